@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kuvtest {
+
+// A fresh directory under $TMPDIR that is removed with everything in it at the end
+// of the scope. With relocate, KUV7_ROOT points at it for that time, so the
+// programs' fixed trees, socket and home land inside it.
+class TempRoot {
+public:
+    explicit TempRoot(bool relocate = true);
+    ~TempRoot();
+    TempRoot(const TempRoot &) = delete;
+    TempRoot &operator=(const TempRoot &) = delete;
+
+    const std::string &path() const { return path_; }
+    // path() + "/" + rel
+    std::string operator/(std::string_view rel) const;
+
+private:
+    std::string path_;
+    bool relocate_;
+    std::string old_root_;
+    bool had_old_root_ = false;
+};
+
+// Whole-file helpers; write_file makes missing parent directories.
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, std::string_view bytes);
+bool file_exists(const std::string &path);
+
+// The source tree and build tree of the project (set by CTest).
+std::string source_dir();
+std::string binary_dir();
+
+} // namespace kuvtest
