@@ -20,8 +20,14 @@ std::string kuv_rooted(std::string_view abs_path) {
     return r;
 }
 
-std::string kuv_lib_tree() { return kuv_rooted(KUV_LIBDIR); }
+std::string kuv_lib_tree() {
+    return kuv_rooted(KUV_LIBDIR);
+}
 
-std::string kuv_etc_tree() { return kuv_rooted(KUV_ETCDIR); }
+std::string kuv_etc_tree() {
+    return kuv_rooted(KUV_ETCDIR);
+}
 
-std::string kuv_socket_path() { return kuv_rooted("/tmp/kd_sockV7="); }
+std::string kuv_socket_path() {
+    return kuv_rooted("/tmp/kd_sockV7=");
+}

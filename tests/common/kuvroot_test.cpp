@@ -1,8 +1,7 @@
-#include "common/kuvroot.h"
-
+#include "tests/support/kuvtest.h"
 #include <gtest/gtest.h>
 
-#include "tests/support/kuvtest.h"
+#include "common/kuvroot.h"
 
 TEST(KuvRoot, BuiltInPathsWithoutRelocation) {
     unsetenv("KUV7_ROOT");

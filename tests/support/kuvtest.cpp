@@ -1,18 +1,20 @@
 #include "tests/support/kuvtest.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace kuvtest {
 
 TempRoot::TempRoot(bool relocate) : relocate_(relocate) {
     const char *tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/kuvtest.XXXXXX";
+    std::string tmpl =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/kuvtest.XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
@@ -35,7 +37,8 @@ TempRoot::~TempRoot() {
         }
     }
     std::error_code ec;
-    // Tests may leave read-only directories behind; open them up before removing.
+    // Tests may leave read-only directories behind; open them up before
+    // removing.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator();
          it.increment(ec)) {

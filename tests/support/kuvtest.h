@@ -5,8 +5,8 @@
 
 namespace kuvtest {
 
-// A fresh directory under $TMPDIR that is removed with everything in it at the end
-// of the scope. With relocate, KUV7_ROOT points at it for that time, so the
+// A fresh directory under $TMPDIR that is removed with everything in it at the
+// end of the scope. With relocate, KUV7_ROOT points at it for that time, so the
 // programs' fixed trees, socket and home land inside it.
 class TempRoot {
 public:
