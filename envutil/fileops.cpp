@@ -1,0 +1,3 @@
+#include "envutil/fileops.h"
+
+EnvFileOps envfileops;

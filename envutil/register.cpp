@@ -1,0 +1,7 @@
+#include "envutil/fileops.h"
+
+void register_file_ops(EnvFileOps &ops) {
+    // Each settings-file module and the link with orbim add their own
+    // registration call here, e.g. kuvenvrc_register(ops).
+    (void)ops;
+}
