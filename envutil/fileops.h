@@ -16,11 +16,11 @@
 struct EnvUtilRecord;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _XDisplay Display; // as Xlib declares it
-union _XEvent;
 
 using EnvFileFn = int (*)(EnvUtilRecord *r, const char *dir, const char *name);
 using EnvRecordFn = int (*)(EnvUtilRecord *r);
 using EnvDisplayFn = int (*)(Display *dpy);
+using EnvAnyFn = void (*)();
 
 struct EnvFileOps {
     // Readers, in the order start-up calls them.
@@ -76,11 +76,19 @@ struct EnvFileOps {
     EnvDisplayFn x_fi_rk_cancel_end = nullptr;
 
     // The link with orbim: the announcement once the main window has an X
-    // window, and the handler of the client messages that reach it.
+    // window, and the handler of the client messages that reach it. GTK 3
+    // has no client-event signal, so start-up installs ClientMessageProc as
+    // a GdkFilterFunc on the main window's GdkWindow with the main record as
+    // data. It is kept as a plain function pointer so that this header stays
+    // free of GTK: register it with reinterpret_cast<EnvAnyFn>(fn).
     int (*DoCallFromOrbim)(Display *dpy, unsigned long xid,
                            GtkWidget *window) = nullptr;
-    int (*ClientMessageProc)(GtkWidget *widget, union _XEvent *event,
-                             EnvUtilRecord *r) = nullptr;
+    EnvAnyFn ClientMessageProc = nullptr;
+
+    // The online help: loaded once at start-up, opened by the Help buttons
+    // at a topic key; both give 0 or -1.
+    int (*help_file_load)(const char *name) = nullptr;
+    int (*kuv_onlinehelp_open)(const char *key) = nullptr;
 };
 
 // The table in force; filled once at start-up, read-only afterwards (tests
