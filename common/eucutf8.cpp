@@ -1,0 +1,127 @@
+#include "common/eucutf8.h"
+
+#include <errno.h>
+
+namespace {
+
+enum class Bad { fail, replace };
+
+// Bytes to step over at a sequence iconv refused: one for EUC-JP, the whole
+// character for well-formed UTF-8 (so that one character gets one mark).
+size_t utf8_skip(const char *p, size_t left) {
+    auto b = static_cast<unsigned char>(*p);
+    size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+    if (n > left) {
+        return 1;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) {
+            return 1;
+        }
+    }
+    return n;
+}
+
+size_t one_byte(const char *, size_t) {
+    return 1;
+}
+
+// Runs the whole input through cd. At a sequence it cannot convert it either
+// gives up or writes the replacement and steps over what skip says.
+std::optional<std::string> convert(IconvHandle &cd, std::string_view in,
+                                   Bad bad, std::string_view replacement,
+                                   size_t (*skip)(const char *, size_t)) {
+    if (!cd.ok()) {
+        return std::nullopt;
+    }
+    cd.reset();
+    std::string out(in.size() * 3 / 2 + 16, '\0');
+    char *src = const_cast<char *>(in.data());
+    size_t src_left = in.size();
+    size_t used = 0;
+    auto call = [&](bool flush) {
+        char *dst = out.data() + used;
+        size_t dst_left = out.size() - used;
+        size_t r = flush ? iconv(cd.get(), nullptr, nullptr, &dst, &dst_left)
+                         : iconv(cd.get(), &src, &src_left, &dst, &dst_left);
+        int err = r == static_cast<size_t>(-1) ? errno : 0;
+        used = out.size() - dst_left;
+        return err;
+    };
+    while (src_left > 0) {
+        int err = call(false);
+        if (err == 0) {
+            break;
+        }
+        if (err == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if ((err != EILSEQ && err != EINVAL) || bad == Bad::fail) {
+            return std::nullopt;
+        }
+        out.resize(used);
+        out.append(replacement);
+        used = out.size();
+        out.resize(used + src_left * 3 / 2 + 16);
+        size_t n = skip(src, src_left);
+        src += n;
+        src_left -= n;
+        cd.reset();
+    }
+    int err;
+    while ((err = call(true)) == E2BIG) {
+        out.resize(out.size() * 2);
+    }
+    if (err != 0) {
+        return std::nullopt;
+    }
+    out.resize(used);
+    return out;
+}
+
+IconvHandle &euc_to_utf8_cd() {
+    static IconvHandle cd("UTF-8", "EUC-JP");
+    return cd;
+}
+
+IconvHandle &utf8_to_euc_cd() {
+    static IconvHandle cd("EUC-JP", "UTF-8");
+    return cd;
+}
+
+} // namespace
+
+IconvHandle::IconvHandle(const char *to, const char *from)
+    : cd_(iconv_open(to, from)) {}
+
+IconvHandle::~IconvHandle() {
+    if (ok()) {
+        iconv_close(cd_);
+    }
+}
+
+void IconvHandle::reset() {
+    if (ok()) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+std::optional<std::string> euc_to_utf8(std::string_view euc) {
+    return convert(euc_to_utf8_cd(), euc, Bad::fail, {}, one_byte);
+}
+
+std::optional<std::string> utf8_to_euc(std::string_view utf8) {
+    return convert(utf8_to_euc_cd(), utf8, Bad::fail, {}, utf8_skip);
+}
+
+std::string euc_to_utf8_lossy(std::string_view euc) {
+    return convert(euc_to_utf8_cd(), euc, Bad::replace, "\xEF\xBF\xBD",
+                   one_byte)
+        .value_or(std::string());
+}
+
+std::string utf8_to_euc_lossy(std::string_view utf8) {
+    return convert(utf8_to_euc_cd(), utf8, Bad::replace, "\xA2\xAE", utf8_skip)
+        .value_or(std::string());
+}

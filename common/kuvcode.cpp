@@ -1,0 +1,921 @@
+#include "common/kuvcode.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+// Bytes of sets 1-3, then columns of sets 1-3.
+std::array<int, 6> cswidth = {2, 1, 2, 2, 1, 2};
+constexpr std::array<int, 3> cs_mask = {0x8080, 0x0080, 0x8000};
+
+struct CsWidthRow {
+    const char *locale;
+    const char *variable;
+    const char *default_width;
+};
+constexpr CsWidthRow cswidth_rows[] = {{"ja_JP", "JCSWIDTH", "2,1,2"}};
+
+using uchar = unsigned char;
+
+size_t limit(int n) {
+    return n < 0 ? std::numeric_limits<size_t>::max() : static_cast<size_t>(n);
+}
+
+// Length of a terminator-driven input: up to the 0 or count, whichever first.
+size_t euc_input_length(const char *in, int count) {
+    return count < 0 ? strlen(in) : strnlen(in, static_cast<size_t>(count));
+}
+
+size_t unit_input_length(const kuv_wchar *in, int count) {
+    size_t lim = limit(count);
+    size_t n = 0;
+    while (n < lim && in[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+// Counted inputs: count < 0 stops at the terminator instead.
+size_t counted_euc(const char *in, int count) {
+    return count < 0 ? strlen(in) : static_cast<size_t>(count);
+}
+
+size_t counted_units(const kuv_wchar *in, int count) {
+    return count < 0 ? unit_input_length(in, -1) : static_cast<size_t>(count);
+}
+
+// Which set a unit belongs to: 0 ASCII, 1-3 the EUC code sets. The second
+// form of half-width katakana (0x8E00 | byte) counts as set 2.
+int unit_set(kuv_wchar u) {
+    if ((u >> 8) == 0x8E) {
+        return 2;
+    }
+    switch (u & 0x8080) {
+    case 0x8080:
+        return 1;
+    case 0x0080:
+        return 2;
+    case 0x8000:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// ---- JIS output ----------------------------------------------------------
+
+enum class JisShift { single, jisx0208, jisx0212 };
+JisShift jis_out_shift = JisShift::single;
+
+// A character that the end of an eujis_to_jis8 input cut in two: the bytes
+// seen so far (SS2, the first byte of set 1, or SS3 with up to one byte).
+struct PendingEuc {
+    uchar bytes[2];
+    int len = 0;
+};
+PendingEuc jis_out_pending;
+
+constexpr uchar esc_roman[] = {0x1B, '(', 'J'};
+constexpr uchar esc_0208[] = {0x1B, '$', 'B'};
+constexpr uchar esc_0212[] = {0x1B, '$', '(', 'D'};
+
+// Bytes needed to get from the current shift state into target.
+size_t shift_length(JisShift target) {
+    if (jis_out_shift == target) {
+        return 0;
+    }
+    size_t n = jis_out_shift == JisShift::single ? 0 : sizeof esc_roman;
+    if (target == JisShift::jisx0208) {
+        n += sizeof esc_0208;
+    } else if (target == JisShift::jisx0212) {
+        n += sizeof esc_0212;
+    }
+    return n;
+}
+
+// Writes the escapes into target; the caller has checked the room.
+uchar *write_shift(uchar *o, JisShift target) {
+    if (jis_out_shift == target) {
+        return o;
+    }
+    if (jis_out_shift != JisShift::single) {
+        o = static_cast<uchar *>(mempcpy(o, esc_roman, sizeof esc_roman));
+    }
+    if (target == JisShift::jisx0208) {
+        o = static_cast<uchar *>(mempcpy(o, esc_0208, sizeof esc_0208));
+    } else if (target == JisShift::jisx0212) {
+        o = static_cast<uchar *>(mempcpy(o, esc_0212, sizeof esc_0212));
+    }
+    jis_out_shift = target;
+    return o;
+}
+
+class JisWriter {
+public:
+    JisWriter(char *out, int size)
+        : o_(reinterpret_cast<uchar *>(out)), begin_(o_), room_(limit(size)) {}
+
+    // One character of n bytes in the given state; false when it does not fit.
+    bool put(JisShift state, const uchar *bytes, size_t n) {
+        size_t need = shift_length(state) + n;
+        if (need > room_) {
+            return false;
+        }
+        o_ = write_shift(o_, state);
+        for (size_t i = 0; i < n; ++i) {
+            *o_++ = bytes[i];
+        }
+        room_ -= need;
+        return true;
+    }
+    bool put1(JisShift state, uchar b) { return put(state, &b, 1); }
+    bool put2(JisShift state, uchar b1, uchar b2) {
+        const uchar b[2] = {b1, b2};
+        return put(state, b, 2);
+    }
+    // Only the escape into state; false when it does not fit.
+    bool shift_only(JisShift state) { return put(state, nullptr, 0); }
+    void finish() {
+        if (shift_length(JisShift::single) <= room_) {
+            shift_only(JisShift::single);
+        }
+    }
+    int written() const { return static_cast<int>(o_ - begin_); }
+
+private:
+    uchar *o_;
+    uchar *begin_;
+    size_t room_;
+};
+
+// One EUC character (the bytes of a whole character) to JIS.
+bool put_euc_as_jis(JisWriter &w, const uchar *c, size_t n) {
+    if (c[0] < 0x80) {
+        return w.put1(JisShift::single, c[0]);
+    }
+    if (c[0] == 0x8E && n == 2) {
+        return w.put1(JisShift::single, c[1]);
+    }
+    if (c[0] == 0x8F && n == 3) {
+        return w.put2(JisShift::jisx0212, c[1] & 0x7F, c[2] & 0x7F);
+    }
+    if (n == 2) {
+        return w.put2(JisShift::jisx0208, c[0] & 0x7F, c[1] & 0x7F);
+    }
+    // A byte that begins no EUC character goes out as it is.
+    return w.put1(JisShift::single, c[0]);
+}
+
+// Bytes of the EUC character that begins with b, as the JIS and Shift_JIS
+// writers read it.
+size_t euc_char_length(uchar b) {
+    if (b == 0x8E) {
+        return 2;
+    }
+    if (b == 0x8F) {
+        return 3;
+    }
+    if (b >= 0xA1 && b <= 0xFE) {
+        return 2;
+    }
+    return 1;
+}
+
+// ---- JIS input -----------------------------------------------------------
+
+struct Graphic {
+    int width;
+    int mask;
+};
+
+struct JisInput {
+    Graphic g[4] = {{1, 0}, {1, 0x0080}, {1, 0x0080}, {2, 0x8000}};
+    int gl = 0;
+    int gr = 1;
+    int single_shift = -1; // G2 or G3 for the next character read through GL
+    uchar esc[4] = {};     // an escape sequence read so far, ESC first
+    int esc_len = 0;
+    int first = -1; // first byte of a double-byte character
+    int first_mask = 0;
+    bool first_through_gl = false;
+};
+JisInput jis_in;
+
+// Matches an escape sequence (after ESC) against the designations.
+// 1: complete (applied), 0: a prefix so far, -1: no row matches.
+int match_designation(const uchar *s, int n) {
+    struct Row {
+        const char *seq;
+        int g;
+        Graphic set;
+    };
+    static constexpr Row rows[] = {
+        {"(B", 0, {1, 0}},       {"(J", 0, {1, 0}},
+        {"(I", 0, {1, 0x0080}},  {"$B", 0, {2, 0x8080}},
+        {"$(B", 0, {2, 0x8080}}, {")I", 1, {1, 0x0080}},
+        {"$)B", 1, {2, 0x8080}}, {"$)D", 1, {2, 0x8000}},
+        {"$(D", 0, {2, 0x8000}},
+    };
+    bool prefix = false;
+    for (const Row &r : rows) {
+        size_t len = strlen(r.seq);
+        if (static_cast<size_t>(n) > len || memcmp(r.seq, s, n) != 0) {
+            continue;
+        }
+        if (static_cast<size_t>(n) == len) {
+            jis_in.g[r.g] = r.set;
+            return 1;
+        }
+        prefix = true;
+    }
+    return prefix ? 0 : -1;
+}
+
+class UnitWriter {
+public:
+    UnitWriter(kuv_wchar *out, int size) : o_(out), room_(limit(size)) {}
+    bool has_room(size_t n = 1) const { return n <= room_ - used_; }
+    void put(kuv_wchar u) { o_[used_++] = u; }
+    size_t used() const { return used_; }
+
+private:
+    kuv_wchar *o_;
+    size_t room_;
+    size_t used_ = 0;
+};
+
+// Feeds one byte to the decoder. Returns false, without consuming the byte,
+// when the output has no room for what the byte produces.
+bool jis_decode_byte(UnitWriter &w, uchar c) {
+    JisInput &st = jis_in;
+    if (st.esc_len > 0) {
+        st.esc[st.esc_len] = c;
+        if (st.esc_len == 1) {
+            int *target = nullptr;
+            int set = 0;
+            switch (c) {
+            case 0x6E:
+                target = &st.gl, set = 2;
+                break;
+            case 0x6F:
+                target = &st.gl, set = 3;
+                break;
+            case 0x7C:
+                target = &st.gr, set = 3;
+                break;
+            case 0x7D:
+                target = &st.gr, set = 2;
+                break;
+            case 0x7E:
+                target = &st.gr, set = 1;
+                break;
+            default:
+                break;
+            }
+            if (target != nullptr) {
+                *target = set;
+                st.esc_len = 0;
+                return true;
+            }
+        }
+        int m = match_designation(st.esc + 1, st.esc_len);
+        if (m == 0) {
+            ++st.esc_len;
+            return true;
+        }
+        if (m < 0) {
+            // Not ours: ESC and the bytes read so far go out as they are.
+            if (!w.has_room(st.esc_len + 1)) {
+                return false;
+            }
+            for (int i = 0; i <= st.esc_len; ++i) {
+                w.put(st.esc[i]);
+            }
+        }
+        st.esc_len = 0;
+        return true;
+    }
+    if (c == 0x1B) {
+        st.esc[0] = c;
+        st.esc_len = 1;
+        return true;
+    }
+    if (c == 0x8E || c == 0x8F) {
+        st.single_shift = c == 0x8E ? 2 : 3;
+        return true;
+    }
+    if (c < 0x20 || (c >= 0x80 && c < 0xA0)) {
+        // A control abandons a double-byte character begun before it.
+        if (!w.has_room()) {
+            return false;
+        }
+        st.first = -1;
+        w.put(c);
+        return true;
+    }
+    if (st.first >= 0) {
+        if (!w.has_room()) {
+            return false;
+        }
+        w.put(static_cast<kuv_wchar>(((st.first & 0x7F) << 8) | (c & 0x7F) |
+                                     st.first_mask));
+        st.first = -1;
+        if (st.first_through_gl) {
+            st.single_shift = -1;
+        }
+        return true;
+    }
+    bool through_gl = c < 0x80;
+    int gi =
+        through_gl ? (st.single_shift >= 0 ? st.single_shift : st.gl) : st.gr;
+    const Graphic &g = st.g[gi];
+    if (g.width == 2) {
+        st.first = c;
+        st.first_mask = g.mask;
+        st.first_through_gl = through_gl;
+        return true;
+    }
+    if (!w.has_room()) {
+        return false;
+    }
+    w.put(static_cast<kuv_wchar>((c & 0x7F) | g.mask));
+    if (through_gl) {
+        st.single_shift = -1;
+    }
+    return true;
+}
+
+// ---- Shift_JIS -----------------------------------------------------------
+
+// JIS X 0208 row and cell (0x21-0x7E) to the two Shift_JIS bytes.
+inline void jis_to_sjis_pair(int j1, int j2, uchar *s) {
+    int r = (j1 - 0x21) >> 1;
+    s[0] = static_cast<uchar>(r + (r >= 31 ? 0xC1 : 0x81));
+    int c;
+    if (j1 & 1) {
+        c = j2 + 0x1F;
+        if (c >= 0x7F) {
+            ++c;
+        }
+    } else {
+        c = j2 + 0x7D;
+    }
+    s[1] = static_cast<uchar>(c);
+}
+
+// The two Shift_JIS bytes to row and cell; bytes outside the JIS X 0208 area
+// give some row and cell, always within 7 bits.
+inline void sjis_to_jis_pair(int s1, int s2, int *j1, int *j2) {
+    int r = s1 >= 0xE0 ? s1 - 0xC1 : s1 - 0x81;
+    if (s2 >= 0x9F) {
+        *j1 = 2 * r + 0x22;
+        *j2 = s2 - 0x7E;
+    } else {
+        *j1 = 2 * r + 0x21;
+        *j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+    }
+    *j1 &= 0x7F;
+    *j2 &= 0x7F;
+}
+
+// Neither Shift_JIS nor JIS X 0208 has JIS X 0212; such a character becomes
+// the geta mark.
+constexpr uchar sjis_geta[2] = {0x81, 0xAC};
+
+// Scratch buffers of the two-step conversions.
+kuv_wchar scratch_units[1000];
+char scratch_euc[2000];
+
+int widths_from_default() {
+    static const int packed = create_cswidth("2,1,2");
+    return packed;
+}
+
+} // namespace
+
+// ---- Code-set widths -----------------------------------------------------
+
+int create_cswidth(const char *text) {
+    if (text == nullptr || *text == '\0') {
+        return 0;
+    }
+    auto digit = [](char ch) {
+        int v = ch - '0';
+        return v == 1 || v == 2 ? v : 0;
+    };
+    int packed = 0;
+    const char *p = text;
+    for (int set = 0; set < 3 && *p != '\0'; ++set) {
+        int bytes = digit(*p++);
+        int columns = bytes;
+        if (*p == ':') {
+            ++p;
+            columns = *p != '\0' ? digit(*p++) : 0;
+        }
+        int shift = 16 - 8 * set;
+        packed |= bytes << (shift + 4) | columns << shift;
+        if (*p != ',') {
+            break;
+        }
+        ++p;
+    }
+    return packed;
+}
+
+void set_cswidth(int packed) {
+    cswidth[0] = (packed >> 20) & 0xF;
+    cswidth[1] = (packed >> 12) & 0xF;
+    cswidth[2] = (packed >> 4) & 0xF;
+    cswidth[3] = (packed >> 16) & 0xF;
+    cswidth[4] = (packed >> 8) & 0xF;
+    cswidth[5] = packed & 0xF;
+}
+
+const char *get_cswidth_name(const char *locale) {
+    if (locale == nullptr || *locale == '\0') {
+        return getenv("CSWIDTH");
+    }
+    size_t n = strlen(locale);
+    for (const CsWidthRow &row : cswidth_rows) {
+        if (strncmp(row.locale, locale, n) != 0) {
+            continue;
+        }
+        if (const char *v = getenv(row.variable)) {
+            return v;
+        }
+        if (const char *v = getenv("CSWIDTH")) {
+            return v;
+        }
+        return row.default_width;
+    }
+    return nullptr;
+}
+
+int get_cswidth(int i) {
+    return i >= 0 && i < 6 ? cswidth[i] : 0;
+}
+
+int get_cs_mask(int i) {
+    return i >= 0 && i < 3 ? cs_mask[i] : 0;
+}
+
+int get_cswidth_by_char(unsigned char c) {
+    if (c == 0x8E) {
+        return cswidth[1] + 1;
+    }
+    if (c == 0x8F) {
+        return cswidth[2] + 1;
+    }
+    return c >= 0xA0 ? cswidth[0] : 1;
+}
+
+int columnlen(const char *euc) {
+    const uchar *p = reinterpret_cast<const uchar *>(euc);
+    int cols = 0;
+    while (*p != 0) {
+        if (*p < 0x80) {
+            ++cols;
+            ++p;
+            continue;
+        }
+        int set = 1;
+        if (*p == 0x8E || *p == 0x8F) {
+            set = *p == 0x8E ? 2 : 3;
+            ++p;
+        }
+        cols += cswidth[set + 2];
+        // A set 1 byte always moves on, even with a width of 0, and no
+        // width steps over the terminator.
+        int step = cswidth[set - 1];
+        if (set == 1 && step == 0) {
+            step = 1;
+        }
+        for (int i = 0; i < step && *p != 0; ++i) {
+            ++p;
+        }
+    }
+    return cols;
+}
+
+int columnlen_w(const kuv_wchar *units) {
+    int cols = 0;
+    for (; *units != 0; ++units) {
+        int set = unit_set(*units);
+        cols += set == 0 ? 1 : cswidth[set + 2];
+    }
+    return cols;
+}
+
+// ---- EUC <-> internal code -----------------------------------------------
+
+int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
+    const size_t n = unit_input_length(in, count);
+    const size_t room = limit(size);
+    uchar *o = reinterpret_cast<uchar *>(out);
+    const int w1 = cswidth[0], w2 = cswidth[1], w3 = cswidth[2];
+    size_t i = 0, used = 0;
+    while (i < n) {
+        // Runs of four ASCII units, or of four set 1 units with width 2.
+        if (n - i >= 4 && room - used >= 8) {
+            uint64_t word;
+            memcpy(&word, in + i, 8);
+            const uint64_t bits = word & 0x8080808080808080ULL;
+            if (bits == 0) {
+                for (int k = 0; k < 4; ++k) {
+                    o[used + k] = static_cast<uchar>(in[i + k]);
+                }
+                used += 4;
+                i += 4;
+                continue;
+            }
+            if (bits == 0x8080808080808080ULL && w1 == 2) {
+                bool plain = true;
+                for (int k = 0; k < 4; ++k) {
+                    plain &= in[i + k] != 0xFFFF;
+                }
+                if (plain) {
+                    for (int k = 0; k < 4; ++k) {
+                        o[used + 2 * k] = static_cast<uchar>(in[i + k] >> 8);
+                        o[used + 2 * k + 1] = static_cast<uchar>(in[i + k]);
+                    }
+                    used += 8;
+                    i += 4;
+                    continue;
+                }
+            }
+        }
+        const kuv_wchar u = in[i];
+        const int bits = u & 0x8080;
+        if (bits == 0 || u == 0xFFFF) {
+            if (used >= room) {
+                break;
+            }
+            o[used++] = static_cast<uchar>(u);
+            ++i;
+            continue;
+        }
+        int width, ss;
+        if (bits == 0x8080) {
+            width = w1, ss = 0;
+        } else if (bits == 0x0080) {
+            width = w2, ss = 0x8E;
+        } else {
+            width = w3, ss = 0x8F;
+        }
+        if (width == 0) {
+            ++i;
+            continue;
+        }
+        const size_t len = (width >= 2 ? 2 : 1) + (ss != 0 ? 1 : 0);
+        if (room - used < len) {
+            break;
+        }
+        if (ss != 0) {
+            o[used++] = static_cast<uchar>(ss);
+        }
+        if (width >= 2) {
+            o[used++] = static_cast<uchar>((u >> 8) | 0x80);
+        }
+        o[used++] = static_cast<uchar>((u & 0xFF) | 0x80);
+        ++i;
+    }
+    return static_cast<int>(used);
+}
+
+int eeuc_to_ieuc(kuv_wchar *out, int size, const char *in, int count) {
+    const uchar *p = reinterpret_cast<const uchar *>(in);
+    const size_t n = euc_input_length(in, count);
+    const size_t room = limit(size);
+    const int w1 = cswidth[0], w2 = cswidth[1], w3 = cswidth[2];
+    size_t i = 0, used = 0;
+    while (i < n) {
+        // Runs of eight ASCII bytes.
+        if (n - i >= 8 && room - used >= 8) {
+            uint64_t word;
+            memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                for (int k = 0; k < 8; ++k) {
+                    out[used + k] = p[i + k];
+                }
+                used += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const uchar c = p[i];
+        if (c >= 0xA0) {
+            if (w1 == 0) {
+                ++i;
+                continue;
+            }
+            if (used >= room) {
+                break;
+            }
+            if (w1 == 1) {
+                out[used++] = static_cast<kuv_wchar>((c & 0x7F) | 0x8080);
+                ++i;
+                continue;
+            }
+            if (n - i < 2) {
+                break; // cut in two by the end of the input
+            }
+            out[used++] = static_cast<kuv_wchar>(((c & 0x7F) << 8) |
+                                                 (p[i + 1] & 0x7F) | 0x8080);
+            i += 2;
+            continue;
+        }
+        if (c != 0x8E && c != 0x8F) {
+            if (used >= room) {
+                break;
+            }
+            out[used++] = c;
+            ++i;
+            continue;
+        }
+        const int width = c == 0x8E ? w2 : w3;
+        const int mask = c == 0x8E ? 0x0080 : 0x8000;
+        if (width == 0) {
+            i += n - i >= 2 ? 2 : 1;
+            continue;
+        }
+        const size_t len = 1 + (width >= 2 ? 2 : 1);
+        if (n - i < len || used >= room) {
+            break;
+        }
+        if (width >= 2) {
+            out[used++] = static_cast<kuv_wchar>(((p[i + 1] & 0x7F) << 8) |
+                                                 (p[i + 2] & 0x7F) | mask);
+        } else {
+            out[used++] = static_cast<kuv_wchar>((p[i + 1] & 0x7F) | mask);
+        }
+        i += len;
+    }
+    return static_cast<int>(used * 2);
+}
+
+void kuv_delete_w_ss2(kuv_wchar *units, int n) {
+    if (n == 0) {
+        return;
+    }
+    size_t lim = limit(n);
+    for (size_t i = 0; i < lim && units[i] != 0; ++i) {
+        if ((units[i] >> 8) == 0x8E) {
+            units[i] &= 0xFF;
+        }
+    }
+}
+
+int iujis_to_eujis(char *out, int size, const kuv_wchar *in, int count) {
+    set_cswidth(widths_from_default());
+    return ieuc_to_eeuc(out, size, in, count);
+}
+
+int eujis_to_iujis(kuv_wchar *out, const char *in, int count) {
+    set_cswidth(widths_from_default());
+    return eeuc_to_ieuc(out, -1, in, count);
+}
+
+// ---- JIS -----------------------------------------------------------------
+
+int iujis_to_jis8(char *out, int size, const kuv_wchar *in, int count) {
+    JisWriter w(out, size);
+    const size_t n = counted_units(in, count);
+    for (size_t i = 0; i < n; ++i) {
+        const kuv_wchar u = in[i];
+        bool ok;
+        switch (unit_set(u)) {
+        case 0:
+        case 2:
+            ok = w.put1(JisShift::single, static_cast<uchar>(u));
+            break;
+        case 1:
+            ok = w.put2(JisShift::jisx0208, (u >> 8) & 0x7F, u & 0x7F);
+            break;
+        default:
+            ok = w.put2(JisShift::jisx0212, (u >> 8) & 0x7F, u & 0x7F);
+            break;
+        }
+        if (!ok) {
+            return w.written();
+        }
+    }
+    w.finish();
+    return w.written();
+}
+
+int eujis_to_jis8(char *out, int size, const char *in, int count) {
+    JisWriter w(out, size);
+    const uchar *p = reinterpret_cast<const uchar *>(in);
+    const size_t n = counted_euc(in, count);
+    size_t i = 0;
+    PendingEuc &pend = jis_out_pending;
+    if (pend.len > 0) {
+        size_t need = euc_char_length(pend.bytes[0]);
+        uchar c[3];
+        memcpy(c, pend.bytes, pend.len);
+        size_t have = pend.len;
+        while (have < need && i < n) {
+            c[have++] = p[i++];
+        }
+        if (have < need) {
+            // Still not whole: keep what there is for the next call.
+            memcpy(pend.bytes, c, have);
+            pend.len = static_cast<int>(have);
+            return w.written();
+        }
+        if (!put_euc_as_jis(w, c, need)) {
+            return w.written();
+        }
+        pend.len = 0;
+    }
+    while (i < n) {
+        const size_t need = euc_char_length(p[i]);
+        if (n - i < need) {
+            // Cut by the end of the input: switch now, finish next time.
+            JisShift s = p[i] == 0x8E   ? JisShift::single
+                         : p[i] == 0x8F ? JisShift::jisx0212
+                                        : JisShift::jisx0208;
+            if (!w.shift_only(s)) {
+                return w.written();
+            }
+            pend.len = static_cast<int>(n - i);
+            memcpy(pend.bytes, p + i, n - i);
+            return w.written();
+        }
+        if (!put_euc_as_jis(w, p + i, need)) {
+            return w.written();
+        }
+        i += need;
+    }
+    w.finish();
+    return w.written();
+}
+
+int jis_to_iujis(kuv_wchar *out, int size, const char *in, int count) {
+    UnitWriter w(out, size);
+    const uchar *p = reinterpret_cast<const uchar *>(in);
+    const size_t n = counted_euc(in, count);
+    for (size_t i = 0; i < n; ++i) {
+        if (!jis_decode_byte(w, p[i])) {
+            break;
+        }
+    }
+    return static_cast<int>(w.used() * 2);
+}
+
+int jis_to_eujis(char *out, int size, const char *in, int count) {
+    int units = jis_to_iujis(scratch_units, 999, in, count) / 2;
+    scratch_units[units] = 0;
+    return iujis_to_eujis(out, size, scratch_units, units);
+}
+
+// ---- Shift_JIS -----------------------------------------------------------
+
+int eujis_to_sjis(char *out, int size, const char *in, int count) {
+    const uchar *p = reinterpret_cast<const uchar *>(in);
+    uchar *o = reinterpret_cast<uchar *>(out);
+    const size_t n = counted_euc(in, count);
+    const size_t room = limit(size);
+    size_t i = 0, used = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        const size_t need = euc_char_length(c);
+        if (n - i < need) {
+            break; // a character cut by the end of the input is dropped
+        }
+        if (need == 1) {
+            if (used >= room) {
+                break;
+            }
+            o[used++] = c;
+        } else if (c == 0x8E) {
+            if (used >= room) {
+                break;
+            }
+            o[used++] = p[i + 1];
+        } else {
+            if (room - used < 2) {
+                break;
+            }
+            if (c == 0x8F) {
+                memcpy(o + used, sjis_geta, 2);
+            } else {
+                jis_to_sjis_pair(c & 0x7F, p[i + 1] & 0x7F, o + used);
+            }
+            used += 2;
+        }
+        i += need;
+    }
+    return static_cast<int>(used);
+}
+
+int sjis_to_eujis(char *out, int size, const char *in, int count) {
+    const uchar *p = reinterpret_cast<const uchar *>(in);
+    uchar *o = reinterpret_cast<uchar *>(out);
+    const size_t n = counted_euc(in, count);
+    const size_t room = limit(size);
+    size_t i = 0, used = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            if (used >= room) {
+                break;
+            }
+            o[used++] = c;
+            ++i;
+        } else if (c >= 0xA1 && c <= 0xDF) {
+            if (room - used < 2) {
+                break;
+            }
+            o[used++] = 0x8E;
+            o[used++] = c;
+            ++i;
+        } else {
+            if (n - i < 2) {
+                break; // a lead byte at the very end is dropped
+            }
+            if (room - used < 2) {
+                break;
+            }
+            int j1, j2;
+            sjis_to_jis_pair(c, p[i + 1], &j1, &j2);
+            o[used++] = static_cast<uchar>(j1 | 0x80);
+            o[used++] = static_cast<uchar>(j2 | 0x80);
+            i += 2;
+        }
+    }
+    return static_cast<int>(used);
+}
+
+int iujis_to_sjis(char *out, int size, const kuv_wchar *in, int count) {
+    uchar *o = reinterpret_cast<uchar *>(out);
+    const size_t n = counted_units(in, count);
+    const size_t room = limit(size);
+    size_t used = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const kuv_wchar u = in[i];
+        const int set = unit_set(u);
+        if (set == 0 || set == 2) {
+            if (used >= room) {
+                break;
+            }
+            o[used++] = static_cast<uchar>(u);
+            continue;
+        }
+        if (room - used < 2) {
+            break;
+        }
+        if (set == 1) {
+            jis_to_sjis_pair((u >> 8) & 0x7F, u & 0x7F, o + used);
+        } else {
+            memcpy(o + used, sjis_geta, 2);
+        }
+        used += 2;
+    }
+    return static_cast<int>(used);
+}
+
+int sjis_to_iujis(kuv_wchar *out, int size, const char *in, int count) {
+    const uchar *p = reinterpret_cast<const uchar *>(in);
+    const size_t n = counted_euc(in, count);
+    const size_t room = limit(size);
+    size_t i = 0, used = 0;
+    while (i < n && used < room) {
+        const uchar c = p[i];
+        if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+            out[used++] = c;
+            ++i;
+            continue;
+        }
+        if (n - i < 2) {
+            break;
+        }
+        int j1, j2;
+        sjis_to_jis_pair(c, p[i + 1], &j1, &j2);
+        out[used++] = static_cast<kuv_wchar>(0x8080 | j1 << 8 | j2);
+        i += 2;
+    }
+    return static_cast<int>(used * 2);
+}
+
+int sjis_to_jis8(char *out, int size, const char *in, int count) {
+    int bytes = sjis_to_eujis(scratch_euc, 1999, in, count);
+    scratch_euc[bytes] = '\0';
+    return eujis_to_jis8(out, size, scratch_euc, bytes);
+}
+
+int jis_to_sjis(char *out, int size, const char *in, int count) {
+    int units = jis_to_iujis(scratch_units, 999, in, count) / 2;
+    scratch_units[units] = 0;
+    return iujis_to_sjis(out, size, scratch_units, units);
+}
+
+void kuv_code_reset_state() {
+    jis_out_shift = JisShift::single;
+    jis_out_pending = PendingEuc{};
+    jis_in = JisInput{};
+}
