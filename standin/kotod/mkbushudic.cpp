@@ -1,0 +1,355 @@
+// Builds the stand-in server's radical dictionary and attached-word file.
+//
+//   mkbushudic RADICALS DIC FZK < Unihan records
+//
+// RADICALS is our table of the 214 radicals (UTF-8, see data/radicals). The
+// Unihan records on standard input give each ideograph's radical (kRSUnicode)
+// and total stroke count (kTotalStrokes); only kanji that EUC-JP encodes, in
+// the kanji rows of JIS X 0208 and JIS X 0212, go into the dictionary. Both
+// outputs are EUC-JP text.
+
+#include <iconv.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void die(const std::string &msg) {
+    std::cerr << "mkbushudic: " << msg << "\n";
+    exit(1);
+}
+
+class ToEuc {
+public:
+    ToEuc() : cd_(iconv_open("EUC-JP", "UTF-8")) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            die("iconv has no EUC-JP");
+        }
+    }
+    ~ToEuc() { iconv_close(cd_); }
+    ToEuc(const ToEuc &) = delete;
+    ToEuc &operator=(const ToEuc &) = delete;
+
+    std::optional<std::string> operator()(const std::string &utf8) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string in = utf8;
+        std::string out(in.size() * 2 + 8, '\0');
+        char *ip = in.data();
+        size_t il = in.size();
+        char *op = out.data();
+        size_t ol = out.size();
+        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) ||
+            iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) {
+            return std::nullopt;
+        }
+        out.resize(out.size() - ol);
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::string utf8_of(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// A kanji of the kanji rows: JIS X 0208 rows 16-84, JIS X 0212 rows 16-77.
+bool is_kanji(const std::string &euc) {
+    auto b = [&](size_t i) { return static_cast<unsigned char>(euc[i]); };
+    if (euc.size() == 2) {
+        return b(0) >= 0xB0 && b(0) <= 0xF4 && b(1) >= 0xA1 && b(1) <= 0xFE;
+    }
+    if (euc.size() == 3 && b(0) == 0x8F) {
+        return b(1) >= 0xB0 && b(1) <= 0xED && b(2) >= 0xA1 && b(2) <= 0xFE;
+    }
+    return false;
+}
+
+// JIS X 0208 before JIS X 0212, each in code order.
+bool euc_less(const std::string &a, const std::string &b) {
+    bool a3 = a.size() == 3, b3 = b.size() == 3;
+    if (a3 != b3) {
+        return b3;
+    }
+    return a < b;
+}
+
+struct Form {
+    std::string euc;
+    int strokes;
+};
+
+struct Radical {
+    int number = 0;
+    Form main;
+    std::vector<std::string> names; // EUC-JP
+    std::vector<Form> variants;
+};
+
+std::vector<std::string> split(const std::string &s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, sep)) {
+        if (!cur.empty()) {
+            out.push_back(cur);
+        }
+    }
+    return out;
+}
+
+// Own stroke count of each radical, from where it stands in the order.
+int kangxi_strokes(int number) {
+    static const int first[] = {1,   7,   30,  61,  95,  118, 147, 167, 176,
+                                187, 195, 201, 205, 209, 211, 212, 214, 215};
+    int strokes = 0;
+    while (number >= first[strokes]) {
+        ++strokes;
+    }
+    return strokes;
+}
+
+std::vector<Radical> read_radicals(const char *path, ToEuc &to_euc) {
+    std::ifstream in(path);
+    if (!in) {
+        die(std::string("cannot read ") + path);
+    }
+    std::vector<Radical> out;
+    std::string line;
+    int lineno = 0;
+    auto encode = [&](const std::string &u) {
+        auto e = to_euc(u);
+        if (!e) {
+            die(std::string(path) + ":" + std::to_string(lineno) + ": " + u +
+                " is not EUC-JP");
+        }
+        return *e;
+    };
+    while (std::getline(in, line)) {
+        ++lineno;
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> f = split(line, '\t');
+        if (f.size() < 4) {
+            die(std::string(path) + ":" + std::to_string(lineno) +
+                ": expected number, char, strokes, names");
+        }
+        Radical r;
+        r.number = atoi(f[0].c_str());
+        r.main = {encode(f[1]), atoi(f[2].c_str())};
+        if (r.number != static_cast<int>(out.size()) + 1 ||
+            r.main.strokes != kangxi_strokes(r.number)) {
+            die(std::string(path) + ":" + std::to_string(lineno) +
+                ": radical out of order or wrong stroke count");
+        }
+        for (const std::string &name : split(f[3], ' ')) {
+            r.names.push_back(encode(name));
+        }
+        if (f.size() > 4) {
+            for (const std::string &v : split(f[4], ' ')) {
+                size_t colon = v.find(':');
+                if (colon == std::string::npos) {
+                    die(std::string(path) + ":" + std::to_string(lineno) +
+                        ": variant without stroke count");
+                }
+                r.variants.push_back(
+                    {encode(v.substr(0, colon)), atoi(v.c_str() + colon + 1)});
+            }
+        }
+        out.push_back(std::move(r));
+    }
+    if (out.size() != 214) {
+        die(std::string(path) + ": expected 214 radicals");
+    }
+    return out;
+}
+
+struct Kanji {
+    std::string euc;
+    int radical;
+    int strokes;
+};
+
+// Reads kRSUnicode and kTotalStrokes records, wherever they come from.
+std::vector<Kanji> read_unihan(std::istream &in, ToEuc &to_euc) {
+    std::map<uint32_t, std::pair<int, int>> fields; // radical, strokes
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 2, "U+") != 0) {
+            continue;
+        }
+        std::vector<std::string> f = split(line, '\t');
+        if (f.size() < 3) {
+            continue;
+        }
+        uint32_t cp =
+            static_cast<uint32_t>(strtoul(f[0].c_str() + 2, nullptr, 16));
+        // Several values: the first is the usual one.
+        std::string first = f[2].substr(0, f[2].find(' '));
+        if (f[1] == "kRSUnicode") {
+            // "85.5", or "120'.3" for a simplified form of the radical.
+            fields[cp].first = atoi(first.c_str());
+        } else if (f[1] == "kTotalStrokes") {
+            fields[cp].second = atoi(first.c_str());
+        }
+    }
+    std::vector<Kanji> out;
+    std::map<std::string, bool> seen;
+    for (const auto &[cp, rs] : fields) {
+        auto [radical, strokes] = rs;
+        if (radical < 1 || radical > 214 || strokes < 1 || strokes > 99) {
+            continue;
+        }
+        auto euc = to_euc(utf8_of(cp));
+        // Compatibility ideographs may map onto a unified one already taken.
+        if (!euc || !is_kanji(*euc) || seen[*euc]) {
+            continue;
+        }
+        seen[*euc] = true;
+        out.push_back({*euc, radical, strokes});
+    }
+    std::sort(out.begin(), out.end(), [](const Kanji &a, const Kanji &b) {
+        return euc_less(a.euc, b.euc);
+    });
+    return out;
+}
+
+std::string two_digits(int n) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+// "十二画" for 12: how a stroke count is written as a word.
+std::string count_word(int n, ToEuc &to_euc) {
+    static const char *digits[] = {"",   "一", "二", "三", "四",
+                                   "五", "六", "七", "八", "九"};
+    std::string u;
+    if (n >= 20) {
+        u += digits[n / 10];
+    }
+    if (n >= 10) {
+        u += "十";
+    }
+    u += digits[n % 10];
+    u += "画";
+    return *to_euc(u);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 4) {
+        std::cerr << "usage: mkbushudic RADICALS DIC FZK < unihan\n";
+        return 2;
+    }
+    ToEuc to_euc;
+    std::vector<Radical> radicals = read_radicals(argv[1], to_euc);
+    std::vector<Kanji> kanji = read_unihan(std::cin, to_euc);
+    if (kanji.size() < 6000) {
+        die("too few kanji in the Unihan input (" +
+            std::to_string(kanji.size()) + ")");
+    }
+    const std::string tankanji = *to_euc("単漢字");
+    const std::string meishi = *to_euc("名詞");
+    const std::string suushi = *to_euc("数詞");
+
+    std::ofstream dic(argv[2], std::ios::binary);
+    dic << "#KUV7-BUSHU-DIC 1\n";
+    auto entry = [&](const std::string &reading, const std::string &hinsi,
+                     const std::string &text) {
+        dic << reading << '\t' << hinsi << '\t' << text << '\n';
+    };
+
+    for (const Radical &r : radicals) {
+        // A word entry first, the way a real dictionary mixes them in; only
+        // the single-kanji entry is the radical code.
+        for (const std::string &name : r.names) {
+            entry("n" + name, meishi, name);
+            entry("n" + name, tankanji, r.main.euc);
+        }
+        entry("n" + r.main.euc, tankanji, r.main.euc);
+        for (const Form &v : r.variants) {
+            entry("n" + v.euc, tankanji, r.main.euc);
+        }
+    }
+    for (int strokes = 1; strokes <= 99; ++strokes) {
+        for (const Radical &r : radicals) {
+            if (r.main.strokes == strokes) {
+                entry("b" + two_digits(strokes), tankanji, r.main.euc);
+            }
+            for (const Form &v : r.variants) {
+                if (v.strokes == strokes) {
+                    entry("b" + two_digits(strokes), tankanji, v.euc);
+                }
+            }
+        }
+    }
+    std::map<std::pair<int, int>, std::vector<std::string>> by_radical;
+    std::map<int, std::vector<std::string>> by_strokes;
+    for (const Kanji &k : kanji) {
+        by_radical[{k.radical, k.strokes}].push_back(k.euc);
+        by_strokes[k.strokes].push_back(k.euc);
+    }
+    for (const auto &[key, list] : by_radical) {
+        const std::string reading =
+            radicals[static_cast<size_t>(key.first - 1)].main.euc +
+            two_digits(key.second);
+        for (const std::string &k : list) {
+            entry(reading, tankanji, k);
+        }
+    }
+    for (const auto &[strokes, list] : by_strokes) {
+        const std::string reading = "s" + two_digits(strokes);
+        entry(reading, suushi, count_word(strokes, to_euc));
+        for (const std::string &k : list) {
+            entry(reading, tankanji, k);
+        }
+    }
+    if (!dic.flush()) {
+        die(std::string("cannot write ") + argv[2]);
+    }
+
+    std::ofstream fzk(argv[3], std::ios::binary);
+    fzk << "#KUV7-FZK 1\n";
+    const std::pair<const char *, const char *> words[] = {
+        {"の", "格助詞"},   {"が", "格助詞"}, {"を", "格助詞"},
+        {"に", "格助詞"},   {"へ", "格助詞"}, {"と", "格助詞"},
+        {"から", "格助詞"}, {"で", "格助詞"}, {"は", "係助詞"},
+        {"も", "係助詞"},
+    };
+    for (const auto &[word, hinsi] : words) {
+        fzk << *to_euc(word) << '\t' << *to_euc(hinsi) << '\n';
+    }
+    if (!fzk.flush()) {
+        die(std::string("cannot write ") + argv[3]);
+    }
+    return 0;
+}

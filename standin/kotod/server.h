@@ -1,0 +1,56 @@
+#pragma once
+
+#include <list>
+#include <string>
+
+#include "standin/kotod/session.h"
+
+namespace kotod {
+
+struct Options {
+    bool use_unix = true;
+    std::string unix_path; // empty: the client's default socket path
+    bool use_tcp = true;
+    std::string tcp_address = "127.0.0.1";
+    int tcp_port = 22273; // 0: any free port
+    std::string data_dir;
+    bool log = false;
+};
+
+// The listening sockets and every connection, served by one poll loop.
+class Server {
+public:
+    explicit Server(Options options);
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Opens the listeners; false with *error when one cannot be opened.
+    bool listen(std::string *error);
+    // The TCP port actually bound, or 0.
+    int tcp_port() const { return bound_port_; }
+    const std::string &unix_path() const { return options_.unix_path; }
+    // Serves until stop_fd becomes readable.
+    void run(int stop_fd);
+
+private:
+    struct Client {
+        int fd;
+        Session session;
+        std::string out; // replies not yet taken by the client
+    };
+    void accept_from(int listen_fd, const char *kind);
+    bool read_from(Client &c);
+    bool write_to(Client &c);
+
+    Options options_;
+    ServerState state_;
+    int unix_fd_ = -1;
+    int tcp_fd_ = -1;
+    int bound_port_ = 0;
+    bool unix_bound_ = false;
+    std::list<Client> clients_;
+    int next_id_ = 1;
+};
+
+} // namespace kotod

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin/kotod/request.h"
+
+namespace kotod {
+
+// Error numbers sent after a -1 reply; their texts are in libkuv.msg.
+enum ServerError : int32_t {
+    kErrNoFile = 1,
+    kErrFileFormat = 7,
+    kErrFileAccess = 8,
+    kErrNotDictionary = 11,
+    kErrNoDictionary = 12,
+    kErrNoFuzokugo = 23,
+    kErrFuzokugoFormat = 24,
+    kErrHinsiName = 25,
+    kErrReading = 28,
+    kErrNoEnv = 41,
+    kErrEnvName = 45,
+    kErrUnknownCommand = 49,
+    kErrNotRegistered = 57,
+};
+
+struct DicEntry {
+    int32_t hinsi;
+    std::string text; // EUC-JP
+};
+
+// A file the server has read: a dictionary or an attached-word file.
+struct LoadedFile {
+    enum class Kind { Dictionary, Fuzokugo } kind;
+    std::string path;
+    std::map<std::string, std::vector<DicEntry>> entries; // by EUC-JP reading
+};
+
+struct Environment {
+    int32_t id;
+    std::string name;
+    int32_t fuzokugo = -1;
+    std::vector<int32_t> dics; // file ids, in the order they were added
+};
+
+// What all connections share: environments, read files, the part-of-speech
+// table. Environments are found by name, the way clients share them.
+class ServerState {
+public:
+    explicit ServerState(std::string data_dir);
+
+    // Part-of-speech number of an EUC-JP name, or -1.
+    int32_t hinsi_number(const std::string &euc_name) const;
+
+    Environment &environment(const std::string &name);
+    Environment *environment(int32_t id);
+    bool has_environment(const std::string &name) const;
+
+    // Reads a file under the data directory (once; later reads give the same
+    // id). Returns the id, or -1 with *error set.
+    int32_t read_file(const std::string &name, int32_t *error);
+    const LoadedFile *file(int32_t id) const;
+    int32_t add_dic_number() { return ++dic_numbers_; }
+
+private:
+    std::string data_dir_;
+    std::map<std::string, int32_t> hinsi_;
+    std::vector<Environment> envs_;
+    std::vector<std::unique_ptr<LoadedFile>> files_;
+    int32_t dic_numbers_ = 0;
+};
+
+// One client connection's protocol state. Bytes in, reply bytes out.
+class Session {
+public:
+    Session(ServerState *state, std::string peer, bool log);
+
+    // Takes bytes from the client, answers every complete request among them
+    // and returns the replies. After a close request or a broken request,
+    // closing() is true and the connection should end once the replies are
+    // out.
+    std::string feed(std::string_view bytes);
+    bool closing() const { return closing_; }
+
+private:
+    void handle(const Request &r, std::string *out);
+    void kanzen_sho(const Request &r, std::string *out);
+    void log_request(const Request &r, const std::string &outcome) const;
+
+    ServerState *state_;
+    std::string peer_;
+    bool log_;
+    bool greeted_ = false;
+    bool closing_ = false;
+    std::string pending_;
+};
+
+// EUC-JP text of an internal-code string, and back.
+std::string to_euc(const WString &units);
+WString to_units(const std::string &euc);
+
+} // namespace kotod
