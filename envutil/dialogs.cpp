@@ -1,0 +1,122 @@
+#include "envutil/dialogs.h"
+
+#include <string>
+#include <vector>
+
+#include "common/eucutf8.h"
+#include "common/msgcat.h"
+#include "envutil/fileops.h"
+
+MsgCatalogue *mess_cat = nullptr;
+
+namespace {
+
+// The loops run by envutil_run_loop, innermost last.
+std::vector<GMainLoop *> loops;
+
+} // namespace
+
+int message_file_load(const char *name) {
+    msg_close(mess_cat);
+    mess_cat = msg_open(name);
+    return mess_cat != nullptr && mess_cat->entries != nullptr ? 1 : 0;
+}
+
+const char *envutil_msg(int number) {
+    return msg_get(mess_cat, number, nullptr);
+}
+
+void envutil_run_loop() {
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    loops.push_back(loop);
+    g_main_loop_run(loop);
+    loops.pop_back();
+    g_main_loop_unref(loop);
+}
+
+void envutil_quit_innermost_loop() {
+    if (!loops.empty()) {
+        g_main_loop_quit(loops.back());
+    }
+}
+
+gboolean envutil_delete_event(GtkWidget *widget, GdkEvent *, gpointer) {
+    if (!gtk_widget_is_sensitive(widget)) {
+        return TRUE;
+    }
+    envutil_quit_innermost_loop();
+    return FALSE;
+}
+
+void envutil_message_dialog_utf8(const char *text) {
+    GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ALWAYS);
+    gtk_window_set_title(GTK_WINDOW(dialog), "Message");
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(envutil_delete_event),
+                     nullptr);
+    // Closing by the window manager destroys the window through GTK; keep
+    // track so that it is destroyed exactly once.
+    g_object_add_weak_pointer(G_OBJECT(dialog),
+                              reinterpret_cast<gpointer *>(&dialog));
+
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(vbox), 5);
+    gtk_container_add(GTK_CONTAINER(dialog), vbox);
+    GtkWidget *label = gtk_label_new(text);
+    gtk_box_pack_start(GTK_BOX(vbox), label, TRUE, TRUE, 10);
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                       FALSE, 0);
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_SPREAD);
+    gtk_box_pack_start(GTK_BOX(vbox), bbox, FALSE, FALSE, 0);
+    GtkWidget *ok = gtk_button_new_with_label("ＯＫ");
+    gtk_container_set_border_width(GTK_CONTAINER(ok), 5);
+    gtk_container_add(GTK_CONTAINER(bbox), ok);
+
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    loops.push_back(loop);
+    // Quits this dialog's own loop: a second click cannot end an outer one.
+    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit), loop);
+
+    gtk_widget_show_all(dialog);
+    gtk_grab_add(dialog);
+    g_main_loop_run(loop);
+    loops.pop_back();
+    g_main_loop_unref(loop);
+    if (dialog != nullptr) {
+        gtk_grab_remove(dialog);
+        g_object_remove_weak_pointer(G_OBJECT(dialog),
+                                     reinterpret_cast<gpointer *>(&dialog));
+        gtk_widget_destroy(dialog);
+    }
+}
+
+void envutil_message_dialog(const char *text) {
+    envutil_message_dialog_utf8(
+        euc_to_utf8_lossy(text != nullptr ? text : "").c_str());
+}
+
+void PrintError(const char *text) {
+    envutil_message_dialog(text);
+}
+
+void dialog_help_clicked(GtkWidget *, gpointer topic) {
+    if (topic != nullptr && envfileops.kuv_onlinehelp_open != nullptr) {
+        envfileops.kuv_onlinehelp_open(static_cast<const char *>(topic));
+    }
+}
+
+void dialog_close_clicked(GtkWidget *, gpointer dialog) {
+    if (dialog != nullptr) {
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+    }
+    envutil_quit_innermost_loop();
+}
+
+void x_envfile_output_head(FILE *fp, const char *name) {
+    fprintf(fp, ";;\n;; %s %s \n;;\n", name, ": created by envutil");
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The modal message dialog, the window-manager close of every window, the
+// nested main loops of the modal dialogs, the message catalogue and the
+// header of every written settings file.
+
+#include <stdio.h>
+
+#include <gtk/gtk.h>
+
+struct MsgCatalogue;
+
+// The utility's message catalogue ("kuvenvutil.msg"); may hold no entries.
+extern MsgCatalogue *mess_cat;
+
+// Opens the catalogue into mess_cat: 1 when the file exists and was read,
+// 0 otherwise.
+int message_file_load(const char *name);
+
+// A catalogue text (EUC-JP), never NULL.
+const char *envutil_msg(int number);
+
+// Runs a main loop nested in the current one until envutil_quit_loop() is
+// called for it, or envutil_quit_innermost_loop() while it is the innermost.
+// The program's own main loop is run this way too.
+void envutil_run_loop();
+void envutil_quit_innermost_loop();
+
+// Shows text (EUC-JP) in a modal dialog that holds the input grab and
+// returns once the user pressed "ＯＫ" or closed it. Usable before the main
+// loop runs.
+void envutil_message_dialog(const char *text);
+void PrintError(const char *text);
+// The same for the program's own texts, written in UTF-8 in the source.
+void envutil_message_dialog_utf8(const char *text);
+
+// "delete-event" of every window: an insensitive window (a page dialog is
+// open above it) ignores the close; otherwise the innermost main loop ends
+// and the window is destroyed.
+gboolean envutil_delete_event(GtkWidget *widget, GdkEvent *event,
+                              gpointer data);
+
+// Page dialogs' Help buttons: data is a help topic key or NULL.
+void dialog_help_clicked(GtkWidget *widget, gpointer topic);
+// Page dialogs' Cancel buttons: data is the dialog window, which is
+// destroyed, and the dialog's nested loop ends.
+void dialog_close_clicked(GtkWidget *widget, gpointer dialog);
+
+// The three-line header of a settings file.
+void x_envfile_output_head(FILE *fp, const char *name);

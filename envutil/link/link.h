@@ -1,0 +1,100 @@
+#pragma once
+
+// The link with the input-method server orbim while it runs the utility
+// (-w): the announcement, the client messages in both directions, the
+// conversion-settings record and the key property on the root window, and
+// the Cancel paths that take back what Try sent.
+
+#include <gdk/gdk.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct EnvUtilRecord;
+struct EnvFileOps;
+typedef struct _XDisplay Display; // as Xlib declares it
+union _XEvent;
+
+// Process-wide values of the link; all start at 0.
+extern unsigned long window_orbim; // orbim's window; 0 while unknown
+extern unsigned long window_top;   // ours, the owner of the answer selection
+// The record orbim last sent, in the outgoing layout, for Cancel.
+extern std::array<std::int32_t, 61> fikuv_orbim;
+extern int fikuvlen_orbim;
+// Length of the key payload in ky_orbim (settings.h) that Cancel writes.
+extern int kylen_orbim;
+// Style codes orbim last announced, sent back on Cancel (kept by the key and
+// romaji modules).
+extern int kystyle_orbim;
+extern int rkstyle_orbim;
+
+// What the link calls in the modules that own the pages and tables. An entry
+// left null is skipped: the code is still taken (and Apply reset) but changes
+// no page.
+struct OrbimLinkHooks {
+    // Stores a record from orbim and shows it in the pages.
+    void (*set_fikuv_to_widget)(EnvUtilRecord *r, const std::int32_t *values,
+                                std::int32_t tankan, std::int32_t jinmei,
+                                std::int32_t kousei, std::int32_t kuten_chg,
+                                std::int32_t ichiran_pos,
+                                std::int32_t ichiran_layout) = nullptr;
+    // Key-style and romaji-style codes from orbim.
+    int (*orbim_to_fk)(Display *dpy, EnvUtilRecord *r, int code) = nullptr;
+    int (*orbim_to_rk)(Display *dpy, EnvUtilRecord *r, int code) = nullptr;
+    // Fill the binding table from the key property's lines, and rebuild the
+    // payload that Cancel writes back (its length, or 0).
+    int (*keyset)(char **lines, int count) = nullptr;
+    int (*conv_Changetable_to_prop)(std::vector<unsigned char> &out,
+                                    int count, const char *path) = nullptr;
+    // Code 4: close the message catalogue; then the process ends.
+    void (*close_catalogue)() = nullptr;
+    // How the process ends on code 4; null is exit(0). Tests that keep
+    // running set their own.
+    void (*end_process)() = nullptr;
+};
+extern OrbimLinkHooks orbim_link_hooks;
+
+// Announces the utility: remembers the display and our window, looks up
+// orbim's window, takes the answer selection and sends 3 (or 15 when the
+// selection has no owner after taking it). Returns 0.
+int DoCallFromOrbim(Display *dpy, unsigned long xid, GtkWidget *window);
+
+// GDK filter for the main window's GdkWindow, data the main record. Takes
+// the protocol's messages (format 32, word 0 = 4001) and lets everything
+// else, such as the window manager's, through to GTK.
+GdkFilterReturn ClientMessageProc(GdkXEvent *xevent, GdkEvent *event,
+                                  gpointer data);
+
+// Dispatches one client message; 1 when its code was handled, else 0.
+int DoClientMessage(EnvUtilRecord *r, const union _XEvent *event);
+
+// Sends one client message to dest (0: orbim's window, looked up again when
+// unknown). -1 when there is nowhere to send it or the window is gone.
+int SendMessage(Display *dpy, unsigned long dest, long w0, long code);
+
+// Writes the 36-word record into the record property and sends 65.
+int wr_to_orbim(EnvUtilRecord *r, Display *dpy, const std::int32_t *henv,
+                std::int32_t tankan, std::int32_t jinmei, std::int32_t kousei,
+                std::int32_t kuten_chg, std::int32_t fuzoku_cur,
+                std::int32_t ichiran_pos, std::int32_t ichiran_layout);
+
+// Reads (and deletes) orbim's record and its list; -1, with the pages and
+// the saved record unchanged, when either is missing or malformed.
+int ShellFIKuv(Display *dpy, EnvUtilRecord *r);
+
+// Reads (and deletes) the key property: base style code and valid flag, the
+// lines handed to keyset, the payload rebuilt for Cancel. 0 or -1.
+int GetFepkeyProperty(Display *dpy, int *base, int *valid);
+
+// Answers 66 with 57, and 69 with 70.
+int ShellKBFile(Display *dpy);
+int ShellRKFile(Display *dpy);
+
+// Cancel after Try: give orbim back what it announced.
+int x_fi_wr_cancel_end(Display *dpy);
+int x_fi_fk_cancel_end(Display *dpy);
+int x_fi_rk_cancel_end(Display *dpy);
+
+// Puts the link's entries into the table of operations.
+void orbim_link_register(EnvFileOps &ops);

@@ -1,0 +1,5 @@
+#include "envutil/startup.h"
+
+int main(int argc, char **argv) {
+    return envutil_main(argc, argv);
+}

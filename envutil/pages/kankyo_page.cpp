@@ -1,0 +1,8 @@
+#include "envutil/pages/page.h"
+#include "envutil/pages/pages.h"
+
+// The page's widgets and model are not built yet: an empty frame under
+// its tab.
+void make_kankyo_page(EnvUtilRecord *r) {
+    envutil_add_page(r, "環境");
+}

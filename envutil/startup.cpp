@@ -1,0 +1,263 @@
+#include "envutil/startup.h"
+
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "common/banner.h"
+#include "common/orbim_check.h"
+#include "envutil/buttons.h"
+#include "envutil/dialogs.h"
+#include "envutil/fileops.h"
+#include "envutil/locations.h"
+#include "envutil/pages/pages.h"
+#include "envutil/record.h"
+#include "envutil/settings.h"
+#include "envutil/widgets.h"
+
+const char *display_string = nullptr;
+
+namespace {
+
+constexpr const char *kSystemName = "kuvsysenv_client";
+constexpr int kMajor = 1;
+constexpr int kMinor = 1;
+// Message for a main record that cannot be allocated.
+constexpr int kMsgNoMemory = 32;
+
+// orbim serves input-method clients under this modifier.
+constexpr const char *kOrbimModifiers = "@im=_ORBIM";
+
+void usage(const char *argv0) {
+    fprintf(stderr, "Usage: %s -v \n", argv0);
+    fputs("-v show version\n", stderr);
+}
+
+// GTK 3 has no client-event signal: client messages reach the main window's
+// GdkWindow and are handed to the link before GDK looks at them.
+GdkFilterReturn client_message_filter(GdkXEvent *xevent, GdkEvent *event,
+                                      gpointer data) {
+    auto proc = reinterpret_cast<GdkFilterFunc>(envfileops.ClientMessageProc);
+    if (proc == nullptr ||
+        static_cast<XEvent *>(xevent)->type != ClientMessage) {
+        return GDK_FILTER_CONTINUE;
+    }
+    return proc(xevent, event, data);
+}
+
+struct FileRead {
+    const char *name;
+    int kind;
+    EnvFileFn EnvFileOps::*reader;
+};
+
+// In this order: feprc may name a key file, and fepkey and mode are shown
+// on pages that the environment read has prepared.
+constexpr FileRead kStartupReads[] = {
+    {"kuvenvrc", kRcKuvenvrc, &EnvFileOps::x_fi_wr_openfile},
+    {"feprc", kRcFeprc, &EnvFileOps::x_fr_openfile},
+    {"orbimrc", kRcOrbimrc, &EnvFileOps::x_xr_openfile},
+    {"fepkey", kRcFepkey, &EnvFileOps::x_fk_openfile},
+    {"mode", kRcMode, &EnvFileOps::x_md_openfile},
+};
+
+void read_settings(EnvUtilRecord *r) {
+    for (const FileRead &f : kStartupReads) {
+        const std::string *dir = cl_search_rc_file(f.name, f.kind);
+        EnvFileFn reader = envfileops.*f.reader;
+        if (dir == nullptr || reader == nullptr) {
+            continue;
+        }
+        std::string where = *dir;
+        if (f.kind == kRcMode) {
+            where = (where + "rk/").substr(0, kPathBufSize - 1);
+        }
+        // A file that cannot be read leaves the page at its defaults.
+        reader(r, where.c_str(), f.name);
+    }
+}
+
+GtkWidget *add_button(GtkWidget *bbox, const char *label) {
+    GtkWidget *button = make_button(label, 0);
+    gtk_container_add(GTK_CONTAINER(bbox), button);
+    return button;
+}
+
+} // namespace
+
+int envutil_scan_args(int argc, char **argv) {
+    const char *argv0 = argc > 0 ? argv[0] : "kuvenvutil";
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (strcmp(a, "-v") == 0) {
+            kuv_version_print(1, argv0, kMajor, kMinor);
+            return 1;
+        }
+        if (strcmp(a, "-w") == 0) {
+            orbimcall = 1;
+        } else if (strcmp(a, "--display") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '-') {
+                usage(argv0);
+                return 1;
+            }
+            display_string = argv[++i];
+        } else {
+            usage(argv0);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void envutil_set_xmodifiers() {
+    Display *own = XOpenDisplay(display_string);
+    dpy = own;
+    if (orbimcall == 1) {
+        setenv("XMODIFIERS", kOrbimModifiers, 1);
+    } else {
+        const char *mods = getenv("XMODIFIERS");
+        bool keep = mods != nullptr && strcmp(mods, kOrbimModifiers) == 0 &&
+                    own != nullptr && orbim_running_check(own) == 0;
+        if (!keep) {
+            setenv("XMODIFIERS", "@im=none", 1);
+        }
+    }
+    // The toolkit opens its own connection; this one was only for the check.
+    if (own != nullptr) {
+        XCloseDisplay(own);
+    }
+    dpy = nullptr;
+}
+
+int envutil_mode_of(const char *argv0) {
+    std::size_t len = strlen(argv0);
+    std::size_t want = strlen(kSystemName);
+    return len >= want && strcmp(argv0 + len - want, kSystemName) == 0 ? 1 : 0;
+}
+
+EnvUtilRecord *envutil_create_window() {
+    std::unique_ptr<EnvUtilRecord> owned(new (std::nothrow) EnvUtilRecord);
+    if (!owned) {
+        PrintError(envutil_msg(kMsgNoMemory));
+        return nullptr;
+    }
+    // Lives for the whole run.
+    EnvUtilRecord *r = owned.release();
+    set_default_dirs();
+
+    r->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_signal_connect(r->window, "delete-event",
+                     G_CALLBACK(envutil_delete_event), nullptr);
+    gtk_window_set_title(GTK_WINDOW(r->window),
+                         system_flg != 0 ? "KuvSysEnv_Client" : "KuvEnvUtil");
+    gtk_window_set_resizable(GTK_WINDOW(r->window), FALSE);
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_set_homogeneous(GTK_BOX(vbox), FALSE);
+    gtk_container_add(GTK_CONTAINER(r->window), vbox);
+    r->notebook = gtk_notebook_new();
+    gtk_box_pack_start(GTK_BOX(vbox), r->notebook, FALSE, FALSE, 0);
+
+    // The Help button's topics follow this order.
+    make_henkan_page(r);
+    make_hyouji_nyuryoku_page(r);
+    make_gakusyu_page(r);
+    make_key_page(r);
+    make_romaji_page(r);
+    make_jisho_page(r);
+    make_kankyo_page(r);
+    if (system_flg != 0) {
+        make_import_page(r);
+        make_export_page(r);
+    }
+
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_box_pack_start(GTK_BOX(vbox), bbox, FALSE, FALSE, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_EDGE);
+
+    r->ok_button = add_button(bbox, "ＯＫ");
+    g_signal_connect(r->ok_button, "clicked", G_CALLBACK(envutil_ok_clicked),
+                     r);
+    r->cancel_button = add_button(bbox, "キャンセル");
+    g_signal_connect(r->cancel_button, "clicked",
+                     G_CALLBACK(envutil_cancel_clicked), r);
+    g_signal_connect(r->cancel_button, "clicked",
+                     G_CALLBACK(envutil_cancel_close_clicked), r->window);
+    if (orbimcall == 1) {
+        r->try_button = add_button(bbox, "試行");
+        g_signal_connect(r->try_button, "clicked",
+                         G_CALLBACK(envutil_try_clicked), r);
+    }
+    r->apply_button = add_button(bbox, "適用");
+    tekiyou_button = r->apply_button;
+    g_signal_connect(r->apply_button, "clicked",
+                     G_CALLBACK(envutil_apply_clicked), r);
+    r->help_button = add_button(bbox, "ヘルプ");
+    g_signal_connect(r->help_button, "clicked",
+                     G_CALLBACK(envutil_help_clicked), r);
+
+    read_settings(r);
+
+    if (orbimcall == 1) {
+        gtk_widget_realize(r->window);
+        GdkWindow *gdkwin = gtk_widget_get_window(r->window);
+        if (envfileops.DoCallFromOrbim != nullptr) {
+            envfileops.DoCallFromOrbim(dpy, GDK_WINDOW_XID(gdkwin), r->window);
+        }
+        gdk_window_add_filter(gdkwin, client_message_filter, r);
+    }
+
+    // Filling the pages marked changes; what they show now is what is in
+    // force.
+    gtk_widget_set_sensitive(r->apply_button, FALSE);
+    gtk_widget_show_all(r->window);
+    save_file_flag = 0;
+    return r;
+}
+
+int envutil_main(int argc, char **argv) {
+    if (int status = envutil_scan_args(argc, argv); status != 0) {
+        return status;
+    }
+    envutil_set_xmodifiers();
+
+    setlocale(LC_ALL, "");
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(&argc, &argv)) {
+        fprintf(stderr, "%s: cannot open display %s\n", argv[0],
+                display_string != nullptr ? display_string : "");
+        return 1;
+    }
+    dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+
+    system_flg = envutil_mode_of(argv[0]);
+    if (get_user_id() == kUserNotRoot && system_flg != 0) {
+        envutil_message_dialog_utf8(
+            "このツールはシステム用です\nrootユーザで起動してください");
+        return 1;
+    }
+    if (message_file_load("kuvenvutil.msg") == 0) {
+        envutil_message_dialog_utf8(
+            "メッセージファイルの読み込みに失敗しました");
+    }
+    register_file_ops(envfileops);
+    if (envfileops.help_file_load != nullptr) {
+        envfileops.help_file_load(system_flg != 0 ? "kuvsysenv_client.hlp"
+                                                  : "kuvenvutil.hlp");
+    }
+
+    if (envutil_create_window() == nullptr) {
+        return 1;
+    }
+    envutil_run_loop();
+    return 0;
+}
