@@ -139,6 +139,8 @@ public:
     }
     // Only the escape into state; false when it does not fit.
     bool shift_only(JisShift state) { return put(state, nullptr, 0); }
+    // Back to single-byte state when the room allows, also after the room
+    // stopped a character, so that the output stands on its own.
     void finish() {
         if (shift_length(JisShift::single) <= room_) {
             shift_only(JisShift::single);
@@ -355,14 +357,9 @@ bool jis_decode_byte(UnitWriter &w, uchar c) {
 inline void jis_to_sjis_pair(int j1, int j2, uchar *s) {
     int r = (j1 - 0x21) >> 1;
     s[0] = static_cast<uchar>(r + (r >= 31 ? 0xC1 : 0x81));
-    int c;
-    if (j1 & 1) {
-        c = j2 + 0x1F;
-        if (c >= 0x7F) {
-            ++c;
-        }
-    } else {
-        c = j2 + 0x7D;
+    int c = j2 + ((j1 & 1) != 0 ? 0x1F : 0x7D);
+    if (c >= 0x7F) {
+        ++c;
     }
     s[1] = static_cast<uchar>(c);
 }
@@ -700,7 +697,7 @@ int iujis_to_jis8(char *out, int size, const kuv_wchar *in, int count) {
             break;
         }
         if (!ok) {
-            return w.written();
+            break;
         }
     }
     w.finish();
@@ -728,6 +725,7 @@ int eujis_to_jis8(char *out, int size, const char *in, int count) {
             return w.written();
         }
         if (!put_euc_as_jis(w, c, need)) {
+            w.finish();
             return w.written();
         }
         pend.len = 0;
@@ -747,7 +745,7 @@ int eujis_to_jis8(char *out, int size, const char *in, int count) {
             return w.written();
         }
         if (!put_euc_as_jis(w, p + i, need)) {
-            return w.written();
+            break;
         }
         i += need;
     }

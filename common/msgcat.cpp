@@ -158,7 +158,10 @@ MsgCatalogue *msg_open(const char *name) {
         if (parse_line(line, len, &m) &&
             count < static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
             ++count;
-            total += m.raw_length;
+            // The raw length holds the text's NUL only where a newline
+            // ends it; a cut piece or an unterminated last line needs one
+            // byte more.
+            total += m.raw_length + (line[len - 1] == '\n' ? 0 : 1);
         }
     }
     if (ferror(f.get())) {

@@ -1,0 +1,48 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/eucutf8.h"
+
+namespace {
+
+TEST(EucUtf8, ExactConversions) {
+    struct Case {
+        std::string euc, utf8;
+    } cases[] = {
+        {"\xb4\xc1\xbb\xfa", "漢字"},
+        {"\x8e\xb1", "ｱ"},
+        {"\x8f\xb0\xa1", "丂"}, // JIS X 0212
+        {"a\\~", "a\\~"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(euc_to_utf8(c.euc), c.utf8);
+        EXPECT_EQ(utf8_to_euc(c.utf8), c.euc);
+    }
+}
+
+TEST(EucUtf8, BadBytesAreAnErrorNotATruncation) {
+    for (std::string bad :
+         {"a\xa4", "\x8e", "\xa4\x41", "\x8f\xb0", "\xff\xff"}) {
+        EXPECT_EQ(euc_to_utf8(bad), std::nullopt) << bad;
+    }
+    for (std::string bad : {"\xe6\xbc", "\xff", "😀"}) {
+        EXPECT_EQ(utf8_to_euc(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(EucUtf8, LossyFormsReplaceAndGoOn) {
+    EXPECT_EQ(euc_to_utf8_lossy("a\xa4"
+                                "A\xb4\xc1"),
+              "a\xEF\xBF\xBD"
+              "A漢");
+    EXPECT_EQ(euc_to_utf8_lossy("x\xa4"), "x\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_to_euc_lossy("a😀漢\xff"
+                                "b"),
+              "a\xa2\xae\xb4\xc1\xa2\xae"
+              "b");
+}
+
+} // namespace
