@@ -1,7 +1,8 @@
 #include "envutil/fileops.h"
+#include "envutil/link/link.h"
 
 void register_file_ops(EnvFileOps &ops) {
     // Each settings-file module and the link with orbim add their own
     // registration call here, e.g. kuvenvrc_register(ops).
-    (void)ops;
+    orbim_link_register(ops);
 }

@@ -5,14 +5,15 @@
 // conversion-settings record and the key property on the root window, and
 // the Cancel paths that take back what Try sent.
 
-#include <gdk/gdk.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include <gdk/gdk.h>
+
 struct EnvUtilRecord;
 struct EnvFileOps;
+typedef struct _GtkWidget GtkWidget;
 typedef struct _XDisplay Display; // as Xlib declares it
 union _XEvent;
 
@@ -45,8 +46,8 @@ struct OrbimLinkHooks {
     // Fill the binding table from the key property's lines, and rebuild the
     // payload that Cancel writes back (its length, or 0).
     int (*keyset)(char **lines, int count) = nullptr;
-    int (*conv_Changetable_to_prop)(std::vector<unsigned char> &out,
-                                    int count, const char *path) = nullptr;
+    int (*conv_Changetable_to_prop)(std::vector<unsigned char> &out, int count,
+                                    const char *path) = nullptr;
     // Code 4: close the message catalogue; then the process ends.
     void (*close_catalogue)() = nullptr;
     // How the process ends on code 4; null is exit(0). Tests that keep

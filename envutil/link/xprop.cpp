@@ -66,9 +66,9 @@ ReadStatus read_and_delete(Display *dpy, const char *name, long cap_units,
     unsigned long n = 0, after = 0;
     unsigned char *raw = nullptr;
     XTrap trap(dpy);
-    int rc = XGetWindowProperty(dpy, root, prop, 0, cap_units, True,
-                                AnyPropertyType, &type, &format, &n, &after,
-                                &raw);
+    int rc =
+        XGetWindowProperty(dpy, root, prop, 0, cap_units, True, AnyPropertyType,
+                           &type, &format, &n, &after, &raw);
     out.data.reset(raw);
     if (rc == Success && type != None && after > 0) {
         // Too big to take; do not leave it for the next reader either.

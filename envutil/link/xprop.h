@@ -3,9 +3,9 @@
 // X requests on what other clients own: trapped so that a window or a
 // property that vanished in between is an error code, not Xlib's exit.
 
-#include <X11/Xlib.h>
-
 #include <memory>
+
+#include <X11/Xlib.h>
 
 typedef struct _GdkDisplay GdkDisplay;
 

@@ -1,0 +1,175 @@
+// The conversion-settings record and the key property on the root window.
+#include <string>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "envutil/link/link.h"
+#include "envutil/link/wire.h"
+#include "envutil/link/xprop.h"
+#include "envutil/settings.h"
+
+using orbimlink::kMagic;
+using orbimlink::orbim_name;
+
+namespace {
+
+void write_record(Display *dpy, const std::int32_t *words, int count) {
+    // Format-32 data goes to Xlib as longs.
+    std::vector<long> data(words, words + count);
+    Atom prop = XInternAtom(dpy, orbim_name("_ENV_PROP_FIKUV_").c_str(), False);
+    XChangeProperty(
+        dpy, DefaultRootWindow(dpy), prop, XA_INTEGER, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char *>(data.data()), count);
+}
+
+} // namespace
+
+int wr_to_orbim(EnvUtilRecord *, Display *dpy, const std::int32_t *henv,
+                std::int32_t tankan, std::int32_t jinmei, std::int32_t kousei,
+                std::int32_t kuten_chg, std::int32_t fuzoku_cur,
+                std::int32_t ichiran_pos, std::int32_t ichiran_layout) {
+    if (dpy == nullptr || henv == nullptr) {
+        return 0;
+    }
+    std::array<std::int32_t, orbimlink::kOutgoingWords> rec{};
+    for (int i = 0; i < 29; ++i) {
+        rec[static_cast<size_t>(i)] = henv[i];
+    }
+    rec[29] = tankan;
+    rec[30] = jinmei;
+    rec[31] = kousei;
+    rec[32] = kuten_chg;
+    rec[33] = ichiran_pos;
+    rec[34] = ichiran_layout;
+    rec[35] = fuzoku_cur;
+    write_record(dpy, rec.data(), orbimlink::kOutgoingWords);
+    SendMessage(dpy, window_orbim, kMagic, 65);
+    return 0;
+}
+
+int ShellFIKuv(Display *dpy, EnvUtilRecord *r) {
+    using orbimlink::ReadStatus;
+    if (dpy == nullptr) {
+        return -1;
+    }
+    orbimlink::Property p;
+    if (orbimlink::read_and_delete(dpy, orbim_name("_ENV_PROP_FIKUV_").c_str(),
+                                   orbimlink::kRecordCapWords,
+                                   p) != ReadStatus::Ok ||
+        p.type != XA_INTEGER || p.format != 32 || p.n == 0) {
+        return -1;
+    }
+    auto rec = orbimlink::decode_fikuv(
+        {reinterpret_cast<const long *>(p.data.get()), p.n});
+    p.data.reset();
+    if (!rec) {
+        return -1;
+    }
+    // The list must be there, even empty, though its texts are not used.
+    orbimlink::Property list;
+    ReadStatus ls = orbimlink::read_and_delete(
+        dpy, orbim_name("_ENV_PROP_FIKUV_LIST_").c_str(),
+        orbimlink::kListCapBytes / 4, list);
+    if (ls != ReadStatus::Ok || list.type != XA_STRING || list.format != 8) {
+        return -1;
+    }
+    list.data.reset();
+
+    auto out = rec->outgoing();
+    std::copy(out.begin(), out.end(), fikuv_orbim.begin());
+    fikuvlen_orbim = orbimlink::kOutgoingWords;
+    if (orbim_link_hooks.set_fikuv_to_widget) {
+        orbim_link_hooks.set_fikuv_to_widget(
+            r, rec->henv.data(), rec->tankan, rec->jinmei, rec->kousei,
+            rec->kuten_chg, rec->ichiran_pos, rec->ichiran_layout);
+    }
+    return 0;
+}
+
+int x_fi_wr_cancel_end(Display *dpy) {
+    if (dpy == nullptr) {
+        return -1;
+    }
+    // Before any record from orbim this is an empty record.
+    write_record(dpy, fikuv_orbim.data(), fikuvlen_orbim);
+    SendMessage(dpy, window_orbim, kMagic, 65);
+    return 0;
+}
+
+int GetFepkeyProperty(Display *dpy, int *base, int *valid) {
+    if (dpy == nullptr) {
+        return -1;
+    }
+    orbimlink::Property p;
+    if (orbimlink::read_and_delete(
+            dpy, orbim_name("_ENV_PROP_KEYBIND_").c_str(),
+            orbimlink::kKeyCapBytes / 4, p) != orbimlink::ReadStatus::Ok ||
+        p.type != XA_STRING || p.format != 8) {
+        return -1;
+    }
+    auto key = orbimlink::decode_key_property({p.data.get(), p.n});
+    p.data.reset();
+    if (!key) {
+        return -1;
+    }
+    if (base) {
+        *base = key->base;
+    }
+    if (valid) {
+        *valid = key->valid;
+    }
+    std::vector<char *> lines;
+    lines.reserve(key->texts.size());
+    for (auto &t : key->texts) {
+        lines.push_back(t.data());
+    }
+    int count = static_cast<int>(lines.size());
+    if (orbim_link_hooks.keyset) {
+        orbim_link_hooks.keyset(lines.data(), count);
+    }
+    if (orbim_link_hooks.conv_Changetable_to_prop) {
+        std::vector<unsigned char> payload;
+        kylen_orbim =
+            orbim_link_hooks.conv_Changetable_to_prop(payload, count, "");
+        ky_orbim = std::move(payload);
+    }
+    return 0;
+}
+
+int x_fi_fk_cancel_end(Display *dpy) {
+    if (dpy == nullptr) {
+        return -1;
+    }
+    if (kystyle_orbim == 57) {
+        // A customisation: only its saved payload can restore it. Without
+        // one (dropped by an Apply since) nothing is written and nothing
+        // sent, rather than announce a property we did not write.
+        if (!ky_orbim) {
+            return -1;
+        }
+        int len =
+            std::min<int>(kylen_orbim, static_cast<int>(ky_orbim->size()));
+        if (len < 0) {
+            len = 0;
+        }
+        Atom prop =
+            XInternAtom(dpy, orbim_name("_ENV_PROP_KEYBIND_").c_str(), False);
+        XChangeProperty(dpy, DefaultRootWindow(dpy), prop, XA_STRING, 8,
+                        PropModeReplace, ky_orbim->data(), len);
+        return SendMessage(dpy, window_orbim, kMagic, 68);
+    }
+    // No style announced yet: there is nothing to go back to.
+    if (kystyle_orbim == 0) {
+        return -1;
+    }
+    return SendMessage(dpy, window_orbim, kMagic, kystyle_orbim);
+}
+
+int x_fi_rk_cancel_end(Display *dpy) {
+    if (dpy == nullptr || rkstyle_orbim == 0) {
+        return -1;
+    }
+    return SendMessage(dpy, window_orbim, kMagic, rkstyle_orbim);
+}
