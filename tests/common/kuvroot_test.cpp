@@ -1,7 +1,7 @@
-#include "tests/support/kuvtest.h"
 #include <gtest/gtest.h>
 
 #include "common/kuvroot.h"
+#include "tests/support/kuvtest.h"
 
 TEST(KuvRoot, BuiltInPathsWithoutRelocation) {
     unsetenv("KUV7_ROOT");

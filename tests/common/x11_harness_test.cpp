@@ -1,9 +1,10 @@
 // Proves the X harness: a real GTK window on the fixture's Xvfb, mapped, with a
 // property written and read back through the toolkit's own X connection.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 TEST(X11Harness, MappedGtkWindowKeepsAProperty) {
