@@ -1,12 +1,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "tests/support/kuvtest.h"
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include "common/kuvroot.h"
 #include "envutil/locations.h"
+#include "tests/support/kuvtest.h"
 
 namespace {
 

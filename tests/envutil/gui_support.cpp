@@ -1,0 +1,73 @@
+#include "tests/envutil/gui_support.h"
+
+#include <string.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace kuvgui {
+
+void drain() {
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+}
+
+GtkWidget *toplevel_titled(const char *title) {
+    GList *all = gtk_window_list_toplevels();
+    GtkWidget *found = nullptr;
+    for (GList *l = all; l != nullptr; l = l->next) {
+        const char *t = gtk_window_get_title(GTK_WINDOW(l->data));
+        if (t != nullptr && strcmp(t, title) == 0 &&
+            gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+            found = GTK_WIDGET(l->data);
+        }
+    }
+    g_list_free(all);
+    return found;
+}
+
+static void collect(GtkWidget *w, std::vector<GtkWidget *> &out) {
+    out.push_back(w);
+    if (GTK_IS_CONTAINER(w)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList *l = children; l != nullptr; l = l->next) {
+            collect(GTK_WIDGET(l->data), out);
+        }
+        g_list_free(children);
+    }
+}
+
+std::vector<GtkWidget *> descendants(GtkWidget *widget) {
+    std::vector<GtkWidget *> out;
+    collect(widget, out);
+    return out;
+}
+
+GtkWidget *button_labelled(GtkWidget *widget, const char *text) {
+    for (GtkWidget *w : descendants(widget)) {
+        if (GTK_IS_BUTTON(w)) {
+            const char *label = gtk_button_get_label(GTK_BUTTON(w));
+            if (label != nullptr && strcmp(label, text) == 0) {
+                return w;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void later(unsigned ms, std::function<void()> fn) {
+    auto *held = new std::function<void()>(std::move(fn));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()> *>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        held,
+        [](gpointer data) {
+            delete static_cast<std::function<void()> *>(data);
+        });
+}
+
+} // namespace kuvgui

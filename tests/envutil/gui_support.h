@@ -1,0 +1,28 @@
+#pragma once
+
+// Shared by the in-process GTK tests of the window shell.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+namespace kuvgui {
+
+// Runs pending GTK work.
+void drain();
+
+// The shown toplevel with this title, or nullptr.
+GtkWidget *toplevel_titled(const char *title);
+
+// Every descendant of widget, depth first.
+std::vector<GtkWidget *> descendants(GtkWidget *widget);
+
+// The first button below widget whose label is text.
+GtkWidget *button_labelled(GtkWidget *widget, const char *text);
+
+// Calls fn from the main loop after ms milliseconds (once).
+void later(unsigned ms, std::function<void()> fn);
+
+} // namespace kuvgui
