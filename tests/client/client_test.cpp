@@ -1,0 +1,610 @@
+// The client against scripted peers: framing, each operation, and what a
+// broken or hostile server can do to it.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include "client/kuvclient.h"
+#include "client/wire.h"
+#include "common/kuvroot.h"
+#include "tests/client/fake_peer.h"
+#include "tests/support/kuvtest.h"
+
+using fake::Bytes;
+using fake::Conn;
+using fake::Peer;
+
+namespace {
+
+using WStr = std::basic_string<kuv_wchar>;
+
+WStr W(const char *ascii) {
+    WStr w;
+    for (; *ascii != '\0'; ++ascii) {
+        w.push_back(static_cast<kuv_wchar>(*ascii));
+    }
+    return w;
+}
+
+std::string local_host() {
+    char buf[256] = {};
+    gethostname(buf, sizeof buf - 1);
+    return buf;
+}
+
+const std::string kExtRequest = Bytes().u32(0xF00001);
+const std::string kCloseRequest = Bytes().u32(3);
+// Length of a conversion request for the reading "a".
+constexpr size_t kConvRequest = 8 + 4 + 4 + 2 + 4 + 4;
+
+// The server side of a successful open: handshake accepted, no extensions.
+void accept_open(Conn &c, const std::string &host = "unix") {
+    EXPECT_EQ(c.read(fake::hello(host).size()), fake::hello(host));
+    c.send(Bytes().u32(0));
+    EXPECT_EQ(c.read(4), kExtRequest);
+    c.send(Bytes().u32(0));
+}
+
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The catalogue is read on the first open of the process, whichever
+        // test that is, so every root carries it.
+        kuvtest::write_file(kuv_lib_tree() + "/msg/libkuv.msg",
+                            "41\tno such environment\n70\tconnection lost\n");
+        kuv_errorno = 0;
+    }
+
+    // An open connection whose server side runs script after the open.
+    kt_server *open_with(Peer &peer, std::function<void(Conn &)> after_open) {
+        peer.serve([after_open](Conn &c, int) {
+            accept_open(c);
+            after_open(c);
+        });
+        return kt_open_lang(nullptr, "ja_JP", 0);
+    }
+
+    kt_env env_on(kt_server *s, int id = 7) {
+        kt_env e;
+        e.env_id = id;
+        e.server = s;
+        return e;
+    }
+
+    kuvtest::TempRoot root_;
+};
+
+TEST_F(ClientTest, LocalNamesUseTheUnixSocketAndSayUnix) {
+    for (const char *name : {static_cast<const char *>(nullptr), "", "unix"}) {
+        Peer peer(Peer::Kind::Unix);
+        std::string closing;
+        peer.serve([&](Conn &c, int) {
+            accept_open(c, "unix");
+            closing = c.read(4);
+            c.send(Bytes().u32(0));
+        });
+        kt_server *s = kt_open_lang(name, "ja_JP", 0);
+        ASSERT_NE(s, nullptr) << (name ? name : "(null)");
+        EXPECT_STREQ(s->host_name, name ? name : "");
+        EXPECT_EQ(kt_close(s), 0);
+        peer.join();
+        EXPECT_EQ(closing, kCloseRequest);
+    }
+}
+
+TEST_F(ClientTest, OtherNamesGoOverTcp) {
+    Peer peer(Peer::Kind::Unix);
+    peer.serve([](Conn &, int) {});
+    for (const char *name : {"unix2", "Unix"}) {
+        EXPECT_EQ(kt_open_lang(name, "ja_JP", 0), nullptr) << name;
+        EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+    }
+    // Nobody came to the Unix socket; let the peer's accept time out early.
+    int fd = kt_wire::connect_local_socket();
+    close(fd);
+    EXPECT_EQ(peer.join(), 1);
+}
+
+TEST_F(ClientTest, ServerSpecGivesHostAndPort) {
+    ASSERT_EQ(kt_wire::service_port("kuv7"), -1)
+        << "this machine knows the kuv7 service; the default port is moot";
+    struct Case {
+        const char *spec, *host;
+        int port;
+    } cases[] = {
+        {"host", "host", 22273},     {"host:2", "host", 22275},
+        {"host:", "host", 22273},    {"host/5000:1", "host", 5001},
+        {"host/5000", "host", 5000}, {"10.0.0.1/:3", "10.0.0.1", 22276},
+        {"a/0:1", "a", 22274},
+    };
+    for (const Case &c : cases) {
+        std::string host;
+        int port = 0;
+        kt_wire::parse_server_spec(c.spec, &host, &port);
+        EXPECT_EQ(host, c.host) << c.spec;
+        EXPECT_EQ(port, c.port) << c.spec;
+    }
+}
+
+TEST_F(ClientTest, TcpWithPortAndOffsetAndDisplayAddress) {
+    Peer peer(Peer::Kind::Tcp);
+    const uint32_t all_ones = 0xFFFFFFFF;
+    std::string got;
+    const std::string want = fake::hello(local_host(), 0xF00091, &all_ones);
+    peer.serve([&](Conn &c, int) {
+        got = c.read(want.size());
+        c.send(Bytes().u32(0));
+        EXPECT_EQ(c.read(4), kExtRequest);
+        c.send(Bytes().u32(0));
+    });
+    std::string spec = "127.0.0.1/" + std::to_string(peer.port() - 1) + ":1";
+    kt_server *s =
+        kt_open_lang_with_display(spec.c_str(), "ja_JP", "255.255.255.255", 3);
+    ASSERT_NE(s, nullptr);
+    peer.join();
+    EXPECT_EQ(got, want);
+    kt_close(s); // the peer is gone: a failed goodbye still frees the record
+}
+
+TEST_F(ClientTest, DisplayNamesToAddresses) {
+    EXPECT_EQ(dispname_to_ipaddr(nullptr), 0u);
+    EXPECT_EQ(dispname_to_ipaddr(""), 0u);
+    EXPECT_EQ(dispname_to_ipaddr("10.1.2.3:0.0"), 0x0A010203u);
+    EXPECT_EQ(dispname_to_ipaddr("255.255.255.255"), 0xFFFFFFFFu);
+    EXPECT_EQ(dispname_to_ipaddr("1.2.3.999:0"), 0xFFFFFFFFu);
+    uint32_t here = dispname_to_ipaddr((local_host() + ":0").c_str());
+    EXPECT_NE(here, 0u);
+    EXPECT_EQ(dispname_to_ipaddr(":0"), here);
+    EXPECT_EQ(dispname_to_ipaddr("unix:0"), here);
+    EXPECT_EQ(dispname_to_ipaddr("no-such-host.invalid:0"), 0u);
+}
+
+TEST_F(ClientTest, ExtensionListWithACutName) {
+    Peer peer(Peer::Kind::Unix);
+    std::string long_name(600, 'x');
+    peer.serve([&](Conn &c, int) {
+        c.read(fake::hello("unix").size());
+        c.send(Bytes().u32(0));
+        c.read(4);
+        c.send(Bytes().u32(2).u32(5).str(long_name).u32(9).str("yosoku"));
+    });
+    kt_server *s = kt_open_lang("", "ja_JP", 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->extensions, nullptr);
+    EXPECT_EQ(s->extensions[0].id, 5);
+    EXPECT_EQ(std::string(s->extensions[0].name), std::string(511, 'x'));
+    EXPECT_EQ(s->extensions[1].id, 9);
+    EXPECT_STREQ(s->extensions[1].name, "yosoku");
+    EXPECT_EQ(s->extensions[2].id, 0);
+    EXPECT_EQ(s->extensions[2].name, nullptr);
+    peer.join();
+    kt_close(s);
+}
+
+TEST_F(ClientTest, RefusedHandshakeClosesAndKeepsTheServersCode) {
+    Peer peer(Peer::Kind::Unix);
+    std::string after;
+    peer.serve([&](Conn &c, int) {
+        c.read(fake::hello("unix").size());
+        c.send(Bytes().u32(-1).u32(53));
+        after = c.read(4);
+        c.send(Bytes().u32(0));
+    });
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+    EXPECT_EQ(kuv_errorno, 53);
+    peer.join();
+    EXPECT_EQ(after, kCloseRequest);
+}
+
+TEST_F(ClientTest, NoServerIsAConnectError) {
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+    EXPECT_EQ(kt_open_lang("127.0.0.1/1", "ja_JP", 1), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+}
+
+TEST_F(ClientTest, SetupOperationsOnTheWire) {
+    Peer peer(Peer::Kind::Unix);
+    std::string got;
+    const std::string want = Bytes()
+                                 .u32(5)
+                                 .str("Bushu")
+                                 .u32(0x61)
+                                 .u32(3)
+                                 .str("bushu/bushu.fzk")
+                                 .u32(0x29)
+                                 .u32(3)
+                                 .u32(11)
+                                 .u32(0x21)
+                                 .u32(3)
+                                 .u32(12)
+                                 .u32(-1)
+                                 .u32(1)
+                                 .u32(1)
+                                 .u32(1)
+                                 .str("")
+                                 .str("")
+                                 .u32(0)
+                                 .u32(0x74)
+                                 .wstr(u"AB")
+                                 .u32(7)
+                                 .str("Bushu");
+    kt_server *s = open_with(peer, [&](Conn &c) {
+        got += c.read(4 + 6);
+        c.send(Bytes().u32(3));
+        got += c.read(8 + 16);
+        c.send(Bytes().u32(11));
+        got += c.read(12);
+        c.send(Bytes().u32(0));
+        got += c.read(8 + 20 + 2 + 4);
+        c.send(Bytes().u32(-1).u32(41));
+        got += c.read(4 + 6);
+        c.send(Bytes().u32(108));
+        got += c.read(4 + 6);
+        c.send(Bytes().u32(-1)); // no error code follows this one
+        c.read(4);
+    });
+    ASSERT_NE(s, nullptr);
+    kt_env *env = kt_connect_lang(s, "Bushu", "ja_JP_and_more_than_15");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->env_id, 3);
+    EXPECT_STREQ(kt_get_lang(env), "ja_JP_and_more_");
+    EXPECT_EQ(std::vector<int>(env->settings, env->settings + 8),
+              (std::vector<int>{1, 1, 1, 1, 1, 50, 1, 1}));
+    EXPECT_EQ(kt_file_read(env, "bushu/bushu.fzk"), 11);
+    EXPECT_EQ(kt_fuzokugo_set(env, 11), 0);
+    EXPECT_EQ(kt_dic_add(env, 12, -1, 0, 1, 1, 1, nullptr, nullptr), -1);
+    EXPECT_EQ(kuv_errorno, 41);
+    EXPECT_STREQ(kuv_perror(), "no such environment");
+    EXPECT_EQ(kt_hinsi_number(s, W("AB").c_str()), 108);
+    EXPECT_EQ(kuv_errorno, 0);
+    EXPECT_EQ(kt_env_exist(s, "Bushu"), -1);
+    EXPECT_EQ(kuv_errorno, 0);
+    EXPECT_EQ(kt_isconnect(env), 0);
+    kt_env_free(env);
+    kt_close(s);
+    peer.join();
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(ClientTest, ErrorTextWithoutCatalogueEntry) {
+    kuv_errorno = 12345;
+    EXPECT_STREQ(kuv_perror(), "12345:BAD ERRORNO!!! ");
+}
+
+// Reply of a conversion: n entries with the given twelve integers each and
+// three strings each.
+std::string conversion_reply(uint32_t units,
+                             const std::vector<std::vector<std::u16string>> &s,
+                             int first_int = 1) {
+    Bytes b;
+    b.u32(static_cast<uint32_t>(s.size())).u32(units);
+    for (size_t i = 0; i < s.size(); ++i) {
+        for (int k = 0; k < 12; ++k) {
+            b.u32(static_cast<uint32_t>(first_int + k));
+        }
+    }
+    for (const auto &entry : s) {
+        for (const auto &str : entry) {
+            b.wstr(str);
+        }
+    }
+    return b.get();
+}
+
+TEST_F(ClientTest, ConversionFillsTheBufferInMemoryOrder) {
+    Peer peer(Peer::Kind::Unix);
+    WStr reading(600, 0xB4C1); // 1200 bytes: more than one send buffer
+    const std::string want = Bytes()
+                                 .u32(0x13)
+                                 .u32(7)
+                                 .raw(Bytes().wstr(std::u16string(600, 0xB4C1)))
+                                 .u32(-1)
+                                 .wstr(u"")
+                                 .u32(1)
+                                 .u32(-1);
+    std::string got;
+    kt_server *s = open_with(peer, [&](Conn &c) {
+        got = c.read(want.size());
+        c.send(conversion_reply(
+            12, {{u"\xB4C1", u"ab", u""}, {u"\xB4C2", u"ab", u""}}));
+    });
+    ASSERT_NE(s, nullptr);
+    kt_env env = env_on(s);
+    kt_result_buf buf;
+    ASSERT_EQ(kt_kanzen_sho(&env, reading.c_str(), -1, nullptr, 1, -1, &buf),
+              2);
+    peer.join();
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(buf.size, static_cast<int>(2 * sizeof(kt_clause) + 24));
+    const kt_clause &c = buf.clauses()[1];
+    EXPECT_EQ(c.r8, 8);
+    int32_t raw[12];
+    memcpy(raw, &c, sizeof raw);
+    EXPECT_EQ(std::vector<int32_t>(raw, raw + 12),
+              (std::vector<int32_t>{1, 2, 3, 4, 5, 8, 9, 10, 6, 7, 11, 12}));
+    EXPECT_EQ(WStr(c.str1), WStr{0xB4C2});
+    EXPECT_EQ(WStr(c.str2), W("ab"));
+    EXPECT_EQ(WStr(c.str3), WStr());
+    EXPECT_EQ(buf.clauses()[0].str1 + 2, buf.clauses()[0].str2);
+    kt_close(s);
+}
+
+TEST_F(ClientTest, BufferIsReusedAndKeptForAnEmptyReply) {
+    Peer peer(Peer::Kind::Unix);
+    const size_t request = kConvRequest;
+    kt_server *s = open_with(peer, [&](Conn &c) {
+        c.read(request);
+        c.send(conversion_reply(12, {{u"x", u"ab", u""}, {u"y", u"ab", u""}}));
+        c.read(request);
+        c.send(conversion_reply(0, {}));
+        c.read(request);
+        c.send(conversion_reply(6, {{u"z", u"ab", u""}}));
+        c.read(request);
+        c.send(conversion_reply(400, {{u"w", u"ab", u""}}));
+    });
+    ASSERT_NE(s, nullptr);
+    kt_env env = env_on(s);
+    kt_result_buf buf;
+    const WStr r = W("a");
+    ASSERT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), 2);
+    char *block = buf.data;
+    int size = buf.size;
+    std::string before(buf.data, static_cast<size_t>(buf.size));
+    EXPECT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), 0);
+    EXPECT_EQ(buf.data, block);
+    EXPECT_EQ(std::string(buf.data, static_cast<size_t>(buf.size)), before);
+    EXPECT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), 1);
+    EXPECT_EQ(buf.data, block);
+    EXPECT_EQ(buf.size, size);
+    EXPECT_EQ(WStr(buf.clauses()[0].str1), W("z"));
+    EXPECT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), 1);
+    EXPECT_EQ(buf.size, static_cast<int>(sizeof(kt_clause) + 800));
+    peer.join();
+    kt_close(s);
+}
+
+TEST_F(ClientTest, StringsBeyondTheAreaAreDroppedAndTheStreamStaysInStep) {
+    Peer peer(Peer::Kind::Unix);
+    std::u16string long_text(300, u'k');
+    kt_server *s = open_with(peer, [&](Conn &c) {
+        c.read(kConvRequest);
+        // u covers the first entry's three strings and nothing more.
+        c.send(conversion_reply(
+            7,
+            {{u"abc", u"d", u""}, {u"e", u"f", u""}, {long_text, u"g", u""}}));
+        c.read(4 + 6);
+        c.send(Bytes().u32(44));
+        c.read(kConvRequest);
+        c.send(conversion_reply(300, {{long_text, u"h", u"i"}}));
+    });
+    ASSERT_NE(s, nullptr);
+    kt_env env = env_on(s);
+    kt_result_buf buf;
+    const WStr r = W("a");
+    ASSERT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), 3);
+    kt_clause *c = buf.clauses();
+    EXPECT_EQ(WStr(c[0].str1), W("abc"));
+    EXPECT_EQ(WStr(c[0].str2), W("d"));
+    EXPECT_EQ(WStr(c[0].str3), WStr());
+    EXPECT_EQ(c[1].str1, nullptr);
+    EXPECT_EQ(c[2].str1, nullptr);
+    EXPECT_EQ(c[2].str3, nullptr);
+    EXPECT_EQ(kt_env_exist(s, "Bushu"), 44);
+    // A string longer than 255 units is cut; the next strings still line up.
+    ASSERT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), 1);
+    EXPECT_EQ(WStr(buf.clauses()[0].str1), WStr(255, 'k'));
+    EXPECT_EQ(WStr(buf.clauses()[0].str2), W("h"));
+    EXPECT_EQ(WStr(buf.clauses()[0].str3), W("i"));
+    peer.join();
+    kt_close(s);
+}
+
+TEST_F(ClientTest, PeerClosingMidReplyKillsTheConnection) {
+    Peer peer(Peer::Kind::Unix);
+    kt_server *s = open_with(peer, [&](Conn &c) {
+        c.read(kConvRequest);
+        std::string reply = conversion_reply(12, {{u"x", u"ab", u""}});
+        c.send(reply.substr(0, 30));
+    });
+    ASSERT_NE(s, nullptr);
+    kt_env env = env_on(s);
+    kt_result_buf buf;
+    const WStr r = W("a");
+    EXPECT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), -1);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD);
+    EXPECT_EQ(kt_isconnect(&env), -1);
+    EXPECT_EQ(s->socket, -1);
+    kuv_errorno = 0;
+    EXPECT_EQ(kt_env_exist(s, "Bushu"), -1);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD);
+    EXPECT_EQ(kt_file_read(&env, "x"), -1);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD);
+    EXPECT_EQ(kt_close(s), -1);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD);
+    peer.join();
+}
+
+TEST_F(ClientTest, WritingToAClosedPeerIsALostConnectionNotASignal) {
+    signal(SIGPIPE, SIG_DFL);
+    Peer peer(Peer::Kind::Unix);
+    kt_server *s = open_with(peer, [](Conn &c) { c.close_now(); });
+    ASSERT_NE(s, nullptr);
+    peer.join();
+    usleep(10000);
+    int r = 0;
+    for (int i = 0; i < 3 && r != -1; ++i) {
+        r = kt_hinsi_number(s, W("x").c_str());
+    }
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD);
+    kt_close(s);
+}
+
+TEST_F(ClientTest, NullHandlesFailWithoutTouchingTheError) {
+    kuv_errorno = 5;
+    kt_result_buf buf;
+    EXPECT_EQ(kt_env_exist(nullptr, "x"), -1);
+    EXPECT_EQ(kt_file_read(nullptr, "x"), -1);
+    EXPECT_EQ(kt_kanzen_sho(nullptr, nullptr, -1, nullptr, 1, -1, &buf), -1);
+    EXPECT_EQ(kt_connect_lang(nullptr, "x", "ja_JP"), nullptr);
+    EXPECT_EQ(kt_isconnect(nullptr), -1);
+    EXPECT_EQ(kt_close(nullptr), -1);
+    EXPECT_EQ(kuv_errorno, 5);
+}
+
+TEST_F(ClientTest, HostileCountsAllocateNothing) {
+    struct Case {
+        uint32_t n, units;
+    } cases[] = {
+        {0x7FFFFFFF, 0}, {0x80000000, 0}, {0xFFFFFFFE, 0},
+        {0, 0x7FFFFFFF}, {1, 0xFFFFFFFF}, {0x00100000, 0x00100000},
+        {0x00040000, 0},
+    };
+    for (const Case &k : cases) {
+        Peer peer(Peer::Kind::Unix);
+        kt_server *s = open_with(peer, [&](Conn &c) {
+            c.read(kConvRequest);
+            c.send(Bytes().u32(k.n).u32(k.units));
+        });
+        ASSERT_NE(s, nullptr);
+        kt_env env = env_on(s);
+        kt_result_buf buf;
+        const WStr r = W("a");
+        EXPECT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf), -1)
+            << k.n << " " << k.units;
+        EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD);
+        EXPECT_EQ(buf.data, nullptr);
+        EXPECT_EQ(kt_isconnect(&env), -1);
+        peer.join();
+        kt_close(s);
+    }
+}
+
+TEST_F(ClientTest, HostileExtensionCountLeavesADeadRecord) {
+    Peer peer(Peer::Kind::Unix);
+    peer.serve([](Conn &c, int) {
+        c.read(fake::hello("unix").size());
+        c.send(Bytes().u32(0));
+        c.read(4);
+        c.send(Bytes().u32(0x7FFFFFFF));
+    });
+    kt_server *s = kt_open_lang(nullptr, "ja_JP", 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->extensions, nullptr);
+    EXPECT_EQ(s->dead, -1);
+    peer.join();
+    kt_close(s);
+}
+
+std::string redirect_to(int port, int addr_len = 4) {
+    Bytes b;
+    b.u32(1).u32(static_cast<uint32_t>(addr_len));
+    const char loopback[4] = {127, 0, 0, 1};
+    for (int i = 0; i < addr_len && i < 64; ++i) {
+        b.raw(std::string(1, i < 4 ? loopback[i] : 0));
+    }
+    // The port as it stands in the server's socket address.
+    b.u32(static_cast<uint32_t>(((port & 0xFF) << 8) | (port >> 8)));
+    return b.get();
+}
+
+TEST_F(ClientTest, RedirectGoesToTheNewServerWithThePlainHandshake) {
+    Peer second(Peer::Kind::Tcp);
+    Peer first(Peer::Kind::Unix);
+    std::string after_redirect, handshake;
+    first.serve([&](Conn &c, int) {
+        c.read(fake::hello("unix", 0xF00091, nullptr).size() + 4);
+        c.send(redirect_to(second.port()));
+        after_redirect = c.read(4);
+        c.send(Bytes().u32(0));
+    });
+    second.serve([&](Conn &c, int) {
+        handshake = c.read(fake::hello("unix").size());
+        c.send(Bytes().u32(0));
+        c.read(4);
+        c.send(Bytes().u32(0));
+    });
+    kt_server *s =
+        kt_open_lang_with_display(nullptr, "ja_JP", "255.255.255.255", 2);
+    ASSERT_NE(s, nullptr) << kuv_errorno;
+    first.join();
+    second.join();
+    EXPECT_EQ(after_redirect, kCloseRequest);
+    EXPECT_EQ(handshake, fake::hello("unix"));
+    EXPECT_STRNE(s->host_name, "");
+    kt_close(s);
+}
+
+TEST_F(ClientTest, RedirectLoopStops) {
+    Peer loop(Peer::Kind::Tcp);
+    const int port = loop.port();
+    loop.serve(
+        [port](Conn &c, int) {
+            c.read(fake::hello("unix").size());
+            c.send(redirect_to(port));
+            c.read(4);
+            c.send(Bytes().u32(0));
+        },
+        20);
+    Peer first(Peer::Kind::Unix);
+    first.serve([port](Conn &c, int) {
+        c.read(fake::hello("unix").size());
+        c.send(redirect_to(port));
+        c.read(4);
+        c.send(Bytes().u32(0));
+    });
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 2), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_REDIRECT);
+    first.join();
+    // Eight hops are followed, the ninth is refused; unblock the rest.
+    for (int i = 0; i < 12; ++i) {
+        close(kt_wire::connect_ipv4(0x7F000001, port, 1));
+    }
+    EXPECT_EQ(loop.join(), 20);
+}
+
+TEST_F(ClientTest, RedirectAddressLengths) {
+    for (auto [len, code] :
+         {std::pair{16, KUV_ERR_REDIRECT}, std::pair{40, KUV_ERR_REDIRECT_ADDR},
+          std::pair{0, KUV_ERR_REDIRECT}}) {
+        Peer peer(Peer::Kind::Unix);
+        std::string after;
+        peer.serve([&, len = len](Conn &c, int) {
+            c.read(fake::hello("unix").size());
+            c.send(redirect_to(1, len));
+            after = c.read(4);
+            c.send(Bytes().u32(0));
+        });
+        EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+        EXPECT_EQ(kuv_errorno, code) << len;
+        peer.join();
+        EXPECT_EQ(after, kCloseRequest) << len;
+    }
+}
+
+TEST_F(ClientTest, CommandAboveTheProtocolLevelIsNotSent) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::unique_ptr<kt_server> s(kt_wire::adopt_socket(sv[0]));
+    ASSERT_TRUE(kt_wire::prologue(s.get()));
+    EXPECT_FALSE(kt_wire::request_begin(0xF02001));
+    EXPECT_EQ(kuv_errorno, KUV_ERR_LEVEL);
+    kt_wire::put_u32(1);
+    EXPECT_EQ(kt_wire::request_flush(), -1);
+    EXPECT_EQ(s->dead, 0);
+    shutdown(sv[0], SHUT_WR);
+    char b;
+    EXPECT_EQ(read(sv[1], &b, 1), 0);
+    close(sv[1]);
+}
+
+} // namespace
