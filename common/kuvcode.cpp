@@ -364,8 +364,15 @@ inline void jis_to_sjis_pair(int j1, int j2, uchar *s) {
     s[1] = static_cast<uchar>(c);
 }
 
-// The two Shift_JIS bytes to row and cell; bytes outside the JIS X 0208 area
-// give some row and cell, always within 7 bits.
+bool sjis_lead(int b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
+
+bool sjis_trail(int b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+
+// The two Shift_JIS bytes (a lead and a trail byte) to row and cell.
 inline void sjis_to_jis_pair(int s1, int s2, int *j1, int *j2) {
     int r = s1 >= 0xE0 ? s1 - 0xC1 : s1 - 0x81;
     if (s2 >= 0x9F) {
@@ -375,8 +382,21 @@ inline void sjis_to_jis_pair(int s1, int s2, int *j1, int *j2) {
         *j1 = 2 * r + 0x21;
         *j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
     }
-    *j1 &= 0x7F;
-    *j2 &= 0x7F;
+}
+
+// A double-byte Shift_JIS character at p (n bytes left, n >= 2) as row and
+// cell; returns the bytes it takes. A pair outside JIS X 0208 reads as the
+// geta mark, and a trail byte that cannot be one is left for the next
+// character, so that a broken pair never swallows a newline or turns into
+// bytes that would take the EUC text out of step.
+size_t sjis_double(const uchar *p, int *j1, int *j2) {
+    if (sjis_lead(p[0]) && sjis_trail(p[1])) {
+        sjis_to_jis_pair(p[0], p[1], j1, j2);
+        return 2;
+    }
+    *j1 = 0x22;
+    *j2 = 0x2E;
+    return sjis_trail(p[1]) ? 2 : 1;
 }
 
 // Neither Shift_JIS nor JIS X 0208 has JIS X 0212; such a character becomes
@@ -501,8 +521,20 @@ int columnlen(const char *euc) {
 int columnlen_w(const kuv_wchar *units) {
     int cols = 0;
     for (; *units != 0; ++units) {
-        int set = unit_set(*units);
-        cols += set == 0 ? 1 : cswidth[set + 2];
+        switch (*units & 0x8080) {
+        case 0x8080:
+            cols += cswidth[3];
+            break;
+        case 0x0080:
+            cols += cswidth[4];
+            break;
+        case 0x8000:
+            cols += cswidth[5];
+            break;
+        default:
+            cols += 1;
+            break;
+        }
     }
     return cols;
 }
@@ -840,10 +872,9 @@ int sjis_to_eujis(char *out, int size, const char *in, int count) {
                 break;
             }
             int j1, j2;
-            sjis_to_jis_pair(c, p[i + 1], &j1, &j2);
+            i += sjis_double(p + i, &j1, &j2);
             o[used++] = static_cast<uchar>(j1 | 0x80);
             o[used++] = static_cast<uchar>(j2 | 0x80);
-            i += 2;
         }
     }
     return static_cast<int>(used);
@@ -893,9 +924,8 @@ int sjis_to_iujis(kuv_wchar *out, int size, const char *in, int count) {
             break;
         }
         int j1, j2;
-        sjis_to_jis_pair(c, p[i + 1], &j1, &j2);
+        i += sjis_double(p + i, &j1, &j2);
         out[used++] = static_cast<kuv_wchar>(0x8080 | j1 << 8 | j2);
-        i += 2;
     }
     return static_cast<int>(used * 2);
 }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
 #include <gtest/gtest.h>
 
 #include "common/kuvcode.h"
@@ -133,8 +132,10 @@ TEST_F(Code, CsWidthName) {
 
 TEST_F(Code, Columns) {
     EXPECT_EQ(columnlen("a\xa4\xa2\x8e\xb1\x8f\xb0\xa1"), 1 + 2 + 1 + 2);
-    const kuv_wchar w[] = {0x61, 0xA4A2, 0x00B1, 0xB021, 0x8EB1, 0};
-    EXPECT_EQ(columnlen_w(w), 1 + 2 + 1 + 2 + 1);
+    // The set of a unit is its 0x8080 bits, so the second katakana form
+    // counts as set 1 here.
+    const kuv_wchar w[] = {0x61, 0xA4A2, 0x00B1, 0xB021, 0x8EB1, 0x4141, 0};
+    EXPECT_EQ(columnlen_w(w), 1 + 2 + 1 + 2 + 2 + 1);
     // A character cut by the terminator does not step over it.
     EXPECT_EQ(columnlen("\xa4"), 2);
     EXPECT_EQ(columnlen("\x8f\xb0"), 2);
@@ -469,6 +470,26 @@ TEST_F(Code, SjisEdges) {
     EXPECT_EQ(euc_from_sjis("\xb1"), "\x8e\xb1");
     EXPECT_EQ(euc_from_sjis("\xb1", 1), "");
     EXPECT_EQ(euc_from_sjis("\x8a\xbf", 1), "");
+    // Pairs outside JIS X 0208 read as the geta mark; a byte that cannot
+    // trail is not swallowed.
+    struct Case {
+        std::string sjis, euc;
+    } broken[] = {
+        {"\xf0\x40", "\xa2\xae"},
+        {"\x80\x40", "\xa2\xae"},
+        {"\xa0\x9f", "\xa2\xae"},
+        {"\xfd\xfc", "\xa2\xae"},
+        {"\x81\nz", "\xa2\xae\nz"},
+        {"\x81\x7f", "\xa2\xae\x7f"},
+        {"\x81\xfd\x40", "\xa2\xae\xa2\xae"},
+    };
+    for (const Case &c : broken) {
+        EXPECT_EQ(euc_from_sjis(c.sjis), c.euc)
+            << testing::PrintToString(c.sjis);
+    }
+    kuv_wchar u[4];
+    EXPECT_EQ(sjis_to_iujis(u, -1, "\xf7\x40", 2), 2);
+    EXPECT_EQ(u[0], 0xA2AE);
 }
 
 TEST_F(Code, SjisToJisThroughEuc) {

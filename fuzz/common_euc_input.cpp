@@ -1,0 +1,66 @@
+// The EUC reader with small rooms and counts, and the writers fed with
+// what it read. The first byte sets the room, the second the count.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "common/kuvcode.h"
+#include "common/kuvstr.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const int room = data[0] & 0x0F;
+    const int count = data[1] & 0x80 ? -1 : data[1] & 0x3F;
+    // The reader stops at the NUL, so give it a terminated copy.
+    std::string text(reinterpret_cast<const char *>(data + 2), size - 2);
+    kuv_code_reset_state();
+    set_cswidth(0x221122);
+
+    std::vector<kuv_wchar> small(room + 1);
+    int got = eeuc_to_ieuc(small.data(), room, text.c_str(), count);
+    if (got / 2 > room) {
+        abort();
+    }
+
+    std::vector<kuv_wchar> all(text.size() + 1);
+    int units = kuv_Sstrcpy(all.data(), text.c_str());
+    if (static_cast<size_t>(units) > strlen(text.c_str())) {
+        abort();
+    }
+
+    std::vector<char> euc(3 * (units + 1));
+    int bytes = kuv_sStrcpy(euc.data(), all.data());
+    if (bytes < 0 || static_cast<size_t>(bytes) > euc.size() - 1) {
+        abort();
+    }
+    std::vector<char> few(room + 1);
+    if (kuv_sStrncpy(few.data(), room, all.data(), -1) > room) {
+        abort();
+    }
+    // What the reader produced reads back to the same units.
+    std::vector<kuv_wchar> again(units + 1);
+    if (kuv_Sstrcpy(again.data(), euc.data()) != units ||
+        memcmp(again.data(), all.data(), units * sizeof(kuv_wchar)) != 0) {
+        abort();
+    }
+    columnlen(text.c_str());
+    columnlen_w(all.data());
+
+    std::vector<char> jis(8 * text.size() + 16);
+    eujis_to_jis8(jis.data(), room, text.data(), static_cast<int>(text.size()));
+    eujis_to_jis8(jis.data(), static_cast<int>(jis.size()), text.data(),
+                  static_cast<int>(text.size()));
+    iujis_to_jis8(jis.data(), room, all.data(), units);
+    std::vector<char> sjis(2 * text.size() + 1);
+    eujis_to_sjis(sjis.data(), room, text.data(),
+                  static_cast<int>(text.size()));
+    iujis_to_sjis(sjis.data(), static_cast<int>(sjis.size()), all.data(),
+                  units);
+    return 0;
+}
