@@ -1,0 +1,198 @@
+#include "tests/envutil/link/link_support.h"
+
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+
+#include "envutil/buttons.h"
+#include "envutil/link/link.h"
+#include "envutil/settings.h"
+
+namespace linktest {
+
+Seen seen;
+
+namespace {
+
+void record_fikuv(EnvUtilRecord *, const std::int32_t *values,
+                  std::int32_t tankan, std::int32_t jinmei,
+                  std::int32_t kousei, std::int32_t kuten_chg,
+                  std::int32_t ichiran_pos, std::int32_t ichiran_layout) {
+    ++seen.fikuv_calls;
+    for (int i = 0; i < 29; ++i) {
+        seen.fikuv[static_cast<size_t>(i)] = values[i];
+    }
+    seen.fikuv[29] = tankan;
+    seen.fikuv[30] = jinmei;
+    seen.fikuv[31] = kousei;
+    seen.fikuv[32] = kuten_chg;
+    seen.fikuv[33] = ichiran_pos;
+    seen.fikuv[34] = ichiran_layout;
+}
+
+// As the key module does for 57: read the property, keep the style.
+int record_fk(Display *dpy, EnvUtilRecord *, int code) {
+    seen.fk_codes.push_back(code);
+    if (code == 57) {
+        seen.key_result = GetFepkeyProperty(dpy, &seen.base, &seen.valid);
+    }
+    kystyle_orbim = code;
+    return 0;
+}
+
+int record_rk(Display *, EnvUtilRecord *, int code) {
+    seen.rk_codes.push_back(code);
+    rkstyle_orbim = code;
+    return 0;
+}
+
+int record_keyset(char **lines, int count) {
+    std::vector<std::string> l;
+    for (int i = 0; i < count; ++i) {
+        l.emplace_back(lines[i]);
+    }
+    seen.key_lines.push_back(l);
+    return 0;
+}
+
+int build_payload(std::vector<unsigned char> &out, int count, const char *) {
+    if (count == 0) {
+        return 0;
+    }
+    out.assign(kPayload.begin(), kPayload.end());
+    return static_cast<int>(kPayload.size()) - 1; // without the last NUL
+}
+
+} // namespace
+
+void LinkTest::SetUp() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    seen = Seen{};
+    window_orbim = window_top = 0;
+    fikuv_orbim.fill(0);
+    fikuvlen_orbim = kylen_orbim = kystyle_orbim = rkstyle_orbim = 0;
+    ky_orbim.reset();
+    save_file_flag = 0;
+    test_fikuv = test_keystyle = test_rkstyle = 0;
+    orbimcall = 1;
+    orbim_link_hooks = OrbimLinkHooks{};
+    orbim_link_hooks.set_fikuv_to_widget = record_fikuv;
+    orbim_link_hooks.orbim_to_fk = record_fk;
+    orbim_link_hooks.orbim_to_rk = record_rk;
+    orbim_link_hooks.keyset = record_keyset;
+    orbim_link_hooks.conv_Changetable_to_prop = build_payload;
+    orbim_link_hooks.close_catalogue = [] { ++seen.closes; };
+    orbim_link_hooks.end_process = [] { ++seen.ends; };
+
+    rec.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(rec.window), "KuvEnvUtil");
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(rec.window), box);
+    rec.notebook = gtk_notebook_new();
+    gtk_box_pack_start(GTK_BOX(box), rec.notebook, FALSE, FALSE, 0);
+    for (const char *tab : {"変換", "入力・表示", "学習", "キー", "ローマ字",
+                            "辞書", "環境"}) {
+        gtk_notebook_append_page(GTK_NOTEBOOK(rec.notebook),
+                                 gtk_label_new(tab), gtk_label_new(tab));
+    }
+    rec.apply_button = gtk_button_new_with_label("適用");
+    gtk_box_pack_start(GTK_BOX(box), rec.apply_button, FALSE, FALSE, 0);
+    tekiyou_button = rec.apply_button;
+    gtk_widget_realize(rec.window);
+    dpy = xdpy();
+}
+
+void LinkTest::TearDown() {
+    // The stand-in ends before our window goes, as orbim outlives nothing.
+    orbim.reset();
+    if (rec.window) {
+        gdk_window_remove_filter(gtk_widget_get_window(rec.window),
+                                 ClientMessageProc, &rec);
+        gtk_widget_destroy(rec.window);
+    }
+    tekiyou_button = nullptr;
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+}
+
+Display *LinkTest::xdpy() const {
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+unsigned long LinkTest::xid() const {
+    return GDK_WINDOW_XID(gtk_widget_get_window(rec.window));
+}
+
+void LinkTest::link(std::vector<std::string> args) {
+    orbim = std::make_unique<orbimtest::Standin>(std::move(args));
+    orbim->set_pump([] {
+        while (gtk_events_pending()) {
+            gtk_main_iteration_do(FALSE);
+        }
+    });
+    DoCallFromOrbim(xdpy(), xid(), rec.window);
+    gdk_window_add_filter(gtk_widget_get_window(rec.window),
+                          ClientMessageProc, &rec);
+    ASSERT_EQ(orbim->cmd("wait 3").ev(), "ok");
+    gtk_widget_show_all(rec.window);
+    ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok");
+    settle();
+}
+
+void LinkTest::settle() {
+    ASSERT_EQ(orbim->cmd("sync").ev(), "ok");
+    XSync(xdpy(), False);
+    for (int i = 0; i < 3; ++i) {
+        while (gtk_events_pending()) {
+            gtk_main_iteration_do(FALSE);
+        }
+        XSync(xdpy(), False);
+    }
+}
+
+bool LinkTest::pump_until(const std::function<bool()> &pred, int timeout_ms) {
+    long long deadline = orbimtest::now_us() + timeout_ms * 1000LL;
+    while (!pred()) {
+        if (orbimtest::now_us() > deadline) {
+            return false;
+        }
+        gtk_main_iteration_do(FALSE);
+        orbim->poll_output();
+        g_usleep(200);
+    }
+    return true;
+}
+
+void LinkTest::edited() {
+    gtk_widget_set_sensitive(rec.apply_button, TRUE);
+    save_file_flag = 5;
+}
+
+bool LinkTest::apply_sensitive() const {
+    return gtk_widget_get_sensitive(rec.apply_button);
+}
+
+void LinkTest::put_words(const char *name, Atom type, int format,
+                         const std::vector<long> &values) {
+    Display *d = xdpy();
+    std::vector<short> shorts(values.begin(), values.end());
+    const unsigned char *data =
+        format == 32 ? reinterpret_cast<const unsigned char *>(values.data())
+                     : reinterpret_cast<const unsigned char *>(shorts.data());
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False),
+                    type, format, PropModeReplace, data,
+                    static_cast<int>(values.size()));
+    XSync(d, False);
+}
+
+void LinkTest::put_bytes(const char *name, Atom type,
+                         const std::string &bytes) {
+    Display *d = xdpy();
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False),
+                    type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(bytes.data()),
+                    static_cast<int>(bytes.size()));
+    XSync(d, False);
+}
+
+} // namespace linktest

@@ -1,0 +1,514 @@
+// The link with orbim in one process: our window and the real GDK filter on
+// one side, the orbim stand-in on the other, asserted from its log.
+#include "tests/envutil/link/link_support.h"
+// After gtest (in link_support.h).
+#include <X11/Xatom.h>
+
+#include <random>
+
+#include "envutil/buttons.h"
+#include "envutil/fileops.h"
+#include "envutil/link/link.h"
+#include "envutil/settings.h"
+
+using linktest::LinkTest;
+using linktest::seen;
+using orbimtest::Event;
+
+namespace {
+
+const std::vector<long long> kStandinWords = {
+    1, 1, 1, -1, 1, 0, 1, 1, 3, -2, -4, -40, 1, 1, 0, 0, 0, 3,
+    1, 1, 1, 0,  1, 5, 0, 0, 0, 0,  0,  1, 1, 0, 0, 33, 16};
+
+constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
+constexpr const char *kList = "_ENV_PROP_FIKUV_LIST_ja_JP";
+constexpr const char *kKey = "_ENV_PROP_KEYBIND_ja_JP";
+
+// 37 + 2n words as orbim writes them, words 0-34 = 100 + i.
+std::vector<long> incoming(long n, long fuzoku, size_t pairs) {
+    std::vector<long> w;
+    for (long i = 0; i < 35; ++i) {
+        w.push_back(100 + i);
+    }
+    w.push_back(n);
+    w.push_back(fuzoku);
+    for (size_t i = 0; i < 2 * pairs; ++i) {
+        w.push_back(1);
+    }
+    return w;
+}
+
+std::vector<long long> words35(const std::array<std::int32_t, 35> &a) {
+    return {a.begin(), a.end()};
+}
+
+} // namespace
+
+TEST_F(LinkTest, AnnouncesItselfAndTakesTheSettingsInForce) {
+    link();
+    auto ann = orbim->messages(3);
+    ASSERT_EQ(ann.size(), 1u);
+    EXPECT_EQ(ann[0].a("data"), (std::vector<long long>{4001, 3, 0, 0, 0}));
+    EXPECT_EQ(ann[0].s("type"), "None");
+    EXPECT_EQ(orbim->all("utility")[0].n("window"),
+              static_cast<long long>(xid()));
+    EXPECT_EQ(window_top, xid());
+    EXPECT_EQ(window_orbim,
+              static_cast<unsigned long>(orbim->ready().n("window")));
+
+    // The push: record, key style, romaji style, each taken as in force.
+    ASSERT_TRUE(pump_until([] { return seen.rk_codes.size() == 1; }));
+    EXPECT_EQ(seen.fikuv_calls, 1);
+    EXPECT_EQ(words35(seen.fikuv), kStandinWords);
+    EXPECT_EQ(fikuvlen_orbim, 36);
+    EXPECT_EQ(seen.fk_codes, std::vector<int>{49});
+    EXPECT_EQ(seen.rk_codes, std::vector<int>{71});
+    EXPECT_FALSE(apply_sensitive());
+    EXPECT_EQ(save_file_flag, 0);
+    // Read and deleted, as the reader does.
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(xdpy(), DefaultRootWindow(xdpy()),
+                       XInternAtom(xdpy(), kRecord, False), 0, 100, False,
+                       AnyPropertyType, &type, &format, &n, &after, &data);
+    EXPECT_EQ(type, None);
+    if (data) {
+        XFree(data);
+    }
+}
+
+TEST_F(LinkTest, OnlyTheProtocolsCodesChangeAnything) {
+    link();
+    settle();
+    struct Case {
+        std::string raw;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"raw 4000 80", false}, {"raw 0 80", false},   {"raw 4001 3", false},
+        {"raw 4001 83", false}, {"raw 4001 0", false}, {"raw 4001 -80", false},
+        {"raw 4001 5", false},  {"raw 4001 77", false}, {"raw 4001 80", true},
+        {"raw 4001 66", true},  {"raw 4001 82", true},
+    };
+    for (const auto &c : cases) {
+        edited();
+        ASSERT_EQ(orbim->cmd(c.raw).ev(), "ok");
+        settle();
+        EXPECT_EQ(apply_sensitive(), !c.handled) << c.raw;
+        EXPECT_EQ(save_file_flag, c.handled ? 0 : 5) << c.raw;
+    }
+
+    // A message of another format is not ours whatever its words say.
+    edited();
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xid();
+    ev.xclient.format = 16;
+    ev.xclient.data.s[0] = 4001;
+    ev.xclient.data.s[2] = 80;
+    XSendEvent(xdpy(), xid(), False, NoEventMask, &ev);
+    settle();
+    EXPECT_TRUE(apply_sensitive());
+    EXPECT_EQ(seen.ends, 0);
+}
+
+TEST_F(LinkTest, ShowsTheWindowAtTheAskedPageAfterOkOrCancelHidIt) {
+    link();
+    struct Case {
+        int code, page;
+    };
+    for (Case c : {Case{81, 3}, Case{82, 4}, Case{80, 0}, Case{81, 3}}) {
+        envutil_cancel_close_clicked(nullptr, rec.window); // hides with -w
+        ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(rec.notebook), 6);
+        ASSERT_EQ(orbim->cmd("send " + std::to_string(c.code)).ev(), "ok");
+        ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok") << c.code;
+        EXPECT_TRUE(gtk_widget_get_visible(rec.window));
+        EXPECT_EQ(
+            gtk_notebook_get_current_page(GTK_NOTEBOOK(rec.notebook)),
+            c.page)
+            << c.code;
+    }
+}
+
+TEST_F(LinkTest, RecordNeedsItsListPropertyEvenWhenEmpty) {
+    link();
+    ASSERT_TRUE(pump_until([] { return seen.rk_codes.size() == 1; }));
+    ASSERT_EQ(orbim->cmd("word 0 0").ev(), "ok");
+    edited();
+    ASSERT_EQ(orbim->cmd("push nolist").ev(), "ok");
+    settle();
+    EXPECT_EQ(seen.fikuv_calls, 1) << "applied without its list";
+    EXPECT_EQ(fikuv_orbim[0], 1);
+    // Refused: the pages still show the user's edits, so they stay unsaved.
+    EXPECT_TRUE(apply_sensitive());
+    EXPECT_EQ(save_file_flag, 5);
+
+    ASSERT_EQ(orbim->cmd("push").ev(), "ok"); // n = 0, empty list present
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 2; }));
+    EXPECT_EQ(seen.fikuv[0], 0);
+    EXPECT_FALSE(apply_sensitive());
+
+    // With entries: the list is read and deleted with the record.
+    ASSERT_EQ(orbim->cmd("list \"\\xbc\\xad\\xbd\\xf1\" /dic/a.dic").ev(),
+              "ok");
+    ASSERT_EQ(orbim->cmd("push").ev(), "ok");
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 3; }));
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(xdpy(), DefaultRootWindow(xdpy()),
+                       XInternAtom(xdpy(), kList, False), 0, 100, False,
+                       AnyPropertyType, &type, &format, &n, &after, &data);
+    EXPECT_EQ(type, None);
+    if (data) {
+        XFree(data);
+    }
+}
+
+TEST_F(LinkTest, HostileRecordsAreRefusedAndChangeNothing) {
+    link({"--no-push"});
+    struct Case {
+        const char *what;
+        std::function<void()> put;
+    };
+    auto list_ok = [this] { put_bytes(kList, XA_STRING, ""); };
+    const Case cases[] = {
+        {"n = 1000000 in 40 words",
+         [&] {
+             auto w = incoming(1000000, 0, 1);
+             w.push_back(7);
+             put_words(kRecord, XA_INTEGER, 32, w);
+             list_ok();
+         }},
+        {"36 words",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 32, std::vector<long>(36, 1));
+             list_ok();
+         }},
+        {"n = 2, one pair",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 32, incoming(2, 0, 1));
+             list_ok();
+         }},
+        {"a pair too many",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 32, incoming(0, 0, 1));
+             list_ok();
+         }},
+        {"negative n",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 32, incoming(-3, 0, 0));
+             list_ok();
+         }},
+        {"type CARDINAL",
+         [&] {
+             put_words(kRecord, XA_CARDINAL, 32, incoming(0, 0, 0));
+             list_ok();
+         }},
+        {"format 16",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 16, incoming(0, 0, 0));
+             list_ok();
+         }},
+        {"format 8",
+         [&] {
+             put_bytes(kRecord, XA_INTEGER, std::string(148, '\1'));
+             list_ok();
+         }},
+        {"empty record",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 32, {});
+             list_ok();
+         }},
+        {"list of type INTEGER",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 32, incoming(0, 0, 0));
+             put_words(kList, XA_INTEGER, 32, {1});
+         }},
+        {"list of format 16",
+         [&] {
+             put_words(kRecord, XA_INTEGER, 32, incoming(0, 0, 0));
+             put_words(kList, XA_STRING, 16, {1});
+         }},
+        {"no record at all", [&] { list_ok(); }},
+    };
+    for (const auto &c : cases) {
+        XDeleteProperty(xdpy(), DefaultRootWindow(xdpy()),
+                        XInternAtom(xdpy(), kRecord, False));
+        XDeleteProperty(xdpy(), DefaultRootWindow(xdpy()),
+                        XInternAtom(xdpy(), kList, False));
+        c.put();
+        edited();
+        ASSERT_EQ(orbim->cmd("send 65").ev(), "ok");
+        settle();
+        EXPECT_EQ(seen.fikuv_calls, 0) << c.what;
+        EXPECT_EQ(fikuvlen_orbim, 0) << c.what;
+        EXPECT_TRUE(apply_sensitive()) << c.what;
+        EXPECT_EQ(ShellFIKuv(xdpy(), &rec), -1) << c.what << " (left over)";
+    }
+
+    // Larger than any record: 16 MiB, refused unread and not left behind.
+    ASSERT_EQ(orbim->cmd("propfill " + std::string(kRecord) +
+                         " INTEGER 32 4194304 0")
+                  .ev(),
+              "ok");
+    list_ok();
+    ASSERT_EQ(orbim->cmd("send 65").ev(), "ok");
+    settle();
+    EXPECT_EQ(seen.fikuv_calls, 0);
+    // A list property beyond its cap likewise.
+    put_words(kRecord, XA_INTEGER, 32, incoming(0, 0, 0));
+    ASSERT_EQ(
+        orbim->cmd("propfill " + std::string(kList) + " STRING 8 2097152 65")
+            .ev(),
+        "ok");
+    ASSERT_EQ(orbim->cmd("send 65").ev(), "ok");
+    settle();
+    EXPECT_EQ(seen.fikuv_calls, 0);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = nullptr;
+    for (const char *name : {kRecord, kList}) {
+        XGetWindowProperty(xdpy(), DefaultRootWindow(xdpy()),
+                           XInternAtom(xdpy(), name, False), 0, 1, False,
+                           AnyPropertyType, &type, &format, &n, &after,
+                           &data);
+        EXPECT_EQ(type, None) << name;
+        if (data) {
+            XFree(data);
+            data = nullptr;
+        }
+    }
+
+    // After all that a good record is taken at once.
+    ASSERT_EQ(orbim->cmd("push").ev(), "ok");
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 1; }, 100));
+    EXPECT_EQ(words35(seen.fikuv), kStandinWords);
+}
+
+TEST_F(LinkTest, CancelAfterTryGivesBackTheRecordOrbimSentLast) {
+    link();
+    ASSERT_TRUE(pump_until([] { return seen.rk_codes.size() == 1; }));
+    // What orbim has in force now, attached-word value included.
+    for (const char *c : {"word 8 4", "word 33 34", "fuzoku 1234", "push"}) {
+        ASSERT_EQ(orbim->cmd(c).ev(), "ok");
+    }
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 2; }));
+
+    // Try hands the edited record over, as the conversion file module does.
+    envfileops = EnvFileOps{};
+    orbim_link_register(envfileops);
+    envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
+        std::int32_t henv[29];
+        for (int i = 0; i < 29; ++i) {
+            henv[i] = 7000 + i;
+        }
+        return wr_to_orbim(r, dpy, henv, 1, 2, 3, 4, 0, 5, 6);
+    };
+    save_file_flag = 1;
+    envutil_try_clicked(nullptr, &rec);
+    EXPECT_EQ(test_fikuv, 1);
+    ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
+    auto tried = orbim->props(kRecord);
+    ASSERT_EQ(tried.size(), 1u);
+    std::vector<long long> want;
+    for (int i = 0; i < 29; ++i) {
+        want.push_back(7000 + i);
+    }
+    for (long long v : {1, 2, 3, 4, 5, 6, 0}) {
+        want.push_back(v);
+    }
+    EXPECT_EQ(tried[0].s("type"), "INTEGER");
+    EXPECT_EQ(tried[0].a("words"), want);
+
+    envutil_cancel_clicked(nullptr, &rec);
+    ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
+    auto back = orbim->props(kRecord);
+    ASSERT_EQ(back.size(), 2u);
+    std::vector<long long> last = kStandinWords;
+    last[8] = 4;
+    last[33] = 34;
+    last.push_back(1234);
+    EXPECT_EQ(back[1].n("format"), 32);
+    EXPECT_EQ(back[1].a("words"), last);
+    EXPECT_EQ(test_fikuv, 0);
+    EXPECT_FALSE(apply_sensitive());
+    envfileops = EnvFileOps{};
+}
+
+TEST_F(LinkTest, CancelBeforeAnyRecordSendsAnEmptyOne) {
+    link({"--no-push"});
+    ASSERT_EQ(x_fi_wr_cancel_end(xdpy()), 0);
+    ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
+    auto p = orbim->props(kRecord);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].n("present"), 1);
+    EXPECT_EQ(p[0].s("type"), "INTEGER");
+    EXPECT_EQ(p[0].n("format"), 32);
+    EXPECT_EQ(p[0].n("n"), 0);
+}
+
+TEST_F(LinkTest, TryThenApplyWritesTheThreeFilesWithoutAnyBit) {
+    link({"--no-push"});
+    static std::vector<std::string> written;
+    written.clear();
+    envfileops = EnvFileOps{};
+    orbim_link_register(envfileops);
+    envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
+        std::int32_t henv[29] = {};
+        return wr_to_orbim(r, dpy, henv, 0, 0, 0, 0, 0, 32, 16);
+    };
+    auto writer = [](EnvUtilRecord *, const char *, const char *name) {
+        written.emplace_back(name);
+        return 0;
+    };
+    envfileops.x_fi_wr_savefile = writer;
+    envfileops.x_xr_savefile = writer;
+    envfileops.x_fr_savefile = writer;
+    save_file_flag = kSaveKuvenvrc;
+    envutil_try_clicked(nullptr, &rec);
+    ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
+    save_file_flag = 0;
+    ASSERT_EQ(envutil_apply(&rec), 0);
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"kuvenvrc", "orbimrc", "feprc"}));
+    EXPECT_EQ(test_fikuv, 0);
+    envfileops = EnvFileOps{};
+}
+
+TEST_F(LinkTest, KeyPropertyIsCheckedReadAndGivenBackOnCancel) {
+    link({"--no-push"});
+    ASSERT_EQ(orbim->cmd("keybind 55 1 \"kanji C-w\" \"\" \"kana C-k\"").ev(),
+              "ok");
+    ASSERT_TRUE(pump_until([] { return seen.key_result != -100; }));
+    EXPECT_EQ(seen.key_result, 0);
+    EXPECT_EQ(seen.base, 55);
+    EXPECT_EQ(seen.valid, 1);
+    ASSERT_EQ(seen.key_lines.size(), 1u);
+    EXPECT_EQ(seen.key_lines[0],
+              (std::vector<std::string>{"kanji C-w", "", "kana C-k"}));
+    ASSERT_TRUE(ky_orbim);
+    EXPECT_EQ(kylen_orbim, static_cast<int>(linktest::kPayload.size()) - 1);
+    EXPECT_EQ(kystyle_orbim, 57);
+
+    // Cancel of the customisation writes the payload without its last NUL.
+    ASSERT_EQ(x_fi_fk_cancel_end(xdpy()), 0);
+    ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");
+    auto key = orbim->props(kKey);
+    ASSERT_EQ(key.size(), 1u);
+    EXPECT_EQ(key[0].s("type"), "STRING");
+    EXPECT_EQ(orbimtest::unhex(key[0].s("hex")),
+              linktest::kPayload.substr(0, linktest::kPayload.size() - 1));
+    // Dropped by a clearing of the Try state: nothing written, nothing sent.
+    ky_orbim.reset();
+    EXPECT_EQ(x_fi_fk_cancel_end(xdpy()), -1);
+    // A built-in style and a romaji style go back as their codes.
+    kystyle_orbim = 61;
+    rkstyle_orbim = 73;
+    EXPECT_EQ(x_fi_fk_cancel_end(xdpy()), 0);
+    EXPECT_EQ(x_fi_rk_cancel_end(xdpy()), 0);
+    ASSERT_EQ(orbim->cmd("wait 61").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("wait 73").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("sync").ev(), "ok");
+    EXPECT_EQ(orbim->messages(68).size(), 1u);
+    EXPECT_EQ(orbim->props(kKey).size(), 1u);
+
+    // Hostile key properties.
+    struct Case {
+        const char *what;
+        std::function<void()> put;
+    };
+    const Case cases[] = {
+        {"one byte", [&] { put_bytes(kKey, XA_STRING, "7"); }},
+        {"empty", [&] { put_bytes(kKey, XA_STRING, ""); }},
+        {"type INTEGER", [&] { put_bytes(kKey, XA_INTEGER, "71a"); }},
+        {"format 16", [&] { put_words(kKey, XA_STRING, 16, {55, 1}); }},
+        {"format 32", [&] { put_words(kKey, XA_STRING, 32, {55, 1}); }},
+        {"missing", [&] {
+             XDeleteProperty(xdpy(), DefaultRootWindow(xdpy()),
+                             XInternAtom(xdpy(), kKey, False));
+         }},
+    };
+    for (const auto &c : cases) {
+        c.put();
+        seen.key_result = -100;
+        ASSERT_EQ(orbim->cmd("send 57").ev(), "ok");
+        ASSERT_TRUE(pump_until([] { return seen.key_result != -100; }));
+        EXPECT_EQ(seen.key_result, -1) << c.what;
+    }
+    ASSERT_EQ(
+        orbim->cmd("propfill " + std::string(kKey) + " STRING 8 2097152 65")
+            .ev(),
+        "ok");
+    int base = 0, valid = 0;
+    EXPECT_EQ(GetFepkeyProperty(xdpy(), &base, &valid), -1);
+    EXPECT_EQ(seen.key_lines.size(), 1u);
+}
+
+TEST_F(LinkTest, AnswersTheRequestsForTheStyleFiles) {
+    link({"--no-push"});
+    ASSERT_EQ(orbim->cmd("send 66").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("wait 57").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("send 69").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("wait 70").ev(), "ok");
+    for (long code : {57L, 70L}) {
+        auto m = orbim->messages(code);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].a("data"),
+                  (std::vector<long long>{4001, code, 0, 0, 0}));
+    }
+}
+
+TEST_F(LinkTest, CodeFourEndsAtOnceWithoutTouchingApply) {
+    link({"--no-push"});
+    edited();
+    ASSERT_EQ(orbim->cmd("send 4").ev(), "ok");
+    ASSERT_TRUE(pump_until([] { return seen.ends == 1; }));
+    EXPECT_EQ(seen.closes, 1);
+    EXPECT_EQ(window_orbim, 0u);
+    EXPECT_TRUE(apply_sensitive());
+    EXPECT_EQ(save_file_flag, 5);
+}
+
+TEST_F(LinkTest, SurvivesAStormAndAnOrbimThatWentAway) {
+    link({"--no-push"});
+    std::mt19937 rng(4001);
+    std::string batch;
+    for (int i = 0; i < 2000; ++i) {
+        long w0 = (rng() & 1) ? 4001 : static_cast<long>(rng());
+        long code = static_cast<long>(rng() % 100) - 5;
+        if (code == 4) {
+            code = 5;
+        }
+        ASSERT_EQ(orbim
+                      ->cmd("raw " + std::to_string(w0) + " " +
+                            std::to_string(code) + " " +
+                            std::to_string(static_cast<int>(rng())))
+                      .ev(),
+                  "ok");
+    }
+    settle();
+    // A legitimate exchange right after.
+    long long t0 = orbimtest::now_us();
+    ASSERT_EQ(orbim->cmd("push").ev(), "ok");
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 1; }, 100));
+    EXPECT_LT(orbimtest::now_us() - t0, 100000);
+
+    // orbim's window is destroyed under us: the send is lost, we go on.
+    unsigned long gone = window_orbim;
+    orbim.reset();
+    XSync(xdpy(), False);
+    EXPECT_EQ(SendMessage(xdpy(), gone, 4001, 65), 0);
+    window_orbim = gone;
+    EXPECT_EQ(x_fi_wr_cancel_end(xdpy()), 0);
+    XSync(xdpy(), False);
+    // And with nobody owning the start selection nothing is sent.
+    EXPECT_EQ(SendMessage(xdpy(), 0, 4001, 65), -1);
+    EXPECT_EQ(window_orbim, 0u);
+}
