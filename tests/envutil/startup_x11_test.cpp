@@ -1,5 +1,6 @@
 // The input-method variable and the check whether orbim runs, against the
 // test display and a private one with two screens.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 
 #include "common/orbim_check.h"
