@@ -1,3 +1,5 @@
+#include "envutil/files/register.h"
+
 #include "envutil/fileops.h"
 #include "envutil/link/link.h"
 
@@ -5,4 +7,5 @@ void register_file_ops(EnvFileOps &ops) {
     // Each settings-file module and the link with orbim add their own
     // registration call here, e.g. kuvenvrc_register(ops).
     orbim_link_register(ops);
+    files_register_ops(ops);
 }

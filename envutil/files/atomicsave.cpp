@@ -1,0 +1,134 @@
+#include "envutil/files/atomicsave.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include "envutil/locations.h"
+
+namespace {
+
+int open_dir_real(const char *path) {
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+const SaveSysCalls kReal = {::mkstemp, ::fchmod, ::write,      ::fsync,
+                            ::close,   ::rename, open_dir_real};
+
+std::string last_error;
+
+int fail(const std::string &path, const char *step, int err) {
+    last_error = path + ": " + step + ": " + strerror(err);
+    return -1;
+}
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_all(int fd, std::string_view bytes, int &err) {
+    const char *p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = save_syscalls.write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = EIO;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+SaveSysCalls save_syscalls = kReal;
+
+const SaveSysCalls &real_save_syscalls() {
+    return kReal;
+}
+
+const std::string &save_settings_error() {
+    return last_error;
+}
+
+std::string envfile_header(std::string_view name) {
+    std::string h = ";;\n;; ";
+    h.append(name);
+    h += " : created by envutil \n;;\n";
+    return h;
+}
+
+int save_settings_file(const std::string &dir, const std::string &name,
+                       std::string_view bytes) {
+    std::string target = dir + name;
+    if (target.size() > kPathBufSize - 1) {
+        return fail(target, "path", ENAMETOOLONG);
+    }
+    struct stat st;
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (!exists && env_mkdir(target) != 0) {
+        return fail(target, "mkdir", errno);
+    }
+    std::string tmp = dir + "tmpXXXXXX";
+    int fd = save_syscalls.mkstemp(tmp.data());
+    if (fd < 0) {
+        return fail(tmp, "mkstemp", errno);
+    }
+    int err = 0;
+    const char *step = nullptr;
+    if (save_syscalls.fchmod(fd, exists ? 0644 : new_file_mode()) != 0) {
+        err = errno;
+        step = "chmod";
+    } else if (!write_all(fd, bytes, err)) {
+        step = "write";
+    } else if (save_syscalls.fsync(fd) != 0) {
+        err = errno;
+        step = "fsync";
+    }
+    // A failed close can mean lost data (NFS, quotas): it counts like a
+    // failed write.
+    if (save_syscalls.close(fd) != 0 && step == nullptr) {
+        err = errno;
+        step = "close";
+    }
+    if (step == nullptr && env_mkdir(target) != 0) {
+        err = errno;
+        step = "mkdir";
+    }
+    if (step == nullptr && save_syscalls.rename(tmp.c_str(), target.c_str())) {
+        err = errno;
+        step = "rename";
+    }
+    if (step != nullptr) {
+        unlink(tmp.c_str());
+        return fail(step[0] == 'r' ? target : tmp, step, err);
+    }
+    // Without this the rename may not survive a power cut, although the
+    // save was reported.
+    int dfd = save_syscalls.open_dir(dir.c_str());
+    if (dfd < 0) {
+        return fail(dir, "open directory", errno);
+    }
+    if (save_syscalls.fsync(dfd) != 0) {
+        err = errno;
+        save_syscalls.close(dfd);
+        return fail(dir, "fsync directory", err);
+    }
+    save_syscalls.close(dfd);
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Replacing a settings file so that a failure or a crash at any moment leaves
+// either the old file or the complete new one: the new bytes go into a
+// temporary file in the target's directory, which is synced, closed and
+// renamed over the target, and the directory is synced after the rename.
+
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+// Writes bytes as dir + name (dir ends in "/"), making the missing
+// directories first. An existing file is replaced with mode 0644; a new one
+// gets the mode the umask leaves of 0666. 0 on success; -1 when any step
+// failed, with the temporary file removed and an existing target as it was,
+// except when only the sync of the directory after the rename failed (the
+// new file is in place but not known to be on disk).
+int save_settings_file(const std::string &dir, const std::string &name,
+                       std::string_view bytes);
+
+// What the last failed save could not do: the path, the step and the
+// system's text for the error.
+const std::string &save_settings_error();
+
+// The three-line header every file written by this utility begins with.
+std::string envfile_header(std::string_view name);
+
+// The system calls of a save, so that tests can make any of them fail.
+struct SaveSysCalls {
+    int (*mkstemp)(char *tmpl);
+    int (*fchmod)(int fd, mode_t mode);
+    ssize_t (*write)(int fd, const void *buf, size_t n);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char *from, const char *to);
+    int (*open_dir)(const char *path);
+};
+extern SaveSysCalls save_syscalls;
+const SaveSysCalls &real_save_syscalls();

@@ -1,0 +1,358 @@
+#include "envutil/files/feprc.h"
+
+#include <array>
+
+#include <sys/stat.h>
+
+#include "envutil/files/atomicsave.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/files/linereader.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/record.h"
+
+std::string current_feprc_path;
+std::string current_orbimrc_path;
+
+namespace {
+
+// The settings of feprc, in the order missing ones are appended.
+enum FeprcSetting : int {
+    kDelete,
+    kKuten,
+    kAscii,
+    kConvenv,
+    kMaxchg,
+    kMaxbunsetsu,
+    kMaxhistory,
+    kFepkey,
+    kRkfile,
+    kFeprcSettings
+};
+
+struct FeprcWord {
+    const char *word;
+    FeprcSetting setting;
+};
+
+const FeprcWord kFeprcWords[] = {
+    {"setconvenv", kConvenv},         {"setmaxchg", kMaxchg},
+    {"setmaxbunsetsu", kMaxbunsetsu}, {"setmaxhistory", kMaxhistory},
+    {"setfepkey", kFepkey},           {"setrkfile", kRkfile},
+    {"excellent_delete", kDelete},    {"simple_delete", kDelete},
+    {"not_send_ascii_char", kAscii},  {"send_ascii_char", kAscii},
+    {"henkan_on_kuten", kKuten},      {"henkan_off_kuten", kKuten},
+};
+
+int feprc_setting(std::string_view word) {
+    for (const FeprcWord &w : kFeprcWords) {
+        if (word == w.word) {
+            return w.setting;
+        }
+    }
+    return -1;
+}
+
+bool skipped(std::string_view first) {
+    return first.empty() || first[0] == ';';
+}
+
+void store_feprc(EnvUtilRecord *r, const EnvTokens<7> &tk, unsigned parts) {
+    KankyoModel &k = *r->kankyo;
+    std::string_view w = tk[0];
+    int s = feprc_setting(w);
+    if (s == kKuten) {
+        if (parts & kFeprcKuten) {
+            slot_set(r->henkan->slot[kHkKuten],
+                     w == "henkan_on_kuten" ? "TRUE" : "FALSE");
+        }
+        return;
+    }
+    if (s < 0 || !(parts & kFeprcKankyo)) {
+        return;
+    }
+    switch (s) {
+    case kConvenv: {
+        std::size_t n = tk.count - 1;
+        if (n == 1) {
+            k.server.clear();
+            text_set(k.envrc, tk[1]);
+            k.sticky = "FALSE";
+        } else if (n == 2 && tk[2] == "sticky") {
+            k.server.clear();
+            text_set(k.envrc, tk[1]);
+            k.sticky = "TRUE";
+        } else if (n == 2 || n == 3) {
+            text_set(k.server, tk[1]);
+            text_set(k.envrc, tk[2]);
+            k.sticky = n == 3 ? "TRUE" : "FALSE";
+        }
+        break;
+    }
+    case kDelete:
+        k.delete_unit = std::string(w);
+        break;
+    case kAscii:
+        k.ascii_flag = w == "not_send_ascii_char" ? "TRUE" : "FALSE";
+        break;
+    default: {
+        if (tk[1].empty()) {
+            break;
+        }
+        std::string *dst = s == kMaxchg        ? &k.maxchg
+                           : s == kMaxbunsetsu ? &k.maxbunsetsu
+                           : s == kMaxhistory  ? &k.maxhistory
+                           : s == kFepkey      ? &k.fepkey_path
+                                               : &k.rkfile_path;
+        text_set(*dst, tk[1]);
+        break;
+    }
+    }
+}
+
+std::string spin_line(const char *word, const std::string &value, long hi) {
+    if (value.empty()) {
+        return {};
+    }
+    return std::string(word) + "\t\t" + spin_value(value, 1, hi);
+}
+
+// The line of a feprc setting as the widgets show it; empty for none.
+std::string feprc_line(EnvUtilRecord *r, int s) {
+    const KankyoModel &k = *r->kankyo;
+    switch (s) {
+    case kDelete:
+        return combo_value(k.delete_unit, item_ptn14);
+    case kKuten:
+        return check_value(slot_text(r->henkan->slot[kHkKuten]))[0] == 'T'
+                   ? "henkan_on_kuten"
+                   : "henkan_off_kuten";
+    case kAscii:
+        return check_value(k.ascii_flag)[0] == 'T' ? "not_send_ascii_char"
+                                                   : "send_ascii_char";
+    case kConvenv: {
+        if (k.envrc.empty()) {
+            return {};
+        }
+        std::string s = "setconvenv";
+        if (!k.server.empty()) {
+            s += "\t" + k.server;
+        }
+        s += "\t" + k.envrc;
+        if (check_value(k.sticky)[0] == 'T') {
+            s += "\tsticky";
+        }
+        return s;
+    }
+    case kMaxchg:
+        return spin_line("setmaxchg", k.maxchg, 511);
+    case kMaxbunsetsu:
+        return spin_line("setmaxbunsetsu", k.maxbunsetsu, 400);
+    case kMaxhistory:
+        return spin_line("setmaxhistory", k.maxhistory, 127);
+    case kFepkey:
+        return "setfepkey " + k.fepkey_path;
+    default:
+        return "setrkfile " + k.rkfile_path;
+    }
+}
+
+// Copy-through over lines whose first word picks a setting (or -1);
+// line(s) gives the written form of setting s, empty for no line.
+template <std::size_t N, std::size_t S, class Pick, class Line>
+std::string merge(std::string_view source, std::string_view name, Pick pick,
+                  Line line) {
+    CopyOut out(envfile_header(name));
+    std::array<bool, S> seen{};
+    EnvLineReader rd(source);
+    EnvLine ln;
+    while (rd.next(ln)) {
+        if (is_old_header(ln.text) && out.at_line_start()) {
+            continue;
+        }
+        EnvTokens<N> tk = env_split<N>(ln.text);
+        int s = tk.count > 0 ? pick(tk[0]) : -1;
+        if (s < 0) {
+            out.copy(ln.raw);
+            continue;
+        }
+        seen[s] = true;
+        std::string text = line(s);
+        if (!text.empty()) {
+            out.line(text);
+        } else {
+            out.finish_line();
+        }
+    }
+    out.finish_line();
+    for (std::size_t s = 0; s < S; ++s) {
+        if (!seen[s]) {
+            std::string text = line(static_cast<int>(s));
+            if (!text.empty()) {
+                out.line(text);
+            }
+        }
+    }
+    return out.take();
+}
+
+int orbimrc_setting(std::string_view word) {
+    return word == "setposition" ? 0 : word == "setlayout" ? 1 : -1;
+}
+
+std::string source_bytes_path(const std::string &current, const char *name,
+                              int kind) {
+    struct stat st;
+    if (!current.empty() && stat(current.c_str(), &st) == 0) {
+        return current;
+    }
+    const std::string *found = cl_search_rc_file(name, kind);
+    return found ? *found + name : std::string();
+}
+
+// The merge source; false when it exists but could not be read to its end.
+bool read_source(const std::string &path, std::string &out) {
+    return path.empty() || read_whole_file(path, out) != ReadResult::read_error;
+}
+
+// Before a write: the widgets into the models.
+void pull_widgets(EnvUtilRecord *r) {
+    ensure_file_models(r);
+    get_widget_data_kuvenvrc(r);
+    if (file_page_view.pull_kankyo) {
+        file_page_view.pull_kankyo(r);
+    }
+}
+
+template <std::size_t N, class Store>
+void parse(std::string_view bytes, Store store) {
+    EnvLineReader rd(bytes);
+    EnvLine ln;
+    while (rd.next(ln)) {
+        EnvTokens<N> tk = env_split<N>(ln.text);
+        if (tk.count > 0 && !skipped(tk[0])) {
+            store(tk);
+        }
+    }
+}
+
+} // namespace
+
+void feprc_parse(EnvUtilRecord *r, std::string_view bytes, unsigned parts) {
+    ensure_file_models(r);
+    if (parts & kFeprcKankyo) {
+        kankyo_set_initial(*r->kankyo);
+    }
+    if (parts & kFeprcKuten) {
+        slot_set(r->henkan->slot[kHkKuten], "FALSE");
+    }
+    parse<7>(bytes, [&](const EnvTokens<7> &tk) { store_feprc(r, tk, parts); });
+}
+
+std::string feprc_merge(EnvUtilRecord *r, std::string_view source,
+                        std::string_view name) {
+    ensure_file_models(r);
+    return merge<7, kFeprcSettings>(source, name, feprc_setting,
+                                    [&](int s) { return feprc_line(r, s); });
+}
+
+void orbimrc_parse(EnvUtilRecord *r, std::string_view bytes) {
+    ensure_file_models(r);
+    NyuryokuModel &n = *r->nyuryoku;
+    slot_set(n.slot[kNyPosition], "spot");
+    slot_set(n.slot[kNyLayout], "multi");
+    parse<3>(bytes, [&](const EnvTokens<3> &tk) {
+        int s = orbimrc_setting(tk[0]);
+        if (s >= 0 && !tk[1].empty()) {
+            slot_set(n.slot[s == 0 ? kNyPosition : kNyLayout], tk[1]);
+        }
+    });
+}
+
+void orbimrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes) {
+    ensure_file_models(r);
+    NyuryokuModel &n = *r->nyuryoku;
+    parse<3>(bytes, [&](const EnvTokens<3> &tk) {
+        int s = orbimrc_setting(tk[0]);
+        if (s >= 0) {
+            slot_set(n.slot[s == 0 ? kNyPosition : kNyLayout], tk[1]);
+        }
+    });
+}
+
+std::string orbimrc_merge(EnvUtilRecord *r, std::string_view source,
+                          std::string_view name) {
+    ensure_file_models(r);
+    const NyuryokuModel &n = *r->nyuryoku;
+    return merge<3, 2>(source, name, orbimrc_setting, [&](int s) {
+        return s == 0
+                   ? std::string("setposition ") +
+                         combo_value(slot_text(n.slot[kNyPosition]), item_ptn11)
+                   : std::string("setlayout ") +
+                         combo_value(slot_text(n.slot[kNyLayout]), item_ptn12);
+    });
+}
+
+int x_fr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
+    std::string path = std::string(dir) + name;
+    current_feprc_path = path.substr(0, kValueMax);
+    std::string bytes;
+    if (path.size() > kValueMax ||
+        read_whole_file(path, bytes) != ReadResult::ok) {
+        return -1;
+    }
+    feprc_parse(r, bytes, kFeprcKankyo | kFeprcKuten);
+    if (file_page_view.show_kankyo) {
+        file_page_view.show_kankyo(r);
+    }
+    if (file_page_view.show_henkan) {
+        file_page_view.show_henkan(r, kHkKuten, kHkKuten);
+    }
+    return 0;
+}
+
+int x_fr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
+    pull_widgets(r);
+    std::string source;
+    if (!read_source(source_bytes_path(current_feprc_path, "feprc", kRcFeprc),
+                     source)) {
+        return -1;
+    }
+    return save_settings_file(dir, name, feprc_merge(r, source, name));
+}
+
+int x_xr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
+    std::string path = std::string(dir) + name;
+    current_orbimrc_path = path.substr(0, kValueMax);
+    std::string bytes;
+    if (path.size() > kValueMax ||
+        read_whole_file(path, bytes) != ReadResult::ok) {
+        return -1;
+    }
+    orbimrc_parse(r, bytes);
+    if (file_page_view.show_nyuryoku) {
+        file_page_view.show_nyuryoku(r, kNyPosition, kNyLayout);
+    }
+    return 0;
+}
+
+int x_xr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
+    pull_widgets(r);
+    std::string source;
+    if (!read_source(
+            source_bytes_path(current_orbimrc_path, "orbimrc", kRcOrbimrc),
+            source)) {
+        return -1;
+    }
+    return save_settings_file(dir, name, orbimrc_merge(r, source, name));
+}
+
+void kankyo_set_fepkey_expr(EnvUtilRecord *r, const char *expr) {
+    ensure_file_models(r);
+    text_set(r->kankyo->fepkey_path, expr);
+}
+
+void kankyo_set_rkdir_expr(EnvUtilRecord *r, const char *expr) {
+    ensure_file_models(r);
+    text_set(r->kankyo->rkfile_path, expr);
+}

@@ -1,0 +1,481 @@
+#include "envutil/files/kuvenvrc.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "envutil/files/atomicsave.h"
+#include "envutil/files/linereader.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/record.h"
+
+std::string current_kuvenvrc_path;
+
+namespace {
+
+// How a keyword's line is read and written.
+enum class Kind {
+    combo,    // "kw value", the value through a combo's table
+    check,    // "kw TRUE|FALSE" from a check button
+    plain,    // "kw value", the model value as it is
+    learn5,   // kw and five fields, the value the second
+    learn3,   // kw and three fields, the value the second
+    setdic,   // a dictionary: kw and eight fields
+    fuzokugo, // the attached-word file
+    create,   // the dictionary-creation word alone
+    unuse     // the part-of-speech names excluded from conversion
+};
+
+enum Page : char { kHenkan = 'h', kNyuryoku = 'n', kGakusyu = 'g', kOther };
+
+struct Key {
+    const char *word;
+    Kind kind;
+    Page page;
+    int slot;
+    const ItemPtn *table;
+};
+
+// The order is the order in which missing settings are appended; the
+// dictionaries come last, and the creation words share one entry (kCreate).
+const Key kKeys[] = {
+    {"bunsetsugiri_gakusyuu", Kind::learn5, kGakusyu, kGkBunsetsugiri,
+     item_ptn2},
+    {"confirm", Kind::create, kOther, 0, item_ptn13},
+    {"fi_hindo_kakuritu", Kind::combo, kGakusyu, kGkFiHindo, item_ptn3},
+    {"fukugou_yuusen", Kind::check, kHenkan, kHkFukugouYuusen, nullptr},
+    {"giji_number", Kind::combo, kHenkan, kHkGijiNumber, item_ptn4},
+    {"giji_eisuu", Kind::combo, kHenkan, kHkGijiEisuu, item_ptn5},
+    {"giji_kigou", Kind::combo, kHenkan, kHkGijiKigou, item_ptn15},
+    {"hindo_kakuritu", Kind::combo, kGakusyu, kGkHindo, item_ptn3},
+    {"hanyou_gakusyu", Kind::check, kGakusyu, kGkHanyou, nullptr},
+    {"kutouten", Kind::combo, kNyuryoku, kNyKutouten, item_ptn8},
+    {"kakko", Kind::combo, kNyuryoku, kNyKakko, item_ptn9},
+    {"kigou", Kind::combo, kNyuryoku, kNyKigou, item_ptn10},
+    {"muhenkan_gakusyuu", Kind::learn5, kGakusyu, kGkMuhenkan, item_ptn2},
+    {"boin_kabusoku", Kind::plain, kHenkan, kHkBoinKabusoku, nullptr},
+    {"shiin_choka", Kind::plain, kHenkan, kHkShiinChoka, nullptr},
+    {"n_choka", Kind::plain, kHenkan, kHkNChoka, nullptr},
+    {"nihongo_kousei", Kind::check, kHenkan, kHkNihongoKousei, nullptr},
+    {"okuri_gakusyu", Kind::check, kGakusyu, kGkOkuri, nullptr},
+    {"okuri_kijun", Kind::combo, kHenkan, kHkOkuriKijun, item_ptn6},
+    {"rendaku", Kind::check, kHenkan, kHkRendaku, nullptr},
+    {"unuse_hinsi", Kind::unuse, kHenkan, kHkTankan, nullptr},
+    {"setfuzokugo", Kind::fuzokugo, kOther, 0, nullptr},
+    {"saisyu_siyou", Kind::check, kGakusyu, kGkSaisyuSiyou, nullptr},
+    {"settou_kouho", Kind::combo, kHenkan, kHkSettouKouho, item_ptn7},
+    {"settou_gakusyu", Kind::check, kGakusyu, kGkSettou, nullptr},
+    {"setubi_gakusyu", Kind::check, kGakusyu, kGkSetubi, nullptr},
+    {"set_fi_user_dic", Kind::learn3, kGakusyu, kGkFiUserDic, item_ptn2},
+    {"yuragi", Kind::check, kHenkan, kHkYuragi, nullptr},
+    {"yosoku_use", Kind::plain, kNyuryoku, kNyYosokuUse, nullptr},
+    {"yosoku_learn", Kind::plain, kNyuryoku, kNyYosokuLearn, nullptr},
+    {"yosoku_max_disp", Kind::plain, kNyuryoku, kNyMaxDisp, nullptr},
+    {"yosoku_last_is_first", Kind::plain, kNyuryoku, kNyYosokuLastIsFirst,
+     nullptr},
+    {"yosoku_realtime", Kind::plain, kNyuryoku, kNyYosokuRealtime, nullptr},
+    {"setdic", Kind::setdic, kOther, 0, nullptr},
+};
+constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+constexpr std::size_t kCreate = 1;
+
+const char *const kCreateWords[] = {"confirm", "confirm1",
+                                    "create_without_confirm", "no_create"};
+
+// Index into kKeys of a known keyword, or -1.
+int find_key(std::string_view word) {
+    for (const char *w : kCreateWords) {
+        if (word == w) {
+            return kCreate;
+        }
+    }
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        if (i != kCreate && word == kKeys[i].word) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+using Tokens = EnvTokens<21>;
+
+// The keyword of a line the readers look at, else -1.
+int line_key(const Tokens &tk) {
+    if (tk.count == 0 || tk[0][0] < 'b' || tk[0][0] > 'y') {
+        return -1;
+    }
+    return find_key(tk[0]);
+}
+
+SettingSlot &slot_of(EnvUtilRecord *r, Page page, int slot) {
+    switch (page) {
+    case kHenkan:
+        return r->henkan->slot[slot];
+    case kNyuryoku:
+        return r->nyuryoku->slot[slot];
+    default:
+        return r->gakusyu->slot[slot];
+    }
+}
+
+// Stores one line's values; only keywords of the given page when one is
+// given (the resets), else all of them.
+void store_line(EnvUtilRecord *r, const Tokens &tk, int k, Page only) {
+    const Key &key = kKeys[k];
+    if (only != kOther && key.page != only) {
+        return;
+    }
+    switch (key.kind) {
+    case Kind::combo:
+    case Kind::check:
+    case Kind::plain:
+        slot_set(slot_of(r, key.page, key.slot), tk[1]);
+        break;
+    case Kind::learn5:
+    case Kind::learn3:
+        slot_set(slot_of(r, key.page, key.slot), tk[2]);
+        break;
+    case Kind::unuse:
+        for (std::size_t i = 1; i < tk.count; ++i) {
+            if (tk[i] == kHinsiTankan) {
+                slot_set(r->henkan->slot[kHkTankan], "TRUE");
+            } else if (tk[i] == kHinsiJinmei) {
+                slot_set(r->henkan->slot[kHkJinmei], "TRUE");
+            }
+        }
+        break;
+    case Kind::setdic:
+        // Exactly eight fields make a dictionary.
+        if (tk.count == 9) {
+            DicRow row;
+            for (std::size_t i = 0; i < 8; ++i) {
+                row[i].assign(tk[i + 1]);
+            }
+            r->jisho->list.push_back(std::move(row));
+        }
+        break;
+    case Kind::fuzokugo:
+        text_set(r->jisho->fuzokugo, tk[1]);
+        break;
+    case Kind::create:
+        text_set(r->jisho->create_mode, tk[0]);
+        break;
+    }
+}
+
+void parse_lines(EnvUtilRecord *r, std::string_view bytes, Page only) {
+    EnvLineReader rd(bytes);
+    EnvLine ln;
+    while (rd.next(ln)) {
+        Tokens tk = env_split<21>(ln.text);
+        int k = line_key(tk);
+        if (k >= 0) {
+            store_line(r, tk, k, only);
+        }
+    }
+}
+
+std::string_view field(std::string_view t) {
+    return t.empty() ? std::string_view("-") : t;
+}
+
+std::string join(std::initializer_list<std::string_view> parts, char sep) {
+    std::string out;
+    for (std::string_view p : parts) {
+        if (!out.empty()) {
+            out += sep;
+        }
+        out.append(p);
+    }
+    return out;
+}
+
+std::string dic_line(const DicRow &row) {
+    std::string s = "setdic\t" + row[0] + "\t" + row[1];
+    for (std::size_t i = 2; i < 8; ++i) {
+        s += ' ';
+        s += row[i];
+    }
+    return s;
+}
+
+// The writer's state over one merge.
+struct Merge {
+    EnvUtilRecord *r;
+    CopyOut out;
+    std::array<bool, kKeyCount> written{};
+    bool tankan; // still to be written into an unuse_hinsi line
+    bool jinmei;
+
+    std::string value_of(const Key &key) {
+        std::string_view v = slot_text(slot_of(r, key.page, key.slot));
+        switch (key.kind) {
+        case Kind::combo:
+        case Kind::learn5:
+        case Kind::learn3:
+            return combo_value(v, key.table);
+        case Kind::check:
+            return check_value(v);
+        default:
+            return std::string(v);
+        }
+    }
+
+    void simple(const Key &key) {
+        out.line(std::string(key.word) + " " + value_of(key));
+    }
+
+    void dictionaries() {
+        for (const DicRow &row : r->jisho->list) {
+            out.line(dic_line(row));
+        }
+    }
+
+    // names: the arguments kept from the first words of the old line;
+    // tail: the words past those, which the reader never looks at. A checked
+    // name not yet written goes at the end of names, or earlier when that
+    // would put it out of the reader's sight.
+    void unuse(std::vector<std::string_view> names, const std::string &tail) {
+        std::vector<std::string_view> add;
+        if (tankan) {
+            add.push_back(kHinsiTankan);
+            tankan = false;
+        }
+        if (jinmei) {
+            add.push_back(kHinsiJinmei);
+            jinmei = false;
+        }
+        std::size_t at = names.size();
+        if (at + add.size() > 20) {
+            at = 20 - add.size();
+        }
+        names.insert(names.begin() + static_cast<std::ptrdiff_t>(at),
+                     add.begin(), add.end());
+        std::string s = "unuse_hinsi";
+        for (std::string_view n : names) {
+            s += ' ';
+            s.append(n);
+        }
+        out.line(s + tail);
+    }
+
+    // A line of a known keyword, in place.
+    void replace(int k, const Tokens &tk, std::string_view text) {
+        const Key &key = kKeys[k];
+        bool first = !written[k];
+        written[k] = true;
+        switch (key.kind) {
+        case Kind::combo:
+        case Kind::check:
+        case Kind::plain:
+            simple(key);
+            break;
+        case Kind::learn5:
+            out.line(join({key.word, field(tk[1]), value_of(key), field(tk[3]),
+                           field(tk[4]), field(tk[5])},
+                          '\t'));
+            break;
+        case Kind::learn3:
+            out.line(join({key.word, field(tk[1]), value_of(key), field(tk[3])},
+                          '\t'));
+            break;
+        case Kind::setdic:
+            // The list takes the place of the first line; the others go.
+            if (first) {
+                dictionaries();
+            }
+            break;
+        case Kind::fuzokugo:
+            if (!r->jisho->fuzokugo.empty()) {
+                out.line("setfuzokugo\t\t" + r->jisho->fuzokugo);
+            }
+            break;
+        case Kind::create:
+            out.line(combo_value(r->jisho->create_mode, item_ptn13));
+            break;
+        case Kind::unuse: {
+            // Names past the words the reader looks at are not ours: they
+            // stay as they are, after the ones we handled.
+            std::vector<std::string_view> names;
+            for (std::size_t i = 1; i < tk.count; ++i) {
+                if (tk[i] == kHinsiTankan) {
+                    if (tankan) {
+                        names.push_back(tk[i]);
+                        tankan = false;
+                    }
+                } else if (tk[i] == kHinsiJinmei) {
+                    if (jinmei) {
+                        names.push_back(tk[i]);
+                        jinmei = false;
+                    }
+                } else {
+                    names.push_back(tk[i]);
+                }
+            }
+            std::string tail;
+            EnvTokens<1024> all = env_split<1024>(text);
+            for (std::size_t i = tk.count; i < all.count; ++i) {
+                tail += ' ';
+                tail.append(all[i]);
+            }
+            unuse(std::move(names), tail);
+            break;
+        }
+        }
+    }
+
+    void append(std::size_t k) {
+        const Key &key = kKeys[k];
+        switch (key.kind) {
+        case Kind::learn5:
+            out.line(std::string(key.word) + "\t-\t" + value_of(key) +
+                     "\t-\t-\t-");
+            break;
+        case Kind::learn3:
+            out.line(std::string(key.word) + "\t-\t" + value_of(key) + "\t-");
+            break;
+        case Kind::unuse:
+            if (tankan || jinmei) {
+                unuse({}, "");
+            }
+            break;
+        case Kind::setdic:
+            dictionaries();
+            break;
+        default:
+            replace(static_cast<int>(k), Tokens{}, {});
+            break;
+        }
+    }
+};
+
+} // namespace
+
+void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
+    ensure_file_models(r);
+    HenkanModel &h = *r->henkan;
+    std::string kuten(slot_text(h.slot[kHkKuten]));
+    henkan_set_initial(h);
+    slot_set(h.slot[kHkKuten], kuten);
+    NyuryokuModel &n = *r->nyuryoku;
+    std::string pos(slot_text(n.slot[kNyPosition]));
+    std::string layout(slot_text(n.slot[kNyLayout]));
+    nyuryoku_set_initial(n);
+    slot_set(n.slot[kNyPosition], pos);
+    slot_set(n.slot[kNyLayout], layout);
+    gakusyu_set_initial(*r->gakusyu);
+    r->jisho->fuzokugo.clear();
+    r->jisho->list.clear();
+    r->jisho->create_mode = "create_without_confirm";
+    parse_lines(r, bytes, kOther);
+}
+
+std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
+                           std::string_view name) {
+    ensure_file_models(r);
+    Merge m{r,
+            CopyOut(envfile_header(name)),
+            {},
+            check_value(slot_text(r->henkan->slot[kHkTankan]))[0] == 'T',
+            check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T'};
+    EnvLineReader rd(source);
+    EnvLine ln;
+    while (rd.next(ln)) {
+        if (is_old_header(ln.text) && m.out.at_line_start()) {
+            continue;
+        }
+        Tokens tk = env_split<21>(ln.text);
+        int k = line_key(tk);
+        if (k < 0) {
+            m.out.copy(ln.raw);
+            continue;
+        }
+        m.replace(k, tk, ln.text);
+    }
+    m.out.finish_line();
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
+        if (!m.written[k]) {
+            m.append(k);
+        }
+    }
+    return m.out.take();
+}
+
+void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes) {
+    ensure_file_models(r);
+    parse_lines(r, bytes, kHenkan);
+}
+
+void kuvenvrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes) {
+    ensure_file_models(r);
+    parse_lines(r, bytes, kNyuryoku);
+}
+
+void kuvenvrc_defaults_gakusyu(EnvUtilRecord *r, std::string_view bytes) {
+    ensure_file_models(r);
+    parse_lines(r, bytes, kGakusyu);
+}
+
+int get_widget_data_kuvenvrc(EnvUtilRecord *r) {
+    const FilePageView &v = file_page_view;
+    if (v.pull_henkan && r->henkan) {
+        v.pull_henkan(r);
+    }
+    if (v.pull_nyuryoku && r->nyuryoku) {
+        v.pull_nyuryoku(r);
+    }
+    if (v.pull_gakusyu && r->gakusyu) {
+        v.pull_gakusyu(r);
+    }
+    if (v.pull_jisho && r->jisho) {
+        v.pull_jisho(r);
+    }
+    return 0;
+}
+
+int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
+    std::string path = std::string(dir) + name;
+    std::string bytes;
+    if (path.size() > kValueMax ||
+        read_whole_file(path, bytes) != ReadResult::ok) {
+        return -1;
+    }
+    kuvenvrc_parse(r, bytes);
+    current_kuvenvrc_path = path;
+    const FilePageView &v = file_page_view;
+    if (v.show_henkan) {
+        v.show_henkan(r, 0, kHenkanSlots - 1);
+    }
+    if (v.show_nyuryoku) {
+        v.show_nyuryoku(r, kNyKutouten, kNyKigou);
+        v.show_nyuryoku(r, kNyYosokuUse, kNyMaxDisp);
+    }
+    if (v.show_gakusyu) {
+        v.show_gakusyu(r, 0, kGakusyuSlots - 1);
+    }
+    if (v.show_jisho) {
+        v.show_jisho(r);
+    }
+    return 0;
+}
+
+int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
+    ensure_file_models(r);
+    get_widget_data_kuvenvrc(r);
+    std::string source_path = current_kuvenvrc_path;
+    struct stat st;
+    if (source_path.empty() || stat(source_path.c_str(), &st) != 0) {
+        const std::string *found = cl_search_rc_file("kuvenvrc", kRcKuvenvrc);
+        source_path = found ? *found + "kuvenvrc" : std::string();
+    }
+    std::string source;
+    if (!source_path.empty() &&
+        read_whole_file(source_path, source) == ReadResult::read_error) {
+        // Merging from part of the file would drop the rest of its lines.
+        return -1;
+    }
+    return save_settings_file(dir, name, kuvenvrc_merge(r, source, name));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// kuvenvrc, the conversion environment file: its reader and its
+// copy-through writer over the conversion, input and display, learning and
+// dictionary page models.
+
+#include <string>
+#include <string_view>
+
+struct EnvUtilRecord;
+
+// The file last read by x_fi_wr_openfile; the writer merges from it.
+extern std::string current_kuvenvrc_path;
+
+// Reads dir + name into the models and shows them. -1 when the file cannot
+// be opened or read, or is a directory; the models are then untouched.
+int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name);
+
+// Writes dir + name from the models, keeping every line of the merge source
+// it does not own. 0, or -1 with the old file as it was.
+int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name);
+
+// Copies the widgets of the conversion, input and display, learning and
+// dictionary pages into their models.
+int get_widget_data_kuvenvrc(EnvUtilRecord *r);
+
+// The two halves without files or widgets: reset and fill the models from
+// the bytes of a file, and make the bytes of a new file named name from a
+// merge source and the models.
+void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes);
+std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
+                           std::string_view name);
+
+// Reset of a page to the installed defaults: the page's values from a
+// default kuvenvrc (after the page model was set to its construction values).
+void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes);
+void kuvenvrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes);
+void kuvenvrc_defaults_gakusyu(EnvUtilRecord *r, std::string_view bytes);
+
+// The part-of-speech names of unuse_hinsi, in EUC-JP.
+inline constexpr const char *kHinsiTankan =
+    "\xc3\xb1\xb4\xc1\xbb\xfa";                                 // 単漢字
+inline constexpr const char *kHinsiJinmei = "\xbf\xcd\xcc\xbe"; // 人名

@@ -1,0 +1,243 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files_fixture.h"
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "envutil/files/atomicsave.h"
+#include "envutil/files/kuvenvrc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const std::string &dir) {
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(dir)) {
+        out.push_back(e.path().filename());
+    }
+    return out;
+}
+
+mode_t mode_of(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class SaveTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        dir = root / "conf/";
+        kuvtest::write_file(dir + "kuvenvrc", "old contents\n");
+    }
+    void TearDown() override {
+        save_syscalls = real_save_syscalls();
+        FilesTest::TearDown();
+    }
+    std::string dir;
+};
+
+TEST_F(SaveTest, ReplacesAndCreates) {
+    chmod((dir + "kuvenvrc").c_str(), 0600);
+    ASSERT_EQ(save_settings_file(dir, "kuvenvrc", "new\n"), 0);
+    EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "new\n");
+    EXPECT_EQ(mode_of(dir + "kuvenvrc"), 0644u);
+    mode_t old = umask(027);
+    int rc = save_settings_file(dir + "a/b/", "feprc", "x\n");
+    umask(old);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(mode_of(dir + "a/b/feprc"), 0640u);
+    EXPECT_EQ(mode_of(dir + "a/b"), 0775u);
+    EXPECT_EQ(names_in(dir + "a/b"), std::vector<std::string>{"feprc"});
+}
+
+// Makes the call number `at` of one kind fail, once or from then on.
+struct Fault {
+    static inline int kind, at, calls;
+    static inline bool sticky;
+    static bool hit(int k) {
+        if (k != kind) {
+            return false;
+        }
+        ++calls;
+        return sticky ? calls >= at : calls == at;
+    }
+};
+
+TEST_F(SaveTest, EveryFailingStepIsReportedAndHarmsNothing) {
+    // A content of several writes: the writer is made to take small steps.
+    std::string content(5000, 'n');
+    SaveSysCalls faulty = {
+        [](char *t) {
+            return Fault::hit(0) ? (errno = EMFILE, -1) : mkstemp(t);
+        },
+        [](int fd, mode_t m) {
+            return Fault::hit(1) ? (errno = EPERM, -1) : fchmod(fd, m);
+        },
+        [](int fd, const void *b, size_t n) -> ssize_t {
+            if (Fault::hit(2)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return write(fd, b, n < 1000 ? n : 1000);
+        },
+        [](int fd) { return Fault::hit(3) ? (errno = EIO, -1) : fsync(fd); },
+        [](int fd) {
+            int rc = close(fd);
+            return Fault::hit(4) ? (errno = EIO, -1) : rc;
+        },
+        [](const char *a, const char *b) {
+            return Fault::hit(5) ? (errno = EXDEV, -1) : rename(a, b);
+        },
+        [](const char *p) {
+            return Fault::hit(6) ? (errno = EACCES, -1)
+                                 : open(p, O_RDONLY | O_DIRECTORY);
+        }};
+    // calls per kind in one save: mkstemp 1, fchmod 1, write 5, fsync 2
+    // (file, directory), close 2, rename 1, open_dir 1.
+    const int per_kind[] = {1, 1, 5, 2, 2, 1, 1};
+    for (int kind = 0; kind < 7; ++kind) {
+        for (int at = 1; at <= per_kind[kind]; ++at) {
+            for (bool sticky : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << kind << "/" << at << "/" << sticky);
+                save_syscalls = faulty;
+                Fault::kind = kind;
+                Fault::at = at;
+                Fault::calls = 0;
+                Fault::sticky = sticky;
+                bool after_rename = kind == 6 || (kind == 3 && at == 2) ||
+                                    (kind == 4 && at == 2);
+                // A failed close of the directory after its sync loses
+                // nothing.
+                bool harmless = kind == 4 && at == 2;
+                kuvtest::write_file(dir + "kuvenvrc", "old contents\n");
+                int rc = save_settings_file(dir, "kuvenvrc", content);
+                EXPECT_EQ(rc, harmless ? 0 : -1);
+                EXPECT_EQ(names_in(dir), std::vector<std::string>{"kuvenvrc"});
+                if (!after_rename) {
+                    EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"),
+                              "old contents\n");
+                    EXPECT_NE(save_settings_error().find(dir),
+                              std::string::npos);
+                }
+            }
+        }
+    }
+    // Short writes and interrupted ones are no failure.
+    save_syscalls = faulty;
+    save_syscalls.write = [](int fd, const void *b, size_t n) -> ssize_t {
+        static int k;
+        if (++k % 2 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return write(fd, b, n < 7 ? n : 7);
+    };
+    Fault::kind = -1;
+    ASSERT_EQ(save_settings_file(dir, "kuvenvrc", content), 0);
+    EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), content);
+}
+
+TEST_F(SaveTest, DirectoryInPlaceOfTheFile) {
+    fs::create_directories(dir + "feprc/keep");
+    EXPECT_EQ(save_settings_file(dir, "feprc", "x\n"), -1);
+    EXPECT_TRUE(fs::is_directory(dir + "feprc/keep"));
+    EXPECT_EQ(names_in(dir).size(), 2u);
+}
+
+// Runs fn in a child without root's right to write anywhere.
+int as_nobody(const std::function<int()> &fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(99);
+        }
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+TEST_F(SaveTest, ReadOnlyDirectory) {
+    // The child must reach the directory.
+    for (std::string p = dir; p.size() > 1; p = fs::path(p).parent_path()) {
+        if (p.rfind(root.path(), 0) == 0 || p == root.path()) {
+            chmod(p.c_str(), 0755);
+        }
+    }
+    chmod(dir.c_str(), 0555);
+    EnvUtilRecord *rec = &r;
+    std::string d = dir;
+    int rc = as_nobody([&] {
+        return x_fi_wr_savefile(rec, d.c_str(), "kuvenvrc") == -1 ? 0 : 1;
+    });
+    chmod(dir.c_str(), 0755);
+    if (rc == 99) {
+        GTEST_SKIP() << "cannot drop privileges";
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "old contents\n");
+    EXPECT_EQ(names_in(dir).size(), 1u);
+}
+
+TEST_F(SaveTest, FullFileSystem) {
+    // A small tmpfs in a mount namespace of a child of our own, so nothing
+    // stays mounted whatever happens.
+    std::string mnt = root / "small";
+    fs::create_directories(mnt);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            _exit(99);
+        }
+        std::string d = mnt + "/";
+        kuvtest::write_file(d + "kuvenvrc", "old contents\n");
+        // Fill what is left.
+        int fd = open((d + "fill").c_str(), O_WRONLY | O_CREAT, 0644);
+        std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+        int rc = save_settings_file(d, "kuvenvrc", std::string(20000, 'n'));
+        bool ok = rc == -1 &&
+                  kuvtest::read_file(d + "kuvenvrc") == "old contents\n" &&
+                  names_in(d).size() == 2;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) {
+        GTEST_SKIP() << "no tmpfs mount here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(SaveTest, HeaderAndUnreadableSource) {
+    EXPECT_EQ(envfile_header("kuvenvrc"),
+              ";;\n;; kuvenvrc : created by envutil \n;;\n");
+    // A merge source that is a directory is no source at all.
+    std::string src = root / "src/kuvenvrc";
+    fs::create_directories(src);
+    current_kuvenvrc_path = src;
+    ASSERT_EQ(x_fi_wr_savefile(&r, dir.c_str(), "kuvenvrc"), 0);
+    EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc").find("old contents"),
+              std::string::npos);
+}
+
+} // namespace

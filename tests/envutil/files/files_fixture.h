@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <gtest/gtest.h>
+
+#include "common/eucutf8.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/record.h"
+#include "tests/support/kuvtest.h"
+
+// A record with fresh models and, under a relocated root, the directory
+// buffers of a user "taro".
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file_page_view = FilePageView{};
+        ensure_file_models(&r);
+        set_default_dirs();
+        set_user_dirs("taro", root / "home/taro");
+    }
+    void TearDown() override { free_file_models(&r); }
+
+    std::string_view h(int s) { return slot_text(r.henkan->slot[s]); }
+    std::string_view n(int s) { return slot_text(r.nyuryoku->slot[s]); }
+    std::string_view g(int s) { return slot_text(r.gakusyu->slot[s]); }
+
+    kuvtest::TempRoot root;
+    EnvUtilRecord r;
+};
+
+// UTF-8 source text as the EUC-JP bytes of a file.
+inline std::string euc(std::string_view utf8) {
+    return utf8_to_euc(utf8).value();
+}
