@@ -1,0 +1,9 @@
+# Start-up of kuvenvutil against a minimal GTK 3 program; run it with
+# bench/startup (installs into a staging tree, uses a private Xvfb when there
+# is no display).
+if(KUV_GUI)
+    add_executable(startup_minimal startup_minimal.cpp)
+    target_link_libraries(startup_minimal PRIVATE PkgConfig::GTK3)
+    add_executable(startup_bench startup_bench.cpp)
+    target_link_libraries(startup_bench PRIVATE PkgConfig::X11)
+endif()
