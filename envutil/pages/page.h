@@ -9,7 +9,8 @@
 // that way makes its widgets from the model with the change marker held:
 // showing a page is not a change. The window then grows when a larger page
 // is first shown, since it is not resizable by the user and always takes
-// its natural size.
+// its natural size. Code that copies widgets into the models (before Apply
+// or Try) skips a page whose widgets are not made yet: its model is current.
 
 #include <gtk/gtk.h>
 
