@@ -3,8 +3,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,7 +36,7 @@ size_t euc_input_length(const char *in, int count) {
 }
 
 size_t unit_input_length(const kuv_wchar *in, int count) {
-    size_t lim = limit(count);
+    const size_t lim = limit(count);
     size_t n = 0;
     while (n < lim && in[n] != 0) {
         ++n;
@@ -541,47 +546,73 @@ int columnlen_w(const kuv_wchar *units) {
 
 // ---- EUC <-> internal code -----------------------------------------------
 
-int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
-    const size_t n = unit_input_length(in, count);
-    const size_t room = limit(size);
-    uchar *o = reinterpret_cast<uchar *>(out);
+namespace {
+
+// Converts the n units of in (none of them 0) behind the used bytes of o;
+// false when the room stopped it.
+bool ieuc_block(const kuv_wchar *in, size_t n, uchar *o, size_t room,
+                size_t &used_total) {
+    // A local count: byte stores may alias used_total.
+    size_t used = used_total;
     const int w1 = cswidth[0], w2 = cswidth[1], w3 = cswidth[2];
-    size_t i = 0, used = 0;
+    [[maybe_unused]] const bool all_write = w1 > 0 && w2 > 0 && w3 > 0;
+    size_t i = 0;
     while (i < n) {
-        // Runs of four ASCII units, or of four set 1 units with width 2.
-        if (n - i >= 4 && room - used >= 8) {
-            uint64_t word;
-            memcpy(&word, in + i, 8);
-            const uint64_t bits = word & 0x8080808080808080ULL;
-            if (bits == 0) {
-                for (int k = 0; k < 4; ++k) {
-                    o[used + k] = static_cast<uchar>(in[i + k]);
-                }
-                used += 4;
-                i += 4;
+#ifdef __SSE2__
+        // Up to eight ASCII units, or up to eight set 1 units with the
+        // default width, at a time. With every width at least 1 the rest of
+        // the input writes at least a byte a unit, so a full store stays
+        // inside what the conversion writes anyway; only the leading units
+        // of the kind count.
+        if (n - i >= 16 && room - used >= 16 && all_write) {
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            const __m128i hi = _mm_set1_epi16(static_cast<short>(0x8080));
+            const __m128i bits = _mm_and_si128(v, hi);
+            const unsigned ascii = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi16(bits, _mm_setzero_si128())));
+            if ((ascii & 1) != 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(o + used),
+                                 _mm_packus_epi16(v, v));
+                const int k = ascii == 0xFFFF ? 8 : __builtin_ctz(~ascii) / 2;
+                used += k;
+                i += k;
                 continue;
             }
-            if (bits == 0x8080808080808080ULL && w1 == 2) {
-                bool plain = true;
-                for (int k = 0; k < 4; ++k) {
-                    plain &= in[i + k] != 0xFFFF;
-                }
-                if (plain) {
-                    for (int k = 0; k < 4; ++k) {
-                        o[used + 2 * k] = static_cast<uchar>(in[i + k] >> 8);
-                        o[used + 2 * k + 1] = static_cast<uchar>(in[i + k]);
-                    }
-                    used += 8;
-                    i += 4;
-                    continue;
-                }
+            const unsigned set1 =
+                static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(bits, hi))) &
+                ~static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(-1))));
+            if (w1 == 2 && (set1 & 1) != 0) {
+                const __m128i swapped =
+                    _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + used),
+                                 swapped);
+                const int k =
+                    (set1 & 0xFFFF) == 0xFFFF ? 8 : __builtin_ctz(~set1) / 2;
+                used += 2 * k;
+                i += k;
+                continue;
             }
         }
+#endif
         const kuv_wchar u = in[i];
         const int bits = u & 0x8080;
+        // The common cases without a branch on which of the two it is.
+        if (room - used >= 2 && w1 == 2 &&
+            (bits == 0 || (bits == 0x8080 && u != 0xFFFF))) {
+            const bool ascii = bits == 0;
+            o[used] = static_cast<uchar>(ascii ? u : u >> 8);
+            o[used + 1] = static_cast<uchar>(u);
+            used += ascii ? 1 : 2;
+            ++i;
+            continue;
+        }
         if (bits == 0 || u == 0xFFFF) {
             if (used >= room) {
-                break;
+                used_total = used;
+                return false;
             }
             o[used++] = static_cast<uchar>(u);
             ++i;
@@ -601,7 +632,8 @@ int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
         }
         const size_t len = (width >= 2 ? 2 : 1) + (ss != 0 ? 1 : 0);
         if (room - used < len) {
-            break;
+            used_total = used;
+            return false;
         }
         if (ss != 0) {
             o[used++] = static_cast<uchar>(ss);
@@ -611,6 +643,37 @@ int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
         }
         o[used++] = static_cast<uchar>((u & 0xFF) | 0x80);
         ++i;
+    }
+    used_total = used;
+    return true;
+}
+
+} // namespace
+
+int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
+    // Looking for the 0 unit one block at a time keeps the block in the
+    // cache for its conversion.
+    constexpr size_t block = 4096;
+    const size_t lim = limit(count);
+    const size_t room = limit(size);
+    uchar *o = reinterpret_cast<uchar *>(out);
+    size_t done = 0, used = 0;
+    while (done < lim) {
+        const size_t end = done + std::min(block, lim - done);
+        size_t e = done;
+        // Four checks a round, each load only after the one before it was
+        // not the 0 unit.
+        while (end - e >= 4 && in[e] != 0 && in[e + 1] != 0 && in[e + 2] != 0 &&
+               in[e + 3] != 0) {
+            e += 4;
+        }
+        while (e < end && in[e] != 0) {
+            ++e;
+        }
+        if (!ieuc_block(in + done, e - done, o, room, used) || e < end) {
+            break;
+        }
+        done = e;
     }
     return static_cast<int>(used);
 }
@@ -622,20 +685,42 @@ int eeuc_to_ieuc(kuv_wchar *out, int size, const char *in, int count) {
     const int w1 = cswidth[0], w2 = cswidth[1], w3 = cswidth[2];
     size_t i = 0, used = 0;
     while (i < n) {
-        // Runs of eight ASCII bytes.
-        if (n - i >= 8 && room - used >= 8) {
-            uint64_t word;
-            memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                for (int k = 0; k < 8; ++k) {
-                    out[used + k] = p[i + k];
-                }
-                used += 8;
-                i += 8;
+#ifdef __SSE2__
+        // Runs of ASCII sixteen bytes at a time.
+        if (n - i >= 16 && room - used >= 16) {
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const int mask = _mm_movemask_epi8(v);
+            if (mask == 0) {
+                const __m128i z = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + used),
+                                 _mm_unpacklo_epi8(v, z));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + used + 8),
+                                 _mm_unpackhi_epi8(v, z));
+                used += 16;
+                i += 16;
                 continue;
             }
+            // The ASCII bytes before the first other one.
+            const int k = __builtin_ctz(static_cast<unsigned>(mask));
+            for (int j = 0; j < k; ++j) {
+                out[used + j] = p[i + j];
+            }
+            used += k;
+            i += k;
         }
+#endif
         const uchar c = p[i];
+        // ASCII and set 1 with the default width, without a branch on
+        // which of the two it is.
+        if (n - i >= 2 && used < room && w1 == 2 && (c < 0x80 || c >= 0xA0)) {
+            const bool ascii = c < 0x80;
+            const kuv_wchar pair =
+                static_cast<kuv_wchar>(((c << 8) | p[i + 1]) | 0x8080);
+            out[used++] = ascii ? c : pair;
+            i += ascii ? 1 : 2;
+            continue;
+        }
         if (c >= 0xA0) {
             if (w1 == 0) {
                 ++i;
