@@ -1,8 +1,116 @@
-#include "envutil/pages/page.h"
-#include "envutil/pages/pages.h"
+#include <string>
 
-// The page's widgets and model are not built yet: an empty frame under
-// its tab.
+#include "envutil/buttons.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/pages/page.h"
+#include "envutil/pages/pageparts.h"
+#include "envutil/pages/pages.h"
+#include "envutil/pages/slotpages.h"
+#include "envutil/record.h"
+#include "envutil/widgets.h"
+
+namespace {
+
+const struct {
+    const char *label;
+    int slot;
+    const ItemPtn *table;
+} kCombos[] = {
+    {"無変換学習：", kGkMuhenkan, item_ptn2},
+    {"文節切り学習：", kGkBunsetsugiri, item_ptn2},
+    {"ＦＩ関係学習：", kGkFiUserDic, item_ptn2},
+    {"頻度学習のレベル：", kGkHindo, item_ptn3},
+    {"ＦＩ頻度学習のレベル：", kGkFiHindo, item_ptn3},
+};
+
+const struct {
+    const char *label;
+    int slot;
+} kChecks[] = {
+    {"最終使用最優先", kGkSaisyuSiyou}, {"送り基準学習", kGkOkuri},
+    {"接頭語学習", kGkSettou},          {"接尾語学習", kGkSetubi},
+    {"一般語学習", kGkHanyou},
+};
+
+const ItemPtn *table_of(int slot) {
+    return slot <= kGkFiUserDic ? item_ptn2
+           : slot <= kGkFiHindo ? item_ptn3
+                                : nullptr;
+}
+
+void show(EnvUtilRecord *r, int first, int last) {
+    for (int s = first; s <= last && s < kGakusyuSlots; ++s) {
+        slot_show(r->gakusyu->slot[s], table_of(s));
+    }
+}
+
+void pull(EnvUtilRecord *r) {
+    for (int s = 0; s < kGakusyuSlots; ++s) {
+        slot_pull(r->gakusyu->slot[s], table_of(s));
+    }
+}
+
+GtkWidget *homogeneous_grid() {
+    GtkWidget *grid = gtk_grid_new();
+    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    return grid;
+}
+
+void build(EnvUtilRecord *r, GtkWidget *page) {
+    GakusyuModel &m = *r->gakusyu;
+    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_container_add(GTK_CONTAINER(page), hbox);
+    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
+
+    GtkWidget *combos = homogeneous_grid();
+    gtk_box_pack_start(GTK_BOX(left), combos, FALSE, FALSE, 0);
+    int row = 0;
+    for (const auto &c : kCombos) {
+        gtk_grid_attach(GTK_GRID(combos), page_label(c.label), 0, row, 1, 1);
+        gtk_grid_attach(GTK_GRID(combos),
+                        slot_combo(m.slot[c.slot], c.table, kChangeKuvenvrc), 1,
+                        row, 1, 1);
+        ++row;
+    }
+    GtkWidget *checks = homogeneous_grid();
+    gtk_box_pack_start(GTK_BOX(left), checks, FALSE, FALSE, 0);
+    row = 0;
+    for (const auto &c : kChecks) {
+        gtk_grid_attach(GTK_GRID(checks),
+                        slot_check(m.slot[c.slot], c.label, kChangeKuvenvrc), 0,
+                        row++, 1, 1);
+    }
+
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_END);
+    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
+    GtkWidget *reset = make_button("初期設定に戻す", 5);
+    connect_reset_button(reset, r, ResetPage::gakusyu, do_first_gakusyu_page);
+    gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
+}
+
+} // namespace
+
 void make_gakusyu_page(EnvUtilRecord *r) {
-    envutil_add_page(r, "学習");
+    ensure_file_models(r);
+    file_page_view.show_gakusyu = show;
+    file_page_view.pull_gakusyu = pull;
+    envutil_add_page(r, "学習", build, PageBuild::when_shown);
+}
+
+int do_first_gakusyu_page(EnvUtilRecord *r) {
+    std::string envrc;
+    if (!read_default_file(deflib_path + "kuvenvrc", envrc)) {
+        return -1;
+    }
+    gakusyu_set_initial(*r->gakusyu);
+    kuvenvrc_defaults_gakusyu(r, envrc);
+    show(r, 0, kGakusyuSlots - 1);
+    return 0;
 }

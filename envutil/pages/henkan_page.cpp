@@ -1,8 +1,197 @@
-#include "envutil/pages/page.h"
-#include "envutil/pages/pages.h"
+#include <string>
 
-// The page's widgets and model are not built yet: an empty frame under
-// its tab.
+#include "envutil/buttons.h"
+#include "envutil/dialogs.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/pages/page.h"
+#include "envutil/pages/pageparts.h"
+#include "envutil/pages/pages.h"
+#include "envutil/pages/slotpages.h"
+#include "envutil/record.h"
+#include "envutil/widgets.h"
+
+namespace {
+
+// The combos of the page, rows 0 to 4 of its table.
+struct ComboRow {
+    const char *label;
+    int slot;
+    const ItemPtn *table;
+};
+const ComboRow kCombos[] = {
+    {"数字：", kHkGijiNumber, item_ptn4},
+    {"アルファベット：", kHkGijiEisuu, item_ptn5},
+    {"記号：", kHkGijiKigou, item_ptn15},
+    {"送り基準モード：", kHkOkuriKijun, item_ptn6},
+    {"接頭語：", kHkSettouKouho, item_ptn7},
+};
+
+struct CheckRow {
+    const char *label;
+    int slot;
+    int entry;
+};
+const CheckRow kChecks[] = {
+    {"複合語変換モード", kHkFukugouYuusen, kChangeKuvenvrc},
+    {"揺らぎモード", kHkYuragi, kChangeKuvenvrc},
+    {"連濁モード", kHkRendaku, kChangeKuvenvrc},
+    {"句点変換", kHkKuten, kChangeFeprc},
+    {"日本語校正", kHkNihongoKousei, kChangeKuvenvrc},
+};
+
+// The input corrections live only in the dialog.
+const CheckRow kCorrections[] = {
+    {"母音の過不足", kHkBoinKabusoku, kChangeKuvenvrc},
+    {"子音の超過", kHkShiinChoka, kChangeKuvenvrc},
+    {"Ｎの超過", kHkNChoka, kChangeKuvenvrc},
+};
+
+const ItemPtn *table_of(int slot) {
+    for (const ComboRow &c : kCombos) {
+        if (c.slot == slot) {
+            return c.table;
+        }
+    }
+    return nullptr;
+}
+
+void show(EnvUtilRecord *r, int first, int last) {
+    for (int s = first; s <= last && s <= kHkJinmei; ++s) {
+        slot_show(r->henkan->slot[s], table_of(s));
+    }
+}
+
+void pull(EnvUtilRecord *r) {
+    for (int s = 0; s <= kHkJinmei; ++s) {
+        slot_pull(r->henkan->slot[s], table_of(s));
+    }
+}
+
+void forget_widget(GtkWidget *, gpointer slot) {
+    static_cast<SettingSlot *>(slot)->widget = nullptr;
+}
+
+void hosei_ok(GtkWidget *button, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    for (const CheckRow &c : kCorrections) {
+        SettingSlot &slot = r->henkan->slot[c.slot];
+        get_value_chkbtn(slot.widget, slot.value.data(), slot.value.size());
+    }
+    dialog_close_clicked(button, r->hosei_dialog);
+    mark_changed(button,
+                 const_cast<int *>(&change_flag_table[kChangeKuvenvrc]));
+}
+
+void hosei_clicked(GtkWidget *, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    GtkWidget *dialog = page_dialog_new(r, "Nyuryoku Hosei");
+    r->hosei_dialog = dialog;
+    g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                     &r->hosei_dialog);
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
+    gtk_container_add(GTK_CONTAINER(dialog), vbox);
+    GtkWidget *frame = make_frame("入力補正", GTK_SHADOW_ETCHED_IN, 5);
+    gtk_box_pack_start(GTK_BOX(vbox), frame, FALSE, FALSE, 0);
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
+    gtk_container_add(GTK_CONTAINER(frame), box);
+    for (const CheckRow &c : kCorrections) {
+        SettingSlot &slot = r->henkan->slot[c.slot];
+        GtkWidget *check = gtk_check_button_new_with_label(c.label);
+        gtk_container_set_border_width(GTK_CONTAINER(check), 5);
+        set_checkbutton(check, slot.value.data());
+        slot.widget = check;
+        g_signal_connect(check, "destroy", G_CALLBACK(forget_widget), &slot);
+        gtk_box_pack_start(GTK_BOX(box), check, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(
+        GTK_BOX(vbox),
+        page_dialog_buttons(dialog, G_CALLBACK(hosei_ok), r, "ENVUTIL_HOSEI"),
+        TRUE, TRUE, 0);
+    page_dialog_run(r, dialog);
+}
+
+void build(EnvUtilRecord *r, GtkWidget *page) {
+    HenkanModel &m = *r->henkan;
+    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_container_add(GTK_CONTAINER(page), hbox);
+    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
+
+    GtkWidget *grid = gtk_grid_new();
+    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
+    int row = 0;
+    for (const ComboRow &c : kCombos) {
+        gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, row, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid),
+                        slot_combo(m.slot[c.slot], c.table, kChangeKuvenvrc), 1,
+                        row, 1, 1);
+        ++row;
+    }
+    for (const CheckRow &c : kChecks) {
+        gtk_grid_attach(GTK_GRID(grid),
+                        slot_check(m.slot[c.slot], c.label, c.entry), 0, row++,
+                        1, 1);
+    }
+
+    GtkWidget *hinsi =
+        make_frame("変換に使用しない品詞", GTK_SHADOW_ETCHED_IN, 5);
+    gtk_box_pack_start(GTK_BOX(left), hinsi, FALSE, FALSE, 0);
+    GtkWidget *hb = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_set_homogeneous(GTK_BOX(hb), TRUE);
+    gtk_container_add(GTK_CONTAINER(hinsi), hb);
+    for (auto [label, slot] :
+         {std::pair{"単漢字", kHkTankan}, std::pair{"人名", kHkJinmei}}) {
+        GtkWidget *check = slot_check(m.slot[slot], label, kChangeKuvenvrc);
+        gtk_container_set_border_width(GTK_CONTAINER(check), 5);
+        gtk_box_pack_start(GTK_BOX(hb), check, TRUE, TRUE, 0);
+    }
+
+    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_set_homogeneous(GTK_BOX(buttons), TRUE);
+    gtk_box_pack_end(GTK_BOX(hbox), buttons, FALSE, FALSE, 0);
+    GtkWidget *upper = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(upper), GTK_BUTTONBOX_START);
+    gtk_container_set_border_width(GTK_CONTAINER(upper), 5);
+    gtk_box_pack_start(GTK_BOX(buttons), upper, TRUE, TRUE, 0);
+    GtkWidget *hosei = make_button("入力補正設定", 5);
+    g_signal_connect(hosei, "clicked", G_CALLBACK(hosei_clicked), r);
+    gtk_box_pack_start(GTK_BOX(upper), hosei, FALSE, FALSE, 0);
+    GtkWidget *lower = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(lower), GTK_BUTTONBOX_END);
+    gtk_container_set_border_width(GTK_CONTAINER(lower), 5);
+    gtk_box_pack_start(GTK_BOX(buttons), lower, TRUE, TRUE, 0);
+    GtkWidget *reset = make_button("初期設定に戻す", 5);
+    connect_reset_button(reset, r, ResetPage::henkan, do_first_henkan_page);
+    gtk_box_pack_start(GTK_BOX(lower), reset, FALSE, FALSE, 0);
+}
+
+} // namespace
+
 void make_henkan_page(EnvUtilRecord *r) {
-    envutil_add_page(r, "変換");
+    ensure_file_models(r);
+    file_page_view.show_henkan = show;
+    file_page_view.pull_henkan = pull;
+    GtkWidget *page = envutil_add_page(r, "変換", build, PageBuild::now);
+    // In front of every other page.
+    gtk_notebook_reorder_child(GTK_NOTEBOOK(r->notebook), page, 0);
+}
+
+int do_first_henkan_page(EnvUtilRecord *r) {
+    std::string envrc;
+    std::string feprc;
+    if (!read_default_file(deflib_path + "kuvenvrc", envrc) ||
+        !read_default_file(deflib_path + "feprc", feprc)) {
+        return -1;
+    }
+    henkan_set_initial(*r->henkan);
+    kuvenvrc_defaults_henkan(r, envrc);
+    feprc_parse(r, feprc, kFeprcKuten);
+    show(r, 0, kHenkanSlots - 1);
+    return 0;
 }

@@ -1,8 +1,186 @@
-#include "envutil/pages/page.h"
-#include "envutil/pages/pages.h"
+#include <string>
 
-// The page's widgets and model are not built yet: an empty frame under
-// its tab.
+#include "common/eucutf8.h"
+#include "envutil/buttons.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/pages/page.h"
+#include "envutil/pages/pageparts.h"
+#include "envutil/pages/pages.h"
+#include "envutil/pages/slotpages.h"
+#include "envutil/record.h"
+#include "envutil/widgets.h"
+
+namespace {
+
+constexpr int kEntryMax = 255;
+
+gpointer feprc_flag() {
+    return const_cast<int *>(&change_flag_table[kChangeFeprc]);
+}
+
+// A server name and the sticky flag only go with an environment file.
+void enabling_rule(KankyoModel &k) {
+    bool on = gtk_entry_get_text(GTK_ENTRY(k.envrc_entry))[0] != '\0';
+    if (!on) {
+        gtk_entry_set_text(GTK_ENTRY(k.server_entry), "");
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(k.sticky_check), FALSE);
+    }
+    gtk_widget_set_sensitive(k.server_label, on);
+    gtk_widget_set_sensitive(k.server_entry, on);
+    gtk_widget_set_sensitive(k.sticky_check, on);
+}
+
+void envrc_changed(GtkWidget *widget, gpointer record) {
+    enabling_rule(*static_cast<EnvUtilRecord *>(record)->kankyo);
+    mark_changed(widget, feprc_flag());
+}
+
+void show(EnvUtilRecord *r) {
+    KankyoModel &k = *r->kankyo;
+    if (k.envrc_entry == nullptr) {
+        return;
+    }
+    set_combobox(k.delete_entry, k.delete_unit.c_str(), item_ptn14);
+    set_checkbutton(k.ascii_check, k.ascii_flag.c_str());
+    envutil_entry_set_text(k.envrc_entry, k.envrc.c_str());
+    enabling_rule(k);
+    set_checkbutton(k.sticky_check, k.sticky.c_str());
+    envutil_entry_set_text(k.server_entry, k.server.c_str());
+    set_value(k.maxchg_adj, k.maxchg.c_str());
+    set_value(k.maxbunsetsu_adj, k.maxbunsetsu.c_str());
+    set_value(k.maxhistory_adj, k.maxhistory.c_str());
+}
+
+std::string spin_text(GtkWidget *spin) {
+    gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
+    return gtk_entry_get_text(GTK_ENTRY(spin));
+}
+
+void pull(EnvUtilRecord *r) {
+    KankyoModel &k = *r->kankyo;
+    if (k.envrc_entry == nullptr) {
+        return;
+    }
+    text_set(k.server,
+             utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(k.server_entry))));
+    text_set(k.envrc,
+             utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(k.envrc_entry))));
+    char buf[kPathBufSize];
+    get_value_chkbtn(k.sticky_check, buf, sizeof buf);
+    k.sticky = buf;
+    get_value_chkbtn(k.ascii_check, buf, sizeof buf);
+    k.ascii_flag = buf;
+    snprintf(buf, sizeof buf, "%s", k.delete_unit.c_str());
+    get_value_text(k.delete_entry, buf, sizeof buf, item_ptn14);
+    k.delete_unit = buf;
+    text_set(k.maxchg, spin_text(k.maxchg_spin));
+    text_set(k.maxbunsetsu, spin_text(k.maxbunsetsu_spin));
+    text_set(k.maxhistory, spin_text(k.maxhistory_spin));
+}
+
+GtkWidget *entry(GtkWidget *&field, const std::string &text) {
+    field = gtk_entry_new();
+    gtk_entry_set_max_length(GTK_ENTRY(field), kEntryMax);
+    envutil_entry_set_text(field, text.c_str());
+    return field;
+}
+
+GtkWidget *spin(GtkAdjustment *&adj, GtkWidget *&spin, double value,
+                double upper, const std::string &text) {
+    adj = gtk_adjustment_new(value, 1, upper, 1, 10, 10);
+    spin = gtk_spin_button_new(adj, 1, 0);
+    set_value(adj, text.c_str());
+    return spin;
+}
+
+void build(EnvUtilRecord *r, GtkWidget *page) {
+    KankyoModel &k = *r->kankyo;
+    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_container_add(GTK_CONTAINER(page), hbox);
+    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
+
+    GtkWidget *file = make_frame("kuvenvrc ファイル", GTK_SHADOW_ETCHED_IN, 5);
+    gtk_box_pack_start(GTK_BOX(left), file, FALSE, FALSE, 0);
+    GtkWidget *fg = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(fg), 5);
+    gtk_grid_set_row_spacing(GTK_GRID(fg), 3);
+    gtk_container_add(GTK_CONTAINER(file), fg);
+    gtk_grid_attach(GTK_GRID(fg), page_label("ファイル名："), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(fg), entry(k.envrc_entry, k.envrc), 1, 0, 1, 1);
+    k.server_label = page_label("サーバ名：");
+    gtk_grid_attach(GTK_GRID(fg), k.server_label, 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(fg), entry(k.server_entry, k.server), 1, 1, 1, 1);
+    k.sticky_check = gtk_check_button_new_with_label("sticky");
+    set_checkbutton(k.sticky_check, k.sticky.c_str());
+    gtk_grid_attach(GTK_GRID(fg), k.sticky_check, 0, 2, 2, 1);
+    enabling_rule(k);
+
+    GtkWidget *grid = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 3);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
+    gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
+    gtk_grid_attach(GTK_GRID(grid), page_label("最大変換可能文字数："), 0, 0, 1,
+                    1);
+    gtk_grid_attach(GTK_GRID(grid),
+                    spin(k.maxchg_adj, k.maxchg_spin, 100, 511, k.maxchg), 1, 0,
+                    1, 1);
+    gtk_grid_attach(GTK_GRID(grid), page_label("最大変換可能文節数："), 0, 1, 1,
+                    1);
+    gtk_grid_attach(
+        GTK_GRID(grid),
+        spin(k.maxbunsetsu_adj, k.maxbunsetsu_spin, 80, 400, k.maxbunsetsu), 1,
+        1, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), page_label("ヒストリの最大個数："), 0, 2, 1,
+                    1);
+    gtk_grid_attach(
+        GTK_GRID(grid),
+        spin(k.maxhistory_adj, k.maxhistory_spin, 11, 127, k.maxhistory), 1, 2,
+        1, 1);
+    gtk_grid_attach(GTK_GRID(grid), page_label("文字削除単位："), 0, 3, 1, 1);
+    k.delete_entry = make_combo_from_table(item_ptn14, nullptr);
+    set_combobox(k.delete_entry, k.delete_unit.c_str(), item_ptn14);
+    gtk_grid_attach(GTK_GRID(grid), k.delete_entry, 1, 3, 1, 1);
+    k.ascii_check = gtk_check_button_new_with_label("変換行にASCII文字を送る");
+    set_checkbutton(k.ascii_check, k.ascii_flag.c_str());
+    gtk_grid_attach(GTK_GRID(grid), k.ascii_check, 0, 6, 2, 1);
+
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_END);
+    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
+    GtkWidget *reset = make_button("初期設定に戻す", 5);
+    connect_reset_button(reset, r, ResetPage::kankyo, do_first_kankyo_page);
+    gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
+
+    g_signal_connect(k.envrc_entry, "changed", G_CALLBACK(envrc_changed), r);
+    for (GtkWidget *w : {k.server_entry, k.maxchg_spin, k.maxbunsetsu_spin,
+                         k.maxhistory_spin, k.delete_entry}) {
+        g_signal_connect(w, "changed", G_CALLBACK(mark_changed), feprc_flag());
+    }
+    for (GtkWidget *w : {k.sticky_check, k.ascii_check}) {
+        g_signal_connect(w, "clicked", G_CALLBACK(mark_changed), feprc_flag());
+    }
+}
+
+} // namespace
+
 void make_kankyo_page(EnvUtilRecord *r) {
-    envutil_add_page(r, "環境");
+    ensure_file_models(r);
+    file_page_view.show_kankyo = show;
+    file_page_view.pull_kankyo = pull;
+    envutil_add_page(r, "環境", build, PageBuild::when_shown);
+}
+
+int do_first_kankyo_page(EnvUtilRecord *r) {
+    std::string feprc;
+    if (!read_default_file(deflib_path + "feprc", feprc)) {
+        return -1;
+    }
+    feprc_parse(r, feprc, kFeprcKankyo);
+    show(r);
+    return 0;
 }

@@ -1,8 +1,216 @@
-#include "envutil/pages/page.h"
-#include "envutil/pages/pages.h"
+#include <string>
 
-// The page's widgets and model are not built yet: an empty frame under
-// its tab.
+#include "envutil/buttons.h"
+#include "envutil/dialogs.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/pages/page.h"
+#include "envutil/pages/pageparts.h"
+#include "envutil/pages/pages.h"
+#include "envutil/pages/slotpages.h"
+#include "envutil/record.h"
+#include "envutil/widgets.h"
+
+namespace {
+
+struct ComboRow {
+    const char *label;
+    int slot;
+    const ItemPtn *table;
+    int entry;
+};
+const ComboRow kStyles[] = {
+    {"句読点モード：", kNyKutouten, item_ptn8, kChangeKuvenvrc},
+    {"括弧モード：", kNyKakko, item_ptn9, kChangeKuvenvrc},
+    {"記号モード：", kNyKigou, item_ptn10, kChangeKuvenvrc},
+};
+const ComboRow kList[] = {
+    {"位置：", kNyPosition, item_ptn11, kChangeOrbimrc},
+    {"レイアウト：", kNyLayout, item_ptn12, kChangeOrbimrc},
+};
+
+const ItemPtn *table_of(int slot) {
+    for (const ComboRow &c : kStyles) {
+        if (c.slot == slot) {
+            return c.table;
+        }
+    }
+    for (const ComboRow &c : kList) {
+        if (c.slot == slot) {
+            return c.table;
+        }
+    }
+    return nullptr;
+}
+
+void show(EnvUtilRecord *r, int first, int last) {
+    for (int s = first; s <= last && s <= kNyLayout; ++s) {
+        slot_show(r->nyuryoku->slot[s], table_of(s));
+    }
+}
+
+void pull(EnvUtilRecord *r) {
+    for (int s = 0; s <= kNyLayout; ++s) {
+        slot_pull(r->nyuryoku->slot[s], table_of(s));
+    }
+}
+
+GtkWidget *combo_grid(NyuryokuModel &m, const ComboRow *rows, int count) {
+    GtkWidget *grid = gtk_grid_new();
+    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    for (int i = 0; i < count; ++i) {
+        const ComboRow &c = rows[i];
+        gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, i, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid),
+                        slot_combo(m.slot[c.slot], c.table, c.entry), 1, i, 1,
+                        1);
+    }
+    return grid;
+}
+
+// The easy-input dialog's checks below "楽々入力を使用する"; like the spin
+// button they exist only while the dialog is open.
+const struct {
+    const char *label;
+    int slot;
+} kPrediction[] = {
+    {"リアルタイム予測", kNyYosokuRealtime},
+    {"最終使用最優先", kNyYosokuLastIsFirst},
+    {"学習", kNyYosokuLearn},
+};
+
+void follow_use(GtkWidget *check, gpointer frame) {
+    gtk_widget_set_sensitive(GTK_WIDGET(frame), gtk_toggle_button_get_active(
+                                                    GTK_TOGGLE_BUTTON(check)));
+}
+
+void forget_widget(GtkWidget *, gpointer slot) {
+    static_cast<SettingSlot *>(slot)->widget = nullptr;
+}
+
+void rakuraku_ok(GtkWidget *button, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    NyuryokuModel &m = *r->nyuryoku;
+    for (int s = kNyYosokuUse; s <= kNyYosokuLearn; ++s) {
+        SettingSlot &slot = m.slot[s];
+        get_value_chkbtn(slot.widget, slot.value.data(), slot.value.size());
+    }
+    GtkWidget *spin = m.slot[kNyMaxDisp].widget;
+    gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
+    slot_set(m.slot[kNyMaxDisp], gtk_entry_get_text(GTK_ENTRY(spin)));
+    dialog_close_clicked(button, r->rakuraku_dialog);
+    mark_changed(button,
+                 const_cast<int *>(&change_flag_table[kChangeKuvenvrc]));
+}
+
+GtkWidget *dialog_check(SettingSlot &slot, const char *label) {
+    GtkWidget *check = gtk_check_button_new_with_label(label);
+    set_checkbutton(check, slot.value.data());
+    slot.widget = check;
+    g_signal_connect(check, "destroy", G_CALLBACK(forget_widget), &slot);
+    return check;
+}
+
+void rakuraku_clicked(GtkWidget *, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    NyuryokuModel &m = *r->nyuryoku;
+    GtkWidget *dialog = page_dialog_new(r, "Rakuraku Nyuryoku");
+    r->rakuraku_dialog = dialog;
+    g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                     &r->rakuraku_dialog);
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
+    gtk_container_add(GTK_CONTAINER(dialog), vbox);
+    GtkWidget *use = dialog_check(m.slot[kNyYosokuUse], "楽々入力を使用する");
+    gtk_box_pack_start(GTK_BOX(vbox), use, FALSE, FALSE, 0);
+    GtkWidget *frame = make_frame("設定", GTK_SHADOW_NONE, 5);
+    gtk_box_pack_start(GTK_BOX(vbox), frame, FALSE, FALSE, 0);
+    follow_use(use, frame);
+    g_signal_connect(use, "clicked", G_CALLBACK(follow_use), frame);
+
+    GtkWidget *grid = gtk_grid_new();
+    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_container_add(GTK_CONTAINER(frame), grid);
+    int row = 0;
+    for (const auto &p : kPrediction) {
+        gtk_grid_attach(GTK_GRID(grid), dialog_check(m.slot[p.slot], p.label),
+                        0, row++, 1, 1);
+    }
+    gtk_grid_attach(GTK_GRID(grid), page_label("最大候補数："), 0, row, 1, 1);
+    GtkAdjustment *adj = gtk_adjustment_new(10, 1, 10, 1, 10, 10);
+    GtkWidget *spin = gtk_spin_button_new(adj, 1, 0);
+    set_value(adj, m.slot[kNyMaxDisp].value.data());
+    m.max_disp_adj = adj;
+    m.slot[kNyMaxDisp].widget = spin;
+    g_signal_connect(spin, "destroy", G_CALLBACK(forget_widget),
+                     &m.slot[kNyMaxDisp]);
+    gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 1, 1);
+
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                       FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       page_dialog_buttons(dialog, G_CALLBACK(rakuraku_ok), r,
+                                           "ENVUTIL_RAKURAKU"),
+                       TRUE, TRUE, 0);
+    page_dialog_run(r, dialog);
+    m.max_disp_adj = nullptr;
+}
+
+void build(EnvUtilRecord *r, GtkWidget *page) {
+    NyuryokuModel &m = *r->nyuryoku;
+    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_container_add(GTK_CONTAINER(page), hbox);
+    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(left), combo_grid(m, kStyles, 3), FALSE, FALSE,
+                       0);
+    GtkWidget *list = make_frame("次候補一覧", GTK_SHADOW_ETCHED_IN, 5);
+    gtk_box_pack_start(GTK_BOX(left), list, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(list), combo_grid(m, kList, 2));
+
+    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(hbox), buttons, FALSE, FALSE, 0);
+    GtkWidget *upper = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(upper), GTK_BUTTONBOX_START);
+    gtk_container_set_border_width(GTK_CONTAINER(upper), 5);
+    gtk_box_pack_start(GTK_BOX(buttons), upper, TRUE, TRUE, 0);
+    GtkWidget *raku = make_button("楽々入力設定", 5);
+    g_signal_connect(raku, "clicked", G_CALLBACK(rakuraku_clicked), r);
+    gtk_box_pack_start(GTK_BOX(upper), raku, FALSE, FALSE, 0);
+    GtkWidget *lower = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(lower), GTK_BUTTONBOX_END);
+    gtk_container_set_border_width(GTK_CONTAINER(lower), 5);
+    gtk_box_pack_start(GTK_BOX(buttons), lower, TRUE, TRUE, 0);
+    GtkWidget *reset = make_button("初期設定に戻す", 5);
+    connect_reset_button(reset, r, ResetPage::nyuryoku, do_first_nyuryoku_page);
+    gtk_box_pack_start(GTK_BOX(lower), reset, FALSE, FALSE, 0);
+}
+
+} // namespace
+
 void make_hyouji_nyuryoku_page(EnvUtilRecord *r) {
-    envutil_add_page(r, "入力／表示");
+    ensure_file_models(r);
+    file_page_view.show_nyuryoku = show;
+    file_page_view.pull_nyuryoku = pull;
+    envutil_add_page(r, "入力／表示", build, PageBuild::when_shown);
+}
+
+int do_first_nyuryoku_page(EnvUtilRecord *r) {
+    std::string envrc;
+    std::string orbimrc;
+    if (!read_default_file(deflib_path + "kuvenvrc", envrc) ||
+        !read_default_file(libdir_path + "orbimrc", orbimrc)) {
+        return -1;
+    }
+    nyuryoku_set_initial(*r->nyuryoku);
+    kuvenvrc_defaults_nyuryoku(r, envrc);
+    orbimrc_defaults_nyuryoku(r, orbimrc);
+    show(r, 0, kNyuryokuSlots - 1);
+    return 0;
 }

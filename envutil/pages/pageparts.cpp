@@ -1,0 +1,141 @@
+#include "envutil/pages/pageparts.h"
+
+#include "common/eucutf8.h"
+#include "envutil/buttons.h"
+#include "envutil/dialogs.h"
+#include "envutil/fileops.h"
+#include "envutil/files/henv.h"
+#include "envutil/files/linereader.h"
+#include "envutil/files/models.h"
+#include "envutil/link/link.h"
+#include "envutil/locations.h"
+#include "envutil/record.h"
+#include "envutil/widgets.h"
+
+namespace {
+
+constexpr int kMsgCannotOpen = 62;
+
+gpointer flag_word(int entry) {
+    return const_cast<int *>(&change_flag_table[entry]);
+}
+
+std::string combo_label_of(const ItemPtn *table, const char *value) {
+    const ItemPtn *row = find_by_value(table, value);
+    return row ? row->label : table[0].label;
+}
+
+int x_fi_wr_end(EnvUtilRecord *r) {
+    return wr_to_orbim(r, dpy, henv, tankan, jinmei, kousei, kuten_chg,
+                       fuzoku_cur, ichiran_pos, ichiran_layout);
+}
+
+} // namespace
+
+GtkWidget *page_label(const char *text) {
+    GtkWidget *label = gtk_label_new(text);
+    gtk_widget_set_halign(label, GTK_ALIGN_START);
+    gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0);
+    return label;
+}
+
+GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry) {
+    GtkWidget *combo = make_combo_from_table(
+        table, combo_label_of(table, slot.value.data()).c_str());
+    slot.widget = combo;
+    set_combobox(combo, slot.value.data(), table);
+    g_signal_connect(combo, "changed", G_CALLBACK(mark_changed),
+                     flag_word(entry));
+    return combo;
+}
+
+GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry) {
+    GtkWidget *check = gtk_check_button_new_with_label(label);
+    slot.widget = check;
+    set_checkbutton(check, slot.value.data());
+    g_signal_connect(check, "clicked", G_CALLBACK(mark_changed),
+                     flag_word(entry));
+    return check;
+}
+
+void slot_show(SettingSlot &slot, const ItemPtn *table) {
+    if (slot.widget == nullptr) {
+        return;
+    }
+    if (table != nullptr) {
+        set_combobox(slot.widget, slot.value.data(), table);
+    } else {
+        set_checkbutton(slot.widget, slot.value.data());
+    }
+}
+
+void slot_pull(SettingSlot &slot, const ItemPtn *table) {
+    if (slot.widget == nullptr) {
+        return;
+    }
+    if (table != nullptr) {
+        get_value_text(slot.widget, slot.value.data(), slot.value.size(),
+                       table);
+    } else {
+        get_value_chkbtn(slot.widget, slot.value.data(), slot.value.size());
+    }
+}
+
+GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
+    gtk_widget_set_sensitive(r->window, FALSE);
+    GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(envutil_delete_event),
+                     nullptr);
+    gint x = 0;
+    gint y = 0;
+    if (GdkWindow *w = gtk_widget_get_window(r->window)) {
+        gdk_window_get_root_origin(w, &x, &y);
+    }
+    gtk_window_move(GTK_WINDOW(dialog), x + 40, y + 40);
+    std::string title = system_flg != 0 ? "KuvSysEnv_Client " : "KuvEnvUtil ";
+    title += what;
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 5);
+    return dialog;
+}
+
+void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog) {
+    gtk_widget_show_all(dialog);
+    envutil_run_loop();
+    gtk_widget_set_sensitive(r->window, TRUE);
+}
+
+GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
+                               gpointer ok_data, const char *help_topic) {
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    GtkWidget *ok_button = make_button("ＯＫ", 5);
+    g_signal_connect(ok_button, "clicked", ok, ok_data);
+    GtkWidget *cancel = make_button("キャンセル", 5);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(dialog_close_clicked),
+                     dialog);
+    GtkWidget *help = make_button("ヘルプ", 5);
+    g_signal_connect(help, "clicked", G_CALLBACK(dialog_help_clicked),
+                     const_cast<char *>(help_topic));
+    gtk_box_pack_start(GTK_BOX(bbox), ok_button, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(bbox), cancel, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(bbox), help, TRUE, TRUE, 0);
+    return bbox;
+}
+
+bool read_default_file(const std::string &path, std::string &bytes) {
+    if (read_whole_file(path, bytes) == ReadResult::ok) {
+        return true;
+    }
+    std::string text = path + envutil_msg(kMsgCannotOpen);
+    text.resize(std::min<std::size_t>(text.size(), kPathBufSize - 1));
+    envutil_message_dialog(text.c_str());
+    return false;
+}
+
+void pages_files_register(EnvFileOps &ops) {
+    ops.x_fi_wr_end = x_fi_wr_end;
+    orbim_link_hooks.set_fikuv_to_widget = set_fikuv_to_widget;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the conversion, input and display, learning and environment pages
+// share: slot widgets wired to the change marker, the page dialogs' frame,
+// and reading an installed default file for a reset.
+
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "envutil/settings.h"
+
+struct EnvUtilRecord;
+
+// A left-aligned, vertically centred label.
+GtkWidget *page_label(const char *text);
+
+// A combo over table showing the slot's value, its widget, marking entry of
+// change_flag_table on "changed".
+GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry);
+// A check showing the slot's value, its widget, marking entry on "clicked".
+GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry);
+
+// The slot's value in its widget (a combo when table is given, else a
+// check), when the widget exists.
+void slot_show(SettingSlot &slot, const ItemPtn *table);
+// The widget's state into the slot, when the widget exists.
+void slot_pull(SettingSlot &slot, const ItemPtn *table);
+
+// A page dialog: a top-level window, not resizable, 40 pixels right of and
+// below the main window, titled after the mode ("KuvEnvUtil <what>" or
+// "KuvSysEnv_Client <what>"), border 5. The main window is insensitive while
+// it runs.
+GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
+// Shows the dialog and runs its nested loop until it is closed; then the main
+// window is sensitive again.
+void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
+// The OK / Cancel / Help row of a page dialog.
+GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
+                               gpointer ok_data, const char *help_topic);
+
+// Reads an installed default for a reset; when it cannot be read, shows its
+// path followed by message 62 and returns false.
+bool read_default_file(const std::string &path, std::string &bytes);
+
+// Fills the table of file operations with the sender of the settings
+// record and hands the link what shows a record from orbim.
+struct EnvFileOps;
+void pages_files_register(EnvFileOps &ops);
