@@ -22,7 +22,19 @@ size_t utf8_skip(const char *p, size_t left) {
     return n;
 }
 
-size_t one_byte(const char *, size_t) {
+// A well-formed EUC character that EUC-JP does not define (row 13 of the
+// NEC extensions, say) is stepped over whole, so that it shows as one mark.
+size_t euc_skip(const char *p, size_t left) {
+    auto at = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+    auto gr = [&](size_t i) {
+        return i < left && at(i) >= 0xA1 && at(i) <= 0xFE;
+    };
+    if (at(0) == 0x8F) {
+        return gr(1) && gr(2) ? 3 : 1;
+    }
+    if (at(0) == 0x8E || (at(0) >= 0xA1 && at(0) <= 0xFE)) {
+        return gr(1) ? 2 : 1;
+    }
     return 1;
 }
 
@@ -80,6 +92,40 @@ std::optional<std::string> convert(IconvHandle &cd, std::string_view in,
     return out;
 }
 
+// Input methods and fonts of other systems give a few JIS X 0208 symbols as
+// their Microsoft code points, which EUC-JP does not know (or, for the
+// fullwidth tilde, knows only as a JIS X 0212 character): the wave dash,
+// the double vertical line, the minus sign and the cent, pound and not
+// signs. They are taken as the JIS X 0208 characters the user means.
+std::string jis_symbols(std::string_view utf8) {
+    struct Variant {
+        std::string_view from, to;
+    };
+    static constexpr Variant variants[] = {
+        {"\uFF5E", "\u301C"}, {"\u2225", "\u2016"}, {"\uFF0D", "\u2212"},
+        {"\uFFE0", "\u00A2"}, {"\uFFE1", "\u00A3"}, {"\uFFE2", "\u00AC"},
+    };
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        bool replaced = false;
+        if (static_cast<unsigned char>(utf8[i]) >= 0xE2) {
+            for (const Variant &v : variants) {
+                if (utf8.substr(i, v.from.size()) == v.from) {
+                    out.append(v.to);
+                    i += v.from.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) {
+            out.push_back(utf8[i++]);
+        }
+    }
+    return out;
+}
+
 IconvHandle &euc_to_utf8_cd() {
     static IconvHandle cd("UTF-8", "EUC-JP");
     return cd;
@@ -108,20 +154,22 @@ void IconvHandle::reset() {
 }
 
 std::optional<std::string> euc_to_utf8(std::string_view euc) {
-    return convert(euc_to_utf8_cd(), euc, Bad::fail, {}, one_byte);
+    return convert(euc_to_utf8_cd(), euc, Bad::fail, {}, euc_skip);
 }
 
 std::optional<std::string> utf8_to_euc(std::string_view utf8) {
-    return convert(utf8_to_euc_cd(), utf8, Bad::fail, {}, utf8_skip);
+    return convert(utf8_to_euc_cd(), jis_symbols(utf8), Bad::fail, {},
+                   utf8_skip);
 }
 
 std::string euc_to_utf8_lossy(std::string_view euc) {
     return convert(euc_to_utf8_cd(), euc, Bad::replace, "\xEF\xBF\xBD",
-                   one_byte)
+                   euc_skip)
         .value_or(std::string());
 }
 
 std::string utf8_to_euc_lossy(std::string_view utf8) {
-    return convert(utf8_to_euc_cd(), utf8, Bad::replace, "\xA2\xAE", utf8_skip)
+    return convert(utf8_to_euc_cd(), jis_symbols(utf8), Bad::replace,
+                   "\xA2\xAE", utf8_skip)
         .value_or(std::string());
 }

@@ -33,9 +33,12 @@ private:
 std::optional<std::string> euc_to_utf8(std::string_view euc);
 std::optional<std::string> utf8_to_euc(std::string_view utf8);
 
-// Conversions that never fail, for labels and entries: a byte that does not
-// begin a valid EUC-JP character becomes U+FFFD and decoding goes on with the
-// next byte; a character that EUC-JP cannot hold becomes the geta mark 〓
-// (0xA2 0xAE), invalid UTF-8 bytes likewise.
+// Conversions that never fail, for labels and entries: an EUC character that
+// EUC-JP does not define becomes one U+FFFD, a byte that begins no character
+// another one, and decoding goes on behind it; a character that EUC-JP cannot
+// hold becomes the geta mark 〓 (0xA2 0xAE), each invalid UTF-8 byte likewise.
+// Both directions to EUC-JP take the Microsoft code points of the wave dash,
+// double vertical line, minus, cent, pound and not signs (U+FF5E, U+2225,
+// U+FF0D, U+FFE0-U+FFE2) as those JIS X 0208 characters.
 std::string euc_to_utf8_lossy(std::string_view euc);
 std::string utf8_to_euc_lossy(std::string_view utf8);

@@ -1,5 +1,4 @@
 #include <string>
-
 #include <gtest/gtest.h>
 
 #include "common/eucutf8.h"
@@ -33,12 +32,22 @@ TEST(EucUtf8, BadBytesAreAnErrorNotATruncation) {
     }
 }
 
+TEST(EucUtf8, MicrosoftVariantsOfJisSymbols) {
+    EXPECT_EQ(utf8_to_euc("～∥－￠￡￢"),
+              "\xa1\xc1\xa1\xc2\xa1\xdd\xa1\xf1\xa1\xf2\xa2\xcc");
+    EXPECT_EQ(utf8_to_euc("〜‖−"), "\xa1\xc1\xa1\xc2\xa1\xdd");
+    EXPECT_EQ(utf8_to_euc_lossy("a－b"), "a\xa1\xdd"
+                                         "b");
+}
+
 TEST(EucUtf8, LossyFormsReplaceAndGoOn) {
     EXPECT_EQ(euc_to_utf8_lossy("a\xa4"
                                 "A\xb4\xc1"),
               "a\xEF\xBF\xBD"
               "A漢");
     EXPECT_EQ(euc_to_utf8_lossy("x\xa4"), "x\xEF\xBF\xBD");
+    // Row 13 is not JIS X 0208: one mark for the whole character.
+    EXPECT_EQ(euc_to_utf8_lossy("\xad\xa1z"), "\xEF\xBF\xBDz");
     EXPECT_EQ(utf8_to_euc_lossy("a😀漢\xff"
                                 "b"),
               "a\xa2\xae\xb4\xc1\xa2\xae"
