@@ -89,7 +89,8 @@ GtkWidget *entry(GtkWidget *&field, const std::string &text) {
 
 GtkWidget *spin(GtkAdjustment *&adj, GtkWidget *&spin, double value,
                 double upper, const std::string &text) {
-    adj = gtk_adjustment_new(value, 1, upper, 1, 10, 10);
+    // GTK 3 keeps a value below upper - page size: a spin button has none.
+    adj = gtk_adjustment_new(value, 1, upper, 1, 10, 0);
     spin = gtk_spin_button_new(adj, 1, 0);
     set_value(adj, text.c_str());
     return spin;

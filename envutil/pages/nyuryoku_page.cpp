@@ -142,7 +142,8 @@ void rakuraku_clicked(GtkWidget *, gpointer record) {
                         0, row++, 1, 1);
     }
     gtk_grid_attach(GTK_GRID(grid), page_label("最大候補数："), 0, row, 1, 1);
-    GtkAdjustment *adj = gtk_adjustment_new(10, 1, 10, 1, 10, 10);
+    // GTK 3 keeps a value below upper - page size: a spin button has none.
+    GtkAdjustment *adj = gtk_adjustment_new(10, 1, 10, 1, 10, 0);
     GtkWidget *spin = gtk_spin_button_new(adj, 1, 0);
     set_value(adj, m.slot[kNyMaxDisp].value.data());
     m.max_disp_adj = adj;

@@ -1,0 +1,326 @@
+// The conversion, input and display, learning and environment pages in the
+// real window: what each change writes on Apply, the two dialogs, the resets.
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "common/eucutf8.h"
+#include "envutil/buttons.h"
+#include "envutil/dialogs.h"
+#include "envutil/fileops.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/files/models.h"
+#include "envutil/locations.h"
+#include "envutil/pages/page.h"
+#include "envutil/record.h"
+#include "envutil/settings.h"
+#include "envutil/startup.h"
+#include "tests/envutil/gui_support.h"
+#include "tests/support/kuvtest.h"
+
+using kuvgui::button_labelled;
+using kuvgui::drain;
+using kuvgui::later;
+using kuvgui::toplevel_titled;
+
+namespace {
+
+const char *const kUserKuvenvrc =
+    "; mine\n"
+    "setdic sys/kihon.dic usr/kihon.frq 5 1 0 - - 0\n"
+    "giji_number HAN\n"
+    "bunsetsugiri_gakusyuu usr/b.gak 0 7 8 9\n"
+    "foo bar\n";
+
+class Pages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_default_dirs();
+        set_user_dirs("taro", root / "home/taro");
+        envfileops = EnvFileOps{};
+        register_file_ops(envfileops);
+        envfileops.x_fi_wr_end = nullptr; // no orbim here
+        save_file_flag = 0;
+        tekiyou_button = nullptr;
+        message_file_load(
+            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        std::string data = kuvtest::source_dir() + "/data/";
+        for (const char *f : {"kuvenvrc", "feprc"}) {
+            kuvtest::write_file(deflib_path + f,
+                                kuvtest::read_file(data + "ja_JP/" + f));
+        }
+        kuvtest::write_file(libdir_path + "orbimrc",
+                            kuvtest::read_file(data + "orbimrc"));
+        kuvtest::write_file(homedir_path + "kuvenvrc", kUserKuvenvrc);
+        kuvtest::write_file(homedir_path + "feprc", "setmaxchg 200\n");
+
+        r = envutil_create_window();
+        ASSERT_NE(r, nullptr);
+        gtk_widget_show_all(r->window);
+        // What start-up reads, then the clean state it leaves.
+        ASSERT_EQ(x_fi_wr_openfile(r, homedir_path.c_str(), "kuvenvrc"), 0);
+        ASSERT_EQ(x_fr_openfile(r, homedir_path.c_str(), "feprc"), 0);
+        ASSERT_EQ(x_xr_openfile(r, libdir_path.c_str(), "orbimrc"), 0);
+        drain();
+        save_file_flag = 0;
+        gtk_widget_set_sensitive(r->apply_button, FALSE);
+    }
+    void TearDown() override {
+        gtk_widget_destroy(r->window);
+        free_file_models(r);
+        delete r;
+        file_page_view = FilePageView{};
+        drain();
+        tekiyou_button = nullptr;
+    }
+    void show_page(int n) {
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), n);
+        drain();
+    }
+    GtkWidget *widget(const char *label) {
+        GtkWidget *w = button_labelled(r->window, label);
+        EXPECT_NE(w, nullptr) << label;
+        return w;
+    }
+    void choose(GtkWidget *combo, const char *label) {
+        GtkTreeModel *m = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+        GtkTreeIter it;
+        int i = 0;
+        for (gboolean ok = gtk_tree_model_get_iter_first(m, &it); ok;
+             ok = gtk_tree_model_iter_next(m, &it), ++i) {
+            gchar *text = nullptr;
+            gtk_tree_model_get(m, &it, 0, &text, -1);
+            bool hit = std::string(text) == label;
+            g_free(text);
+            if (hit) {
+                gtk_combo_box_set_active(GTK_COMBO_BOX(combo), i);
+                return;
+            }
+        }
+        ADD_FAILURE() << label;
+    }
+    std::string home(const char *name) {
+        std::string p = homedir_path + name;
+        return kuvtest::file_exists(p) ? kuvtest::read_file(p) : "(none)";
+    }
+    bool has_line(const std::string &file, const std::string &line) {
+        return ("\n" + file).find("\n" + line + "\n") != std::string::npos;
+    }
+    bool apply_sensitive() { return gtk_widget_get_sensitive(r->apply_button); }
+    // Presses the button of the window titled title once it is shown.
+    void answer(const char *title, const char *button,
+                std::function<void(GtkWidget *)> before = {}) {
+        later(50, [=, this] {
+            GtkWidget *w = toplevel_titled(title);
+            ASSERT_NE(w, nullptr) << title;
+            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+            if (before) {
+                before(w);
+            }
+            gtk_button_clicked(GTK_BUTTON(button_labelled(w, button)));
+        });
+    }
+
+    kuvtest::TempRoot root;
+    EnvUtilRecord *r = nullptr;
+};
+
+TEST_F(Pages, FullStopWritesFeprcOnly) {
+    gtk_button_clicked(GTK_BUTTON(widget("句点変換")));
+    EXPECT_EQ(save_file_flag, kSaveFeprc);
+    EXPECT_TRUE(apply_sensitive());
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_EQ(home("kuvenvrc"), kUserKuvenvrc);
+    std::string feprc = home("feprc");
+    EXPECT_TRUE(has_line(feprc, "setmaxchg\t\t200"));
+    EXPECT_TRUE(has_line(feprc, "henkan_on_kuten"));
+    EXPECT_FALSE(apply_sensitive());
+}
+
+TEST_F(Pages, ConversionComboWritesKuvenvrc) {
+    choose(r->henkan->slot[kHkGijiNumber].widget, "漢数字");
+    gtk_button_clicked(GTK_BUTTON(widget("人名")));
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string out = home("kuvenvrc");
+    EXPECT_TRUE(has_line(out, "giji_number KANSUUJI"));
+    EXPECT_TRUE(has_line(out, euc_to_utf8_lossy("unuse_hinsi ") + "人名") ||
+                has_line(out, std::string("unuse_hinsi ") + kHinsiJinmei));
+    EXPECT_TRUE(has_line(out, "; mine"));
+    EXPECT_TRUE(has_line(out, "foo bar"));
+    EXPECT_EQ(home("feprc"), "setmaxchg 200\n");
+}
+
+TEST_F(Pages, CandidatePositionWritesOrbimrcOnly) {
+    show_page(1);
+    choose(r->nyuryoku->slot[kNyPosition].widget, "中央");
+    EXPECT_EQ(save_file_flag, kSaveOrbimrc);
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_TRUE(has_line(home("orbimrc"), "setposition center"));
+    EXPECT_TRUE(has_line(home("orbimrc"), "setlayout multi"));
+    EXPECT_EQ(home("kuvenvrc"), kUserKuvenvrc);
+}
+
+TEST_F(Pages, LearningKeepsTheOtherFields) {
+    show_page(2);
+    choose(r->gakusyu->slot[kGkBunsetsugiri].widget, "一時");
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_TRUE(has_line(home("kuvenvrc"),
+                         "bunsetsugiri_gakusyuu\tusr/b.gak\t2\t7\t8\t9"));
+    EXPECT_EQ(home("feprc"), "setmaxchg 200\n");
+}
+
+TEST_F(Pages, EnvironmentEnablingRuleAndApply) {
+    show_page(6);
+    KankyoModel &k = *r->kankyo;
+    gtk_entry_set_text(GTK_ENTRY(k.envrc_entry), "/etc/kuvenvrc");
+    EXPECT_TRUE(gtk_widget_get_sensitive(k.server_entry));
+    gtk_entry_set_text(GTK_ENTRY(k.server_entry), "kotohost");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(k.sticky_check), TRUE);
+    gtk_entry_set_text(GTK_ENTRY(k.envrc_entry), "");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(k.server_entry)), "");
+    EXPECT_FALSE(
+        gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(k.sticky_check)));
+    EXPECT_FALSE(gtk_widget_get_sensitive(k.server_entry));
+    EXPECT_FALSE(gtk_widget_get_sensitive(k.sticky_check));
+    EXPECT_FALSE(gtk_widget_get_sensitive(k.server_label));
+    gtk_entry_set_text(GTK_ENTRY(k.envrc_entry), "/etc/kuvenvrc");
+    EXPECT_TRUE(gtk_widget_get_sensitive(k.sticky_check));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(k.server_entry)), "");
+    gtk_entry_set_text(GTK_ENTRY(k.server_entry), "kotohost");
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(k.maxhistory_spin), 20);
+    choose(k.delete_entry, "かな");
+    EXPECT_EQ(save_file_flag, kSaveFeprc);
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string feprc = home("feprc");
+    EXPECT_TRUE(has_line(feprc, "setconvenv\tkotohost\t/etc/kuvenvrc"));
+    EXPECT_TRUE(has_line(feprc, "setmaxhistory\t\t20"));
+    EXPECT_TRUE(has_line(feprc, "simple_delete"));
+    EXPECT_EQ(home("kuvenvrc"), kUserKuvenvrc);
+}
+
+TEST_F(Pages, InputCorrectionDialog) {
+    answer("KuvEnvUtil Nyuryoku Hosei", "キャンセル", [](GtkWidget *w) {
+        gtk_button_clicked(GTK_BUTTON(button_labelled(w, "子音の超過")));
+    });
+    gtk_button_clicked(GTK_BUTTON(widget("入力補正設定")));
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+    EXPECT_EQ(slot_text(r->henkan->slot[kHkShiinChoka]), "TRUE");
+    EXPECT_EQ(save_file_flag, 0);
+    EXPECT_EQ(r->henkan->slot[kHkShiinChoka].widget, nullptr);
+
+    answer("KuvEnvUtil Nyuryoku Hosei", "ＯＫ", [](GtkWidget *w) {
+        gtk_button_clicked(GTK_BUTTON(button_labelled(w, "子音の超過")));
+    });
+    gtk_button_clicked(GTK_BUTTON(widget("入力補正設定")));
+    EXPECT_EQ(slot_text(r->henkan->slot[kHkShiinChoka]), "FALSE");
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_TRUE(has_line(home("kuvenvrc"), "shiin_choka FALSE"));
+}
+
+TEST_F(Pages, EasyInputDialog) {
+    show_page(1);
+    slot_set(r->nyuryoku->slot[kNyYosokuUse], "FALSE");
+    answer("KuvEnvUtil Rakuraku Nyuryoku", "ＯＫ", [this](GtkWidget *w) {
+        GtkWidget *use = button_labelled(w, "楽々入力を使用する");
+        GtkWidget *frame = gtk_widget_get_parent(
+            gtk_widget_get_parent(button_labelled(w, "学習")));
+        EXPECT_FALSE(gtk_widget_get_sensitive(frame));
+        gtk_button_clicked(GTK_BUTTON(use));
+        EXPECT_TRUE(gtk_widget_get_sensitive(frame));
+        gtk_spin_button_set_value(
+            GTK_SPIN_BUTTON(r->nyuryoku->slot[kNyMaxDisp].widget), 3);
+    });
+    gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
+    EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyYosokuUse]), "TRUE");
+    EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyMaxDisp]), "3");
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_TRUE(has_line(home("kuvenvrc"), "yosoku_max_disp 3"));
+
+    answer("KuvEnvUtil Rakuraku Nyuryoku", "キャンセル", [this](GtkWidget *) {
+        gtk_spin_button_set_value(
+            GTK_SPIN_BUTTON(r->nyuryoku->slot[kNyMaxDisp].widget), 7);
+    });
+    gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
+    EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyMaxDisp]), "3");
+}
+
+TEST_F(Pages, ResetsFromTheInstalledDefaults) {
+    for (int p : {1, 2, 6}) {
+        show_page(p);
+    }
+    choose(r->henkan->slot[kHkGijiNumber].widget, "漢字");
+    choose(r->nyuryoku->slot[kNyLayout].widget, "横");
+    choose(r->gakusyu->slot[kGkHindo].widget, "基準");
+    gtk_entry_set_text(GTK_ENTRY(r->kankyo->envrc_entry), "x");
+    save_file_flag = 0;
+    struct Case {
+        int page;
+        int flags;
+    } cases[] = {{0, kSaveKuvenvrc | kSaveFeprc},
+                 {1, kSaveKuvenvrc | kSaveOrbimrc},
+                 {2, kSaveKuvenvrc},
+                 {6, kSaveFeprc}};
+    for (const Case &c : cases) {
+        show_page(c.page);
+        save_file_flag = 0;
+        GtkWidget *page =
+            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        gtk_button_clicked(GTK_BUTTON(button_labelled(page, "初期設定に戻す")));
+        EXPECT_EQ(save_file_flag, c.flags) << c.page;
+    }
+    EXPECT_EQ(slot_text(r->henkan->slot[kHkGijiNumber]), "HAN");
+    EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyLayout]), "multi");
+    EXPECT_EQ(slot_text(r->gakusyu->slot[kGkHindo]), "HIGH");
+    EXPECT_EQ(r->kankyo->envrc, "@HOME/.Kuv7/kuvenvrc");
+    EXPECT_EQ(r->kankyo->maxchg, "100");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(r->kankyo->envrc_entry)),
+                 "@HOME/.Kuv7/kuvenvrc");
+}
+
+TEST_F(Pages, ResetWithAMissingDefault) {
+    std::string msg62 = euc_to_utf8_lossy(envutil_msg(62));
+    struct Case {
+        int page;
+        std::string missing;
+    } cases[] = {{0, deflib_path + "feprc"},
+                 {1, libdir_path + "orbimrc"},
+                 {2, deflib_path + "kuvenvrc"},
+                 {6, deflib_path + "feprc"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        std::string keep = kuvtest::read_file(c.missing);
+        unlink(c.missing.c_str());
+        show_page(c.page);
+        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        save_file_flag = 0;
+        std::string shown;
+        later(50, [&] {
+            GtkWidget *w = toplevel_titled("Message");
+            ASSERT_NE(w, nullptr);
+            for (GtkWidget *d : kuvgui::descendants(w)) {
+                if (GTK_IS_LABEL(d)) {
+                    shown += gtk_label_get_text(GTK_LABEL(d));
+                }
+            }
+            gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
+        });
+        GtkWidget *page =
+            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        gtk_button_clicked(GTK_BUTTON(button_labelled(page, "初期設定に戻す")));
+        EXPECT_NE(shown.find(c.missing + msg62), std::string::npos) << shown;
+        EXPECT_EQ(save_file_flag, 0);
+        EXPECT_FALSE(apply_sensitive());
+        kuvtest::write_file(c.missing, keep);
+    }
+    EXPECT_EQ(slot_text(r->henkan->slot[kHkGijiNumber]), "HAN");
+}
+
+} // namespace
