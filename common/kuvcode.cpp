@@ -855,7 +855,7 @@ int eujis_to_jis8(char *out, int size, const char *in, int count) {
                          : p[i] == 0x8F ? JisShift::jisx0212
                                         : JisShift::jisx0208;
             if (!w.shift_only(s)) {
-                return w.written();
+                break;
             }
             pend.len = static_cast<int>(n - i);
             memcpy(pend.bytes, p + i, n - i);
