@@ -40,7 +40,7 @@ int end_at_once(Display *, EnvUtilRecord *, int) {
     }
     if (orbim_link_hooks.end_process) {
         orbim_link_hooks.end_process();
-        return 1;
+        return 0;
     }
     std::exit(0);
 }
@@ -77,8 +77,9 @@ int to_rk(Display *dpy, EnvUtilRecord *r, int code) {
 }
 
 int fikuv(Display *dpy, EnvUtilRecord *r, int) {
-    ShellFIKuv(dpy, r);
-    return 1;
+    // A refused record refilled nothing: the pages still show the user's
+    // edits, which must stay marked for Apply.
+    return ShellFIKuv(dpy, r) == 0;
 }
 
 int kbfile(Display *dpy, EnvUtilRecord *, int) {
@@ -101,6 +102,7 @@ int page4(Display *, EnvUtilRecord *r, int) {
     return show_at_page(r, 4);
 }
 
+// A handler returns 1 when the pages now show what orbim has in force.
 using Handler = int (*)(Display *, EnvUtilRecord *, int);
 
 // Codes 4..82 from orbim; a null entry is a code we ignore.
@@ -181,8 +183,9 @@ int DoClientMessage(EnvUtilRecord *r, const XEvent *event) {
         return 0;
     }
     Display *dpy = link_dpy ? link_dpy : cm.display;
-    h(dpy, r, code);
-    // What the pages show now is what orbim has in force.
+    if (h(dpy, r, code) == 0) {
+        return 1;
+    }
     if (r->apply_button) {
         gtk_widget_set_sensitive(r->apply_button, FALSE);
     }

@@ -882,6 +882,11 @@ int Server::run() {
             timeout = left < 0 ? 0 : static_cast<int>(left);
         }
         XFlush(dpy_);
+        // Xlib may have read events off the socket meanwhile; poll would
+        // not see them.
+        if (XEventsQueued(dpy_, QueuedAlready) > 0) {
+            timeout = 0;
+        }
         if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
             break;
         }

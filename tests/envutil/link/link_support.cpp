@@ -14,9 +14,9 @@ Seen seen;
 namespace {
 
 void record_fikuv(EnvUtilRecord *, const std::int32_t *values,
-                  std::int32_t tankan, std::int32_t jinmei,
-                  std::int32_t kousei, std::int32_t kuten_chg,
-                  std::int32_t ichiran_pos, std::int32_t ichiran_layout) {
+                  std::int32_t tankan, std::int32_t jinmei, std::int32_t kousei,
+                  std::int32_t kuten_chg, std::int32_t ichiran_pos,
+                  std::int32_t ichiran_layout) {
     ++seen.fikuv_calls;
     for (int i = 0; i < 29; ++i) {
         seen.fikuv[static_cast<size_t>(i)] = values[i];
@@ -89,10 +89,10 @@ void LinkTest::SetUp() {
     gtk_container_add(GTK_CONTAINER(rec.window), box);
     rec.notebook = gtk_notebook_new();
     gtk_box_pack_start(GTK_BOX(box), rec.notebook, FALSE, FALSE, 0);
-    for (const char *tab : {"変換", "入力・表示", "学習", "キー", "ローマ字",
-                            "辞書", "環境"}) {
-        gtk_notebook_append_page(GTK_NOTEBOOK(rec.notebook),
-                                 gtk_label_new(tab), gtk_label_new(tab));
+    for (const char *tab :
+         {"変換", "入力・表示", "学習", "キー", "ローマ字", "辞書", "環境"}) {
+        gtk_notebook_append_page(GTK_NOTEBOOK(rec.notebook), gtk_label_new(tab),
+                                 gtk_label_new(tab));
     }
     rec.apply_button = gtk_button_new_with_label("適用");
     gtk_box_pack_start(GTK_BOX(box), rec.apply_button, FALSE, FALSE, 0);
@@ -131,8 +131,8 @@ void LinkTest::link(std::vector<std::string> args) {
         }
     });
     DoCallFromOrbim(xdpy(), xid(), rec.window);
-    gdk_window_add_filter(gtk_widget_get_window(rec.window),
-                          ClientMessageProc, &rec);
+    gdk_window_add_filter(gtk_widget_get_window(rec.window), ClientMessageProc,
+                          &rec);
     ASSERT_EQ(orbim->cmd("wait 3").ev(), "ok");
     gtk_widget_show_all(rec.window);
     ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok");
@@ -179,8 +179,8 @@ void LinkTest::put_words(const char *name, Atom type, int format,
     const unsigned char *data =
         format == 32 ? reinterpret_cast<const unsigned char *>(values.data())
                      : reinterpret_cast<const unsigned char *>(shorts.data());
-    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False),
-                    type, format, PropModeReplace, data,
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), type,
+                    format, PropModeReplace, data,
                     static_cast<int>(values.size()));
     XSync(d, False);
 }
@@ -188,8 +188,8 @@ void LinkTest::put_words(const char *name, Atom type, int format,
 void LinkTest::put_bytes(const char *name, Atom type,
                          const std::string &bytes) {
     Display *d = xdpy();
-    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False),
-                    type, 8, PropModeReplace,
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), type,
+                    8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(bytes.data()),
                     static_cast<int>(bytes.size()));
     XSync(d, False);

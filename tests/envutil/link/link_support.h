@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 // After gtest, whose None the Xlib macro would break.
-#include <X11/Xlib.h>
-#include <gtk/gtk.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <gtk/gtk.h>
 
 #include "envutil/record.h"
 #include "tests/standin/orbim/driver.h"

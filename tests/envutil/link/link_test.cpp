@@ -2,9 +2,9 @@
 // one side, the orbim stand-in on the other, asserted from its log.
 #include "tests/envutil/link/link_support.h"
 // After gtest (in link_support.h).
-#include <X11/Xatom.h>
-
 #include <random>
+
+#include <X11/Xatom.h>
 
 #include "envutil/buttons.h"
 #include "envutil/fileops.h"
@@ -18,8 +18,8 @@ using orbimtest::Event;
 namespace {
 
 const std::vector<long long> kStandinWords = {
-    1, 1, 1, -1, 1, 0, 1, 1, 3, -2, -4, -40, 1, 1, 0, 0, 0, 3,
-    1, 1, 1, 0,  1, 5, 0, 0, 0, 0,  0,  1, 1, 0, 0, 33, 16};
+    1, 1, 1, -1, 1, 0, 1, 1, 3, -2, -4, -40, 1, 1, 0, 0,  0, 3,
+    1, 1, 1, 0,  1, 5, 0, 0, 0, 0,  0,  1,   1, 0, 0, 33, 16};
 
 constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
 constexpr const char *kList = "_ENV_PROP_FIKUV_LIST_ja_JP";
@@ -88,8 +88,8 @@ TEST_F(LinkTest, OnlyTheProtocolsCodesChangeAnything) {
         bool handled;
     };
     const Case cases[] = {
-        {"raw 4000 80", false}, {"raw 0 80", false},   {"raw 4001 3", false},
-        {"raw 4001 83", false}, {"raw 4001 0", false}, {"raw 4001 -80", false},
+        {"raw 4000 80", false}, {"raw 0 80", false},    {"raw 4001 3", false},
+        {"raw 4001 83", false}, {"raw 4001 0", false},  {"raw 4001 -80", false},
         {"raw 4001 5", false},  {"raw 4001 77", false}, {"raw 4001 80", true},
         {"raw 4001 66", true},  {"raw 4001 82", true},
     };
@@ -127,9 +127,8 @@ TEST_F(LinkTest, ShowsTheWindowAtTheAskedPageAfterOkOrCancelHidIt) {
         ASSERT_EQ(orbim->cmd("send " + std::to_string(c.code)).ev(), "ok");
         ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok") << c.code;
         EXPECT_TRUE(gtk_widget_get_visible(rec.window));
-        EXPECT_EQ(
-            gtk_notebook_get_current_page(GTK_NOTEBOOK(rec.notebook)),
-            c.page)
+        EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(rec.notebook)),
+                  c.page)
             << c.code;
     }
 }
@@ -253,10 +252,10 @@ TEST_F(LinkTest, HostileRecordsAreRefusedAndChangeNothing) {
     }
 
     // Larger than any record: 16 MiB, refused unread and not left behind.
-    ASSERT_EQ(orbim->cmd("propfill " + std::string(kRecord) +
-                         " INTEGER 32 4194304 0")
-                  .ev(),
-              "ok");
+    ASSERT_EQ(
+        orbim->cmd("propfill " + std::string(kRecord) + " INTEGER 32 4194304 0")
+            .ev(),
+        "ok");
     list_ok();
     ASSERT_EQ(orbim->cmd("send 65").ev(), "ok");
     settle();
@@ -277,8 +276,7 @@ TEST_F(LinkTest, HostileRecordsAreRefusedAndChangeNothing) {
     for (const char *name : {kRecord, kList}) {
         XGetWindowProperty(xdpy(), DefaultRootWindow(xdpy()),
                            XInternAtom(xdpy(), name, False), 0, 1, False,
-                           AnyPropertyType, &type, &format, &n, &after,
-                           &data);
+                           AnyPropertyType, &type, &format, &n, &after, &data);
         EXPECT_EQ(type, None) << name;
         if (data) {
             XFree(data);
@@ -428,9 +426,16 @@ TEST_F(LinkTest, KeyPropertyIsCheckedReadAndGivenBackOnCancel) {
         {"one byte", [&] { put_bytes(kKey, XA_STRING, "7"); }},
         {"empty", [&] { put_bytes(kKey, XA_STRING, ""); }},
         {"type INTEGER", [&] { put_bytes(kKey, XA_INTEGER, "71a"); }},
-        {"format 16", [&] { put_words(kKey, XA_STRING, 16, {55, 1}); }},
-        {"format 32", [&] { put_words(kKey, XA_STRING, 32, {55, 1}); }},
-        {"missing", [&] {
+        {"format 16",
+         [&] {
+             put_words(kKey, XA_STRING, 16, {55, 1});
+         }},
+        {"format 32",
+         [&] {
+             put_words(kKey, XA_STRING, 32, {55, 1});
+         }},
+        {"missing",
+         [&] {
              XDeleteProperty(xdpy(), DefaultRootWindow(xdpy()),
                              XInternAtom(xdpy(), kKey, False));
          }},
@@ -479,20 +484,18 @@ TEST_F(LinkTest, CodeFourEndsAtOnceWithoutTouchingApply) {
 TEST_F(LinkTest, SurvivesAStormAndAnOrbimThatWentAway) {
     link({"--no-push"});
     std::mt19937 rng(4001);
-    std::string batch;
-    for (int i = 0; i < 2000; ++i) {
+    std::vector<std::string> storm;
+    for (int i = 0; i < 10000; ++i) {
         long w0 = (rng() & 1) ? 4001 : static_cast<long>(rng());
         long code = static_cast<long>(rng() % 100) - 5;
         if (code == 4) {
             code = 5;
         }
-        ASSERT_EQ(orbim
-                      ->cmd("raw " + std::to_string(w0) + " " +
-                            std::to_string(code) + " " +
-                            std::to_string(static_cast<int>(rng())))
-                      .ev(),
-                  "ok");
+        storm.push_back("raw " + std::to_string(w0) + " " +
+                        std::to_string(code) + " " +
+                        std::to_string(static_cast<int>(rng())));
     }
+    ASSERT_EQ(orbim->batch(storm), storm.size());
     settle();
     // A legitimate exchange right after.
     long long t0 = orbimtest::now_us();

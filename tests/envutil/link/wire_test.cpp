@@ -1,11 +1,10 @@
 // Decoding of what orbim writes on the root window: the record with its n
 // pairs, and the key property.
-#include "envutil/link/wire.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+#include <gtest/gtest.h>
+
+#include "envutil/link/wire.h"
 
 using namespace orbimlink;
 
@@ -53,8 +52,8 @@ TEST(LinkWire, RecordWithItsPairsDecodes) {
 
 TEST(LinkWire, RecordKeepsNegativeCodesWhateverTheSignExtension) {
     auto w = record(0, 0, 0);
-    w[11] = -40;                     // as a sign-extending Xlib hands it over
-    w[9] = 0xfffffffeL;              // as a zero-extending one would
+    w[11] = -40;        // as a sign-extending Xlib hands it over
+    w[9] = 0xfffffffeL; // as a zero-extending one would
     w[36] = static_cast<long>(0xffffffffUL);
     auto r = decode_fikuv(w);
     ASSERT_TRUE(r);
@@ -74,15 +73,16 @@ TEST(LinkWire, RecordsWhoseCountDoesNotFitAreRefused) {
         {"n = 1, no pair", record(1, 0, 0)},
         {"n = 2, one pair", record(2, 0, 1)},
         {"n = 0, a pair too many", record(0, 0, 1)},
-        {"n = 1000000 in 40 words", [] {
+        {"n = 1000000 in 40 words",
+         [] {
              auto w = record(1000000, 0, 1);
              w.push_back(0);
              return w;
          }()},
         {"negative n", record(-1, 0, 0)},
         {"n = 2^32 - 1", record(static_cast<long>(0xffffffffUL), 0, 0)},
-        {"n over the cap, pairs present", record(kMaxListEntries + 1, 0,
-                                                 kMaxListEntries + 1)},
+        {"n over the cap, pairs present",
+         record(kMaxListEntries + 1, 0, kMaxListEntries + 1)},
     };
     for (const auto &c : cases) {
         EXPECT_FALSE(decode_fikuv(c.words)) << c.what;
@@ -105,11 +105,15 @@ TEST(LinkWire, KeyPropertySplitsAtNul) {
         {std::string("\xff\x01"
                      "a b\0c\0",
                      8),
-         -1, 1, {"a b", "c"}},
+         -1,
+         1,
+         {"a b", "c"}},
         {std::string("\x39\x01"
                      "a\0\0b",
                      6),
-         57, 1, {"a", "", "b"}},
+         57,
+         1,
+         {"a", "", "b"}},
         {std::string("\x39\x01\0", 3), 57, 1, {""}},
     };
     for (const auto &c : cases) {

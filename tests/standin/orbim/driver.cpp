@@ -311,6 +311,41 @@ Event Standin::cmd(const std::string &line, int timeout_ms) {
     return t;
 }
 
+size_t Standin::batch(const std::vector<std::string> &lines, int timeout_ms) {
+    std::string all;
+    for (const auto &l : lines) {
+        all += l + "\n";
+    }
+    size_t off = 0;
+    size_t replies = 0, ok = 0;
+    long long deadline = now_us() + static_cast<long long>(timeout_ms) * 1000;
+    // Write and read in turns: the stand-in answers as it reads.
+    while (replies < lines.size() && now_us() < deadline) {
+        if (off < all.size()) {
+            pollfd p{in_, POLLOUT, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                ssize_t n = write(in_, all.data() + off,
+                                  std::min<size_t>(all.size() - off, 4096));
+                if (n > 0) {
+                    off += static_cast<size_t>(n);
+                }
+            }
+        }
+        std::string got;
+        if (read_line(got, off < all.size() ? 0 : 1000)) {
+            Event e;
+            if (parse_event(got, e)) {
+                events_.push_back(e);
+                if (e.ev() == "ok" || e.ev() == "error") {
+                    ++replies;
+                    ok += e.ev() == "ok";
+                }
+            }
+        }
+    }
+    return ok;
+}
+
 std::vector<Event> Standin::all(std::string_view ev) const {
     std::vector<Event> out;
     for (const auto &e : events_) {

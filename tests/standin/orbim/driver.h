@@ -49,6 +49,8 @@ public:
     // Runs one command line and returns its reply (ev "ok" or "error"; ev
     // "timeout" when none came within timeout_ms).
     Event cmd(const std::string &line, int timeout_ms = 10000);
+    // Sends many lines at once; the number of "ok" replies among them.
+    size_t batch(const std::vector<std::string> &lines, int timeout_ms = 30000);
 
     // Called while waiting for output, e.g. to run the GTK main loop of an
     // in-process peer.

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/standin/orbim/driver.h"
-#include "tests/standin/orbim/fake_peer.h"
-#include "tests/support/kuvtest.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/stat.h>
+
+#include "tests/standin/orbim/driver.h"
+#include "tests/standin/orbim/fake_peer.h"
+#include "tests/support/kuvtest.h"
 
 using orbimtest::Event;
 using orbimtest::FakePeer;

@@ -1,0 +1,130 @@
+// Latency of the link with orbim, against the orbim stand-in on an X server
+// of our own: from the Try click to orbim having the record readable, and
+// from orbim sending 80 to our window being mapped. Times come from the
+// monotonic clock both processes share; run with
+// --benchmark_repetitions=N --benchmark_report_aggregates_only=true for
+// medians.
+#include <cstdlib>
+#include <memory>
+#include <benchmark/benchmark.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "envutil/buttons.h"
+#include "envutil/fileops.h"
+#include "envutil/link/link.h"
+#include "envutil/record.h"
+#include "envutil/settings.h"
+#include "tests/standin/orbim/driver.h"
+
+namespace {
+
+struct Linked {
+    orbimtest::PrivateXvfb x;
+    std::unique_ptr<orbimtest::Standin> orbim;
+    EnvUtilRecord rec{};
+    bool ok = false;
+
+    Linked() {
+        if (!x.ok()) {
+            return;
+        }
+        setenv("DISPLAY", x.display().c_str(), 1);
+        if (!gtk_init_check(nullptr, nullptr)) {
+            return;
+        }
+        orbimcall = 1;
+        rec.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_container_add(GTK_CONTAINER(rec.window), box);
+        rec.notebook = gtk_notebook_new();
+        gtk_box_pack_start(GTK_BOX(box), rec.notebook, FALSE, FALSE, 0);
+        for (int i = 0; i < 7; ++i) {
+            gtk_notebook_append_page(GTK_NOTEBOOK(rec.notebook),
+                                     gtk_label_new("page"), nullptr);
+        }
+        rec.apply_button = gtk_button_new_with_label("適用");
+        gtk_box_pack_start(GTK_BOX(box), rec.apply_button, FALSE, FALSE, 0);
+        gtk_widget_realize(rec.window);
+        dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+
+        orbim = std::make_unique<orbimtest::Standin>(
+            std::vector<std::string>{"--no-push"});
+        orbim->set_pump([] {
+            while (gtk_events_pending()) {
+                gtk_main_iteration_do(FALSE);
+            }
+        });
+        GdkWindow *gw = gtk_widget_get_window(rec.window);
+        DoCallFromOrbim(dpy, GDK_WINDOW_XID(gw), rec.window);
+        gdk_window_add_filter(gw, ClientMessageProc, &rec);
+        gtk_widget_show_all(rec.window);
+        ok = orbim->cmd("wait 3").ev() == "ok" &&
+             orbim->cmd("waitmap").ev() == "ok";
+
+        orbim_link_register(envfileops);
+        // The conversion module's sender, with a record of the usual size.
+        envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
+            std::int32_t henv[29] = {1,  1,   1, -1, 1, 0, 1, 1, 3, -2,
+                                     -4, -40, 1, 1,  0, 0, 0, 3, 1, 1,
+                                     1,  0,   1, 5,  0, 0, 0, 0, 0};
+            return wr_to_orbim(r, dpy, henv, 1, 1, 0, 0, 0, 33, 16);
+        };
+    }
+};
+
+Linked &linked() {
+    static Linked l;
+    return l;
+}
+
+void BM_TryUntilOrbimHasTheRecord(benchmark::State &state) {
+    Linked &l = linked();
+    if (!l.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    for (auto _ : state) {
+        save_file_flag = kSaveKuvenvrc;
+        long long t0 = orbimtest::now_us();
+        envutil_try_clicked(nullptr, &l.rec);
+        if (l.orbim->cmd("wait 65").ev() != "ok") {
+            state.SkipWithError("no 65");
+            return;
+        }
+        // The stand-in's line for the record it has just read.
+        long long t1 = l.orbim->props("_ENV_PROP_FIKUV_ja_JP").back().n("t");
+        state.SetIterationTime(double(t1 - t0) / 1e6);
+    }
+    test_fikuv = 0;
+}
+BENCHMARK(BM_TryUntilOrbimHasTheRecord)->UseManualTime()->Iterations(200);
+
+void BM_Code80UntilMapped(benchmark::State &state) {
+    Linked &l = linked();
+    if (!l.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    for (auto _ : state) {
+        gtk_widget_hide(l.rec.window);
+        if (l.orbim->cmd("waitunmap").ev() != "ok" ||
+            l.orbim->cmd("send 80").ev() != "ok") {
+            state.SkipWithError("no unmap");
+            return;
+        }
+        long long sent = l.orbim->all("sent").back().n("t");
+        auto mapped = l.orbim->cmd("waitmap");
+        if (mapped.ev() != "ok") {
+            state.SkipWithError("not mapped");
+            return;
+        }
+        state.SetIterationTime(double(mapped.n("at") - sent) / 1e6);
+    }
+}
+BENCHMARK(BM_Code80UntilMapped)->UseManualTime()->Iterations(200);
+
+} // namespace
+
+BENCHMARK_MAIN();

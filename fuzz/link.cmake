@@ -1,0 +1,1 @@
+kuv_fuzz(link_wire SOURCES link_wire.cpp LIBS kuvenv_linkwire)
