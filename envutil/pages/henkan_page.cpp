@@ -178,8 +178,11 @@ void make_henkan_page(EnvUtilRecord *r) {
     file_page_view.show_henkan = show;
     file_page_view.pull_henkan = pull;
     GtkWidget *page = envutil_add_page(r, "変換", build, PageBuild::now);
-    // In front of every other page.
+    // In front of every other page; the notebook only keeps a shown page
+    // current.
     gtk_notebook_reorder_child(GTK_NOTEBOOK(r->notebook), page, 0);
+    gtk_widget_show_all(page);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 0);
 }
 
 int do_first_henkan_page(EnvUtilRecord *r) {

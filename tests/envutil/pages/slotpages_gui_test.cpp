@@ -130,6 +130,7 @@ protected:
 };
 
 TEST_F(Pages, FullStopWritesFeprcOnly) {
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook)), 0);
     gtk_button_clicked(GTK_BUTTON(widget("句点変換")));
     EXPECT_EQ(save_file_flag, kSaveFeprc);
     EXPECT_TRUE(apply_sensitive());
