@@ -302,6 +302,28 @@ TEST_F(Code, JisWriterKeepsACutCharacter) {
     EXPECT_EQ(jis_from_euc("\xa2"), "\x1b$B$\"\x1b(J");
 }
 
+units jis_read(const std::string &jis, int size = -1) {
+    // An escape held from the call before can come out with this input.
+    units out(jis.size() + 4);
+    int n = jis_to_iujis(out.data(), size, jis.data(),
+                         static_cast<int>(jis.size()));
+    out.resize(n / 2);
+    return out;
+}
+
+TEST_F(Code, JisWriterOutputInPiecesReadsBackAsTheWhole) {
+    const std::string euc =
+        "a\xb4\xc1\xbb\xfa\x8e\xb1z\x8f\xb0\xa1\xa4\xa2\x8e\xdf";
+    const units want = to_units(euc);
+    for (size_t cut = 0; cut <= euc.size(); ++cut) {
+        kuv_code_reset_state();
+        std::string jis = jis_from_euc(euc.substr(0, cut));
+        jis += jis_from_euc(euc.substr(cut));
+        kuv_code_reset_state();
+        ASSERT_EQ(jis_read(jis), want) << cut;
+    }
+}
+
 TEST_F(Code, JisWriterMatchesIconv) {
     std::string euc = all_jisx0208_euc();
     // Mix in ASCII that reads the same in JIS X 0201 Roman.
@@ -320,15 +342,6 @@ TEST_F(Code, JisWriterMatchesIconv) {
 }
 
 // ---- JIS reader ----
-
-units jis_read(const std::string &jis, int size = -1) {
-    // An escape held from the call before can come out with this input.
-    units out(jis.size() + 4);
-    int n = jis_to_iujis(out.data(), size, jis.data(),
-                         static_cast<int>(jis.size()));
-    out.resize(n / 2);
-    return out;
-}
 
 TEST_F(Code, JisReaderDesignations) {
     struct Case {
