@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 
+#include "common/orbim_check.h"
 #include "envutil/buttons.h"
 #include "envutil/fileops.h"
 #include "envutil/link/link.h"
@@ -514,4 +515,32 @@ TEST_F(LinkTest, SurvivesAStormAndAnOrbimThatWentAway) {
     // And with nobody owning the start selection nothing is sent.
     EXPECT_EQ(SendMessage(xdpy(), 0, 4001, 65), -1);
     EXPECT_EQ(window_orbim, 0u);
+}
+
+TEST(LinkRunningCheck, SeesTheStandinOnTheDefaultScreensName) {
+    // One screen: "_ORBIM".
+    {
+        Display *d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        {
+            orbimtest::Standin orbim;
+            EXPECT_EQ(orbim_running_check(d), 0);
+        }
+        XSync(d, False);
+        EXPECT_EQ(orbim_running_check(d), -1);
+        XCloseDisplay(d);
+    }
+    // Two screens, the stand-in on screen 1: only "_ORBIM.1" is owned, so
+    // the check answers for screen 1 and not for screen 0.
+    orbimtest::PrivateXvfb x(2);
+    ASSERT_TRUE(x.ok());
+    orbimtest::Standin orbim({}, x.display(1));
+    Display *one = XOpenDisplay(x.display(1).c_str());
+    Display *zero = XOpenDisplay(x.display(0).c_str());
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(orbim_running_check(one), 0);
+    EXPECT_EQ(orbim_running_check(zero), -1);
+    XCloseDisplay(one);
+    XCloseDisplay(zero);
 }

@@ -1,0 +1,119 @@
+// The installed kuvenvutil started with -w by the orbim stand-in, as orbim
+// starts it: the conversation asserted from the stand-in's log.
+#include <gtest/gtest.h>
+// After gtest, whose None the Xlib macro would break.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/standin/orbim/driver.h"
+#include "tests/support/kuvtest.h"
+
+namespace {
+
+std::string envutil_path() {
+    const char *s = getenv("KUV_STAGE_DIR");
+    return std::string(s ? s : "") + "/usr/local/bin/kuvenvutil";
+}
+
+// A root of our own whose installed trees are the stage's, so that the
+// program's home and temporary files stay in the test's directory.
+struct Root {
+    kuvtest::TempRoot root;
+    Root() {
+        std::string stage =
+            getenv("KUV_STAGE_DIR") ? getenv("KUV_STAGE_DIR") : "";
+        EXPECT_EQ(symlink((stage + "/usr").c_str(), (root / "usr").c_str()), 0);
+    }
+};
+
+// Asks the utility for the romaji style file and measures the answer.
+long long answer_time(orbimtest::Standin &orbim) {
+    long long t0 = orbimtest::now_us();
+    EXPECT_EQ(orbim.cmd("send 69").ev(), "ok");
+    auto r = orbim.cmd("wait 70");
+    EXPECT_EQ(r.ev(), "ok");
+    return r.n("at") - t0;
+}
+
+} // namespace
+
+TEST(LinkE2e, StartAnnouncePushShowAnswerAndEnd) {
+    Root root;
+    orbimtest::Standin orbim({"--envutil", envutil_path()});
+    ASSERT_EQ(orbim.cmd("start").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("wait 3 20000").ev(), "ok");
+    auto who = orbim.all("utility");
+    ASSERT_EQ(who.size(), 1u);
+    EXPECT_NE(who[0].n("window"), 0);
+    // The stand-in answered with its settings; the window is then shown.
+    EXPECT_EQ(orbim.all("sent").size(), 3u);
+    ASSERT_EQ(orbim.cmd("waitmap 10000").ev(), "ok");
+
+    // The program takes its messages in order after the push.
+    ASSERT_EQ(orbim.cmd("send 66").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("wait 57").ev(), "ok");
+    EXPECT_GE(answer_time(orbim), 0);
+    for (const char *c : {"send 81", "send 82", "send 80"}) {
+        ASSERT_EQ(orbim.cmd(c).ev(), "ok");
+    }
+    ASSERT_EQ(orbim.cmd("status").ev(), "ok");
+    EXPECT_EQ(orbim.all("exit").size(), 0u);
+
+    ASSERT_EQ(orbim.cmd("send 4").ev(), "ok");
+    auto end = orbim.cmd("waitexit 10000");
+    ASSERT_EQ(end.ev(), "ok");
+    EXPECT_EQ(end.n("status"), 0);
+}
+
+TEST(LinkE2e, HostilePropertiesAndAStormLeaveTheProgramServing) {
+    Root root;
+    orbimtest::Standin orbim({"--envutil", envutil_path(), "--no-push"});
+    ASSERT_EQ(orbim.cmd("start").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("wait 3 20000").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("waitmap 10000").ev(), "ok");
+
+    std::string forty = "prop _ENV_PROP_FIKUV_ja_JP INTEGER 32";
+    for (int i = 0; i < 40; ++i) {
+        forty += i == 35 ? " 1000000" : " 1";
+    }
+    std::vector<std::string> attacks = {
+        forty,     "prop _ENV_PROP_FIKUV_LIST_ja_JP STRING 8 \"\"",
+        "send 65", "prop _ENV_PROP_FIKUV_ja_JP STRING 8 abc",
+        "send 65", "propfill _ENV_PROP_FIKUV_ja_JP INTEGER 32 4194304 -1",
+        "send 65", "prop _ENV_PROP_KEYBIND_ja_JP STRING 16 1 2 3",
+        "send 57", "propfill _ENV_PROP_KEYBIND_ja_JP STRING 8 16777216 0",
+        "send 57", "prop _ENV_PROP_KEYBIND_ja_JP STRING 8 7",
+        "send 57",
+    };
+    for (const auto &a : attacks) {
+        ASSERT_EQ(orbim.cmd(a, 30000).ev(), "ok") << a;
+    }
+    std::mt19937 rng(65);
+    std::vector<std::string> storm;
+    for (int i = 0; i < 10000; ++i) {
+        long code = static_cast<long>(rng() % 90);
+        if (code == 4) {
+            continue;
+        }
+        long w0 = (rng() & 1) ? 4001 : static_cast<long>(rng() % 100000);
+        storm.push_back("raw " + std::to_string(w0) + " " +
+                        std::to_string(code) + " " +
+                        std::to_string(static_cast<int>(rng())));
+    }
+    ASSERT_EQ(orbim.batch(storm), storm.size());
+    ASSERT_EQ(orbim.cmd("drain").ev(), "ok");
+
+    // Still there, and a legitimate exchange goes through at once.
+    EXPECT_LT(answer_time(orbim), 100000);
+    EXPECT_EQ(orbim.all("exit").size(), 0u);
+    ASSERT_EQ(orbim.cmd("push").ev(), "ok");
+    EXPECT_LT(answer_time(orbim), 100000);
+    ASSERT_EQ(orbim.cmd("send 4").ev(), "ok");
+    auto end = orbim.cmd("waitexit 10000");
+    ASSERT_EQ(end.ev(), "ok");
+    EXPECT_EQ(end.n("status"), 0);
+}
