@@ -217,10 +217,11 @@ int request_flush() {
 }
 
 unsigned get_u8() {
-    if (state.aborted) {
-        return 0;
+    if (state.in_count > 0 && !state.aborted) {
+        --state.in_count;
+        return state.in[state.in_pos++];
     }
-    if (state.in_count <= 0 && !fill_receive_buffer()) {
+    if (state.aborted || !fill_receive_buffer()) {
         return 0;
     }
     --state.in_count;
@@ -234,6 +235,14 @@ unsigned get_u16() {
 
 int32_t get_u32() {
     uint32_t v = 0;
+    if (state.in_count >= 4 && !state.aborted) {
+        const unsigned char *p = state.in.data() + state.in_pos;
+        v = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
+            (uint32_t{p[2]} << 8) | p[3];
+        state.in_pos += 4;
+        state.in_count -= 4;
+        return static_cast<int32_t>(v);
+    }
     for (int i = 0; i < 4; ++i) {
         v = (v << 8) | get_u8();
     }

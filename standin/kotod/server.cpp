@@ -146,15 +146,14 @@ void Server::accept_from(int listen_fd, const char *kind) {
 
 bool Server::read_from(Client &c) {
     char buf[4096];
+    // One read per wake-up: poll reports what is left, and a request that is
+    // answered at once needs no second system call.
     for (;;) {
         ssize_t n = read(c.fd, buf, sizeof buf);
         if (n > 0) {
             c.out +=
                 c.session.feed(std::string_view(buf, static_cast<size_t>(n)));
-            if (c.out.size() > kMaxPendingOutput) {
-                return false;
-            }
-            continue;
+            return c.out.size() <= kMaxPendingOutput;
         }
         if (n < 0 && errno == EINTR) {
             continue;

@@ -162,7 +162,7 @@ int32_t ServerState::read_file(const std::string &name, int32_t *error) {
             // word, then its part of speech
             std::string word = line.substr(0, t1);
             file->entries[word].push_back(
-                {hinsi_number(line.substr(t1 + 1)), word});
+                {hinsi_number(line.substr(t1 + 1)), word, to_units(word)});
             continue;
         }
         // reading, part of speech, text
@@ -170,9 +170,11 @@ int32_t ServerState::read_file(const std::string &name, int32_t *error) {
         if (t2 == std::string::npos) {
             continue;
         }
+        std::string text = line.substr(t2 + 1);
+        WString units = to_units(text);
         file->entries[line.substr(0, t1)].push_back(
-            {hinsi_number(line.substr(t1 + 1, t2 - t1 - 1)),
-             line.substr(t2 + 1)});
+            {hinsi_number(line.substr(t1 + 1, t2 - t1 - 1)), std::move(text),
+             std::move(units)});
     }
     files_.push_back(std::move(file));
     return static_cast<int32_t>(files_.size()) - 1;
@@ -382,32 +384,37 @@ void Session::kanzen_sho(const Request &r, std::string *out) {
                             &it->second[i]});
         }
     }
-    std::vector<WString> texts;
     int64_t units = 0;
     for (const Hit &h : hits) {
-        texts.push_back(to_units(h.entry->text));
         // text, reading, attached words (none)
-        units += static_cast<int64_t>(texts.back().size()) + 1 +
+        units += static_cast<int64_t>(h.entry->units.size()) + 1 +
                  static_cast<int64_t>(reading.size()) + 1 + 1;
     }
+    out->reserve(out->size() + 8 + 48 * hits.size() +
+                 2 * static_cast<size_t>(units));
     reply.u32(static_cast<int32_t>(hits.size()));
     reply.u32(static_cast<int32_t>(units));
-    for (size_t i = 0; i < hits.size(); ++i) {
-        const int32_t len = static_cast<int32_t>(texts[i].size());
+    for (const Hit &h : hits) {
         const int32_t fields[12] = {
-            hits[i].dic, hits[i].serial,
-            0,           static_cast<int32_t>(reading.size()),
-            len,         0,
-            0,           hits[i].entry->hinsi,
-            0,           0,
-            -1,          -1,
+            h.dic,
+            h.serial,
+            0,
+            static_cast<int32_t>(reading.size()),
+            static_cast<int32_t>(h.entry->units.size()),
+            0,
+            0,
+            h.entry->hinsi,
+            0,
+            0,
+            -1,
+            -1,
         };
         for (int32_t v : fields) {
             reply.u32(v);
         }
     }
-    for (size_t i = 0; i < hits.size(); ++i) {
-        reply.wstr(texts[i]);
+    for (const Hit &h : hits) {
+        reply.wstr(h.entry->units);
         reply.wstr(reading);
         reply.wstr({});
     }

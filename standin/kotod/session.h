@@ -32,6 +32,7 @@ enum ServerError : int32_t {
 struct DicEntry {
     int32_t hinsi;
     std::string text; // EUC-JP
+    WString units;    // the same in the internal code, as it is sent
 };
 
 // A file the server has read: a dictionary or an attached-word file.

@@ -1,15 +1,19 @@
 // The client against scripted peers: framing, each operation, and what a
 // broken or hostile server can do to it.
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "client/kuvclient.h"
@@ -209,6 +213,60 @@ TEST_F(ClientTest, NoServerIsAConnectError) {
     EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
     EXPECT_EQ(kt_open_lang("127.0.0.1/1", "ja_JP", 1), nullptr);
     EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+}
+
+TEST_F(ClientTest, SocketPathTooLongIsRefusedNotCut) {
+    std::string saved = getenv("KUV7_ROOT");
+    std::string deep = saved + "/" + std::string(120, 'd');
+    setenv("KUV7_ROOT", deep.c_str(), 1);
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+    setenv("KUV7_ROOT", saved.c_str(), 1);
+}
+
+// A listener whose accept queue is full answers no further SYN, so a connect
+// to it hangs until the client gives up.
+TEST_F(ClientTest, ConnectTimeOutWithoutAlarm) {
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr *>(&sa), &len), 0);
+    ASSERT_EQ(listen(l, 0), 0);
+    std::vector<int> fillers;
+    bool hangs = false;
+    for (int i = 0; i < 8 && !hangs; ++i) {
+        int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(f, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        pollfd p{f, POLLOUT, 0};
+        hangs = poll(&p, 1, 300) == 0;
+        fillers.push_back(f);
+    }
+    if (!hangs) {
+        for (int f : fillers) {
+            close(f);
+        }
+        close(l);
+        GTEST_SKIP() << "no way to make a connect hang here";
+    }
+    std::string spec = "127.0.0.1/" + std::to_string(ntohs(sa.sin_port));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(kt_open_lang(spec.c_str(), "ja_JP", 1), nullptr);
+    double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LT(waited, 5.0);
+    struct sigaction old {};
+    sigaction(SIGALRM, nullptr, &old);
+    EXPECT_EQ(old.sa_handler, SIG_DFL);
+    for (int f : fillers) {
+        close(f);
+    }
+    close(l);
 }
 
 TEST_F(ClientTest, SetupOperationsOnTheWire) {

@@ -1,0 +1,107 @@
+// The stand-in server's request reader and protocol state, in process.
+
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "common/eucutf8.h"
+#include "standin/kotod/request.h"
+#include "standin/kotod/session.h"
+#include "tests/support/kuvtest.h"
+
+namespace {
+
+using namespace std::string_literals;
+using kotod::ReadStatus;
+
+std::string u32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string wstr_euc(const std::string &utf8) {
+    std::string out;
+    for (kuv_wchar u : kotod::to_units(*utf8_to_euc(utf8))) {
+        out += static_cast<char>(u >> 8);
+        out += static_cast<char>(u & 0xFF);
+    }
+    return out + "\0\0"s;
+}
+
+const std::string kHello = u32(1) + u32(0x4F01) + "unix\0me\0"s;
+
+std::string setup_requests() {
+    return kHello + u32(5) + "Bushu\0"s + u32(0x61) + u32(1) +
+           "bushu/bushu.fzk\0"s + u32(0x61) + u32(1) + "bushu/bushu.dic\0"s +
+           u32(0x29) + u32(1) + u32(0) + u32(0x21) + u32(1) + u32(1) + u32(-1) +
+           u32(1) + u32(1) + u32(1) + "\0\0"s + u32(0) + u32(0x74) +
+           wstr_euc("単漢字") + u32(0x13) + u32(1) + wstr_euc("水08") +
+           u32(-1) + "\0\0"s + u32(1) + u32(-1);
+}
+
+std::string data_dir() {
+    return kuvtest::binary_dir() + "/standin/kotod/dic";
+}
+
+TEST(KotodRequest, EveryCutOfAStreamWaitsForTheRest) {
+    const std::string stream = setup_requests();
+    size_t start = 0;
+    int complete = 0;
+    while (start < stream.size()) {
+        std::string_view rest = std::string_view(stream).substr(start);
+        kotod::Request r;
+        kotod::ReadResult whole = kotod::read_request(rest, &r);
+        ASSERT_EQ(whole.status, ReadStatus::Complete) << "at " << start;
+        for (size_t cut = 0; cut < whole.consumed; ++cut) {
+            EXPECT_EQ(kotod::read_request(rest.substr(0, cut), &r).status,
+                      ReadStatus::NeedMore)
+                << start << "+" << cut;
+        }
+        start += whole.consumed;
+        ++complete;
+    }
+    EXPECT_EQ(complete, 8);
+}
+
+TEST(KotodRequest, UnknownAndOverlongRequests) {
+    kotod::Request r;
+    auto res = kotod::read_request(u32(0x55) + "junk"s, &r);
+    EXPECT_EQ(res.status, ReadStatus::Unknown);
+    EXPECT_EQ(r.code, 0x55u);
+    // A byte string that never ends within the limit.
+    std::string endless = u32(5) + std::string(kotod::kMaxString + 10, 'a');
+    EXPECT_EQ(kotod::read_request(endless, &r).status, ReadStatus::TooLong);
+    std::string wide = u32(0x74) + std::string(2 * kotod::kMaxString + 10, 'a');
+    EXPECT_EQ(kotod::read_request(wide, &r).status, ReadStatus::TooLong);
+    std::string exact = u32(5) + std::string(kotod::kMaxString, 'a') + "\0"s;
+    EXPECT_EQ(kotod::read_request(exact, &r).status, ReadStatus::Complete);
+}
+
+TEST(KotodSession, ByteByByteAnswersLikeAllAtOnce) {
+    const std::string stream = setup_requests();
+    kotod::ServerState s1(data_dir()), s2(data_dir());
+    kotod::Session whole(&s1, "a", false), bytes(&s2, "b", false);
+    std::string all = whole.feed(stream);
+    std::string pieces;
+    for (char c : stream) {
+        pieces += bytes.feed(std::string_view(&c, 1));
+    }
+    EXPECT_EQ(pieces, all);
+    // hello, env, two files, fuzokugo, dic, part of speech: 7 words; then a
+    // conversion with entries.
+    ASSERT_GT(all.size(), 7 * 4 + 8u);
+    EXPECT_EQ(all.substr(0, 4), u32(0));
+    EXPECT_EQ(all.substr(24, 4), u32(108)); // 単漢字
+    EXPECT_NE(all.substr(28, 4), u32(0));   // some kanji of 8 strokes
+}
+
+TEST(KotodSession, BrokenRequestEndsTheConnection) {
+    kotod::ServerState state(data_dir());
+    kotod::Session s(&state, "a", false);
+    s.feed(kHello);
+    EXPECT_FALSE(s.closing());
+    EXPECT_EQ(s.feed(u32(7) + std::string(kotod::kMaxString + 1, 'x')), "");
+    EXPECT_TRUE(s.closing());
+}
+
+} // namespace
