@@ -30,6 +30,9 @@ GtkWidget *envutil_add_page(EnvUtilRecord *r, const char *tab_label,
     GtkWidget *frame = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_NONE);
     gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
+    // The notebook skips hidden pages: a page made visible later by its own
+    // build would take the front from the first one.
+    gtk_widget_show(frame);
     if (contents != nullptr && when == PageBuild::when_shown) {
         if (g_object_get_data(G_OBJECT(r->notebook), kContentsKey) == nullptr) {
             g_signal_connect(r->notebook, "switch-page",

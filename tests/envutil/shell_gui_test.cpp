@@ -219,6 +219,7 @@ TEST_F(Shell, TabsTitleAndButtonsByMode) {
         EXPECT_EQ(tab_labels(), c.tabs);
         EXPECT_EQ(button_row(), c.buttons);
         EXPECT_EQ(r->try_button != nullptr, c.w == 1);
+        EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook)), 0);
         EXPECT_EQ(tekiyou_button, r->apply_button);
         EXPECT_EQ(gtk_button_box_get_layout(
                       GTK_BUTTON_BOX(gtk_widget_get_parent(r->ok_button))),
@@ -584,6 +585,38 @@ TEST_F(Shell, APageBuiltWhenShownIsNoChange) {
     EXPECT_EQ(built, 1);
     EXPECT_EQ(save_file_flag, 0);
     EXPECT_FALSE(apply_sensitive());
+}
+
+TEST(Pages, OnlyThePageInFrontIsBuiltAtStart) {
+    static int built[2];
+    built[0] = built[1] = 0;
+    EnvUtilRecord r;
+    r.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    r.notebook = gtk_notebook_new();
+    gtk_container_add(GTK_CONTAINER(r.window), r.notebook);
+    envutil_add_page(
+        &r, "一",
+        [](EnvUtilRecord *, GtkWidget *frame) {
+            ++built[0];
+            gtk_container_add(GTK_CONTAINER(frame), gtk_label_new("1"));
+        },
+        PageBuild::when_shown);
+    envutil_add_page(
+        &r, "二",
+        [](EnvUtilRecord *, GtkWidget *frame) {
+            ++built[1];
+            gtk_container_add(GTK_CONTAINER(frame), gtk_label_new("2"));
+        },
+        PageBuild::when_shown);
+    gtk_widget_show_all(r.window);
+    drain();
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r.notebook)), 0);
+    EXPECT_EQ(built[0], 1);
+    EXPECT_EQ(built[1], 0);
+    envutil_build_page(&r, 1);
+    EXPECT_EQ(built[1], 1);
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r.notebook)), 0);
+    gtk_widget_destroy(r.window);
 }
 
 TEST(WidgetHelpers, CombosChecksAndOutputs) {
