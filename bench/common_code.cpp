@@ -178,14 +178,23 @@ void BM_iconv_euc_to_sjis(benchmark::State &state) {
 }
 BENCHMARK(BM_iconv_euc_to_sjis);
 
-// Remembers the throughput of every run so that main can print the ratios.
+// Remembers the throughput of every benchmark so that main can print the
+// ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
+        // With repetitions the median stands for the benchmark.
         for (const Run &r : runs) {
             auto it = r.counters.find("bytes_per_second");
-            if (!r.error_occurred && it != r.counters.end()) {
-                rate[r.benchmark_name()] = it->second.value;
+            if (r.error_occurred || it == r.counters.end()) {
+                continue;
+            }
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") {
+                    rate[r.run_name.str()] = it->second.value;
+                }
+            } else {
+                rate[r.run_name.str()] = it->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
