@@ -142,6 +142,20 @@ public:
         const uchar b[2] = {b1, b2};
         return put(state, b, 2);
     }
+    // A run of single-byte characters; returns how many of them fit.
+    size_t put_run(const uchar *bytes, size_t n) {
+        size_t shift = shift_length(JisShift::single);
+        if (shift + 1 > room_) {
+            return 0;
+        }
+        o_ = write_shift(o_, JisShift::single);
+        room_ -= shift;
+        n = std::min(n, room_);
+        memcpy(o_, bytes, n);
+        o_ += n;
+        room_ -= n;
+        return n;
+    }
     // Only the escape into state; false when it does not fit.
     bool shift_only(JisShift state) { return put(state, nullptr, 0); }
     // Back to single-byte state when the room allows, also after the room
@@ -848,6 +862,18 @@ int eujis_to_jis8(char *out, int size, const char *in, int count) {
         pend.len = 0;
     }
     while (i < n) {
+        if (p[i] < 0x80) {
+            size_t run = 1;
+            while (i + run < n && p[i + run] < 0x80) {
+                ++run;
+            }
+            size_t put = w.put_run(p + i, run);
+            i += put;
+            if (put < run) {
+                break;
+            }
+            continue;
+        }
         const size_t need = euc_char_length(p[i]);
         if (n - i < need) {
             // Cut by the end of the input: switch now, finish next time.
