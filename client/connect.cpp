@@ -138,8 +138,8 @@ int open_connection(const char *server, int time_out, std::string *host) {
     return kt_wire::connect_tcp(server, time_out);
 }
 
-kt_server *new_server() {
-    kt_server *s = new (std::nothrow) kt_server;
+std::unique_ptr<kt_server> new_server() {
+    std::unique_ptr<kt_server> s(new (std::nothrow) kt_server);
     if (s == nullptr) {
         kuv_errorno = KUV_ERR_NOMEM;
     }
@@ -175,7 +175,7 @@ kt_server *follow_redirect(kt_server *old, const std::string &user,
             kuv_errorno = KUV_ERR_REDIRECT;
             return nullptr;
         }
-        kt_server *s = new_server();
+        std::unique_ptr<kt_server> s = new_server();
         if (s == nullptr) {
             return nullptr;
         }
@@ -183,25 +183,23 @@ kt_server *follow_redirect(kt_server *old, const std::string &user,
         s->socket =
             kt_wire::connect_ipv4(ntohl(sa.sin_addr.s_addr), r.port, time_out);
         if (s->socket < 0) {
-            delete s;
-            kt_wire::set_current(nullptr);
             kuv_errorno = KUV_ERR_REDIRECT;
             return nullptr;
         }
         s->protocol_version = kt_wire::kProtocolVersion;
-        kt_wire::set_current(s);
+        kt_wire::set_current(s.get());
         int result = kt_wire::server_hello(host.c_str(), user.c_str());
         if (result == -1) {
             int code = kuv_errorno;
-            kt_close(s);
+            kt_close(s.release());
             kuv_errorno = code;
             return nullptr;
         }
         if (result != 1) {
             kt_wire::fetch_extension_list();
-            return s;
+            return s.release();
         }
-        old = s;
+        old = s.release();
     }
 }
 
@@ -213,18 +211,16 @@ kt_server *open_body(const char *server, const char *display, bool with_display,
             fputs("libkuv: Can't open message file for libkuv.a\n", stderr);
         }
     }
-    kt_server *s = new_server();
+    std::unique_ptr<kt_server> s = new_server();
     if (s == nullptr) {
         return nullptr;
     }
-    kt_wire::set_current(s);
+    kt_wire::set_current(s.get());
     copy_cut(s->host_name, server, 255);
     std::string user = login_name();
     std::string host;
     s->socket = open_connection(server, time_out, &host);
     if (s->socket < 0) {
-        delete s;
-        kt_wire::set_current(nullptr);
         kuv_errorno = KUV_ERR_CONNECT;
         return nullptr;
     }
@@ -236,16 +232,16 @@ kt_server *open_body(const char *server, const char *display, bool with_display,
             : kt_wire::server_hello(host.c_str(), user.c_str());
     if (result == -1) {
         int code = kuv_errorno;
-        kt_close(s);
+        kt_close(s.release());
         kuv_errorno = code;
         kt_wire::set_current(nullptr);
         return nullptr;
     }
     if (result == 1) {
-        return follow_redirect(s, user, host, time_out);
+        return follow_redirect(s.release(), user, host, time_out);
     }
     kt_wire::fetch_extension_list();
-    return s;
+    return s.release();
 }
 
 } // namespace
@@ -358,12 +354,12 @@ int connect_tcp(const char *spec, int time_out) {
 }
 
 kt_server *adopt_socket(int fd) {
-    kt_server *s = new_server();
+    std::unique_ptr<kt_server> s = new_server();
     if (s != nullptr) {
         s->socket = fd;
         s->protocol_version = kProtocolVersion;
     }
-    return s;
+    return s.release();
 }
 
 namespace {

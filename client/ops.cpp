@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <new>
 
 #include "client/wire.h"
@@ -40,13 +41,12 @@ kt_result_buf::~kt_result_buf() {
 kt_env *kt_connect_lang(kt_server *server, const char *env_name,
                         const char *lang) {
     set_current(server);
-    kt_env *env = new (std::nothrow) kt_env;
+    std::unique_ptr<kt_env> env(new (std::nothrow) kt_env);
     if (env == nullptr) {
         kuv_errorno = KUV_ERR_NOMEM;
         return nullptr;
     }
     if (!prologue(server)) {
-        delete env;
         return nullptr;
     }
     request_begin(5);
@@ -54,7 +54,6 @@ kt_env *kt_connect_lang(kt_server *server, const char *env_name,
     request_flush();
     int id = read_result();
     if (id == -1) {
-        delete env;
         return nullptr;
     }
     env->env_id = id;
@@ -64,7 +63,7 @@ kt_env *kt_connect_lang(kt_server *server, const char *env_name,
     }
     const int defaults[8] = {1, 1, 1, 1, 1, 50, 1, 1};
     memcpy(env->settings, defaults, sizeof defaults);
-    return env;
+    return env.release();
 }
 
 void kt_env_free(kt_env *env) {
