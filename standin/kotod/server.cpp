@@ -22,6 +22,9 @@ namespace kotod {
 
 // A client that stops reading its replies is dropped past this much.
 constexpr size_t kMaxPendingOutput = size_t{32} << 20;
+// Past this many connections new ones wait in the listen queue, well below
+// the descriptor limit, so a failing accept never makes poll spin.
+constexpr size_t kMaxClients = 256;
 
 namespace {
 
@@ -133,7 +136,7 @@ bool Server::listen(std::string *error) {
 }
 
 void Server::accept_from(int listen_fd, const char *kind) {
-    for (;;) {
+    while (clients_.size() < kMaxClients) {
         int fd =
             accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -183,8 +186,9 @@ void Server::run(int stop_fd) {
         fds.clear();
         owners.clear();
         fds.push_back({stop_fd, POLLIN, 0});
-        fds.push_back({unix_fd_, POLLIN, 0});
-        fds.push_back({tcp_fd_, POLLIN, 0});
+        bool room = clients_.size() < kMaxClients;
+        fds.push_back({room ? unix_fd_ : -1, POLLIN, 0});
+        fds.push_back({room ? tcp_fd_ : -1, POLLIN, 0});
         for (auto it = clients_.begin(); it != clients_.end(); ++it) {
             short events = it->out.empty() ? POLLIN : POLLIN | POLLOUT;
             fds.push_back({it->fd, events, 0});
