@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <string>
-
 #include <gtest/gtest.h>
 
 #include "common/banner.h"

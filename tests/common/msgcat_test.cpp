@@ -1,10 +1,9 @@
 #include <string>
-
-#include "tests/support/kuvtest.h"
 #include <gtest/gtest.h>
 
 #include "common/kuvroot.h"
 #include "common/msgcat.h"
+#include "tests/support/kuvtest.h"
 
 namespace {
 

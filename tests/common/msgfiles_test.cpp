@@ -2,12 +2,11 @@
 
 #include <string>
 #include <vector>
-
-#include "tests/support/kuvtest.h"
 #include <gtest/gtest.h>
 
 #include "common/eucutf8.h"
 #include "common/msgcat.h"
+#include "tests/support/kuvtest.h"
 
 namespace {
 
