@@ -64,13 +64,8 @@ struct Linked {
              orbim->cmd("waitmap").ev() == "ok";
 
         orbim_link_register(envfileops);
-        // The conversion module's sender, with a record of the usual size.
-        envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
-            std::int32_t henv[29] = {1,  1,   1, -1, 1, 0, 1, 1, 3, -2,
-                                     -4, -40, 1, 1,  0, 0, 0, 3, 1, 1,
-                                     1,  0,   1, 5,  0, 0, 0, 0, 0};
-            return wr_to_orbim(r, dpy, henv, 1, 1, 0, 0, 0, 33, 16);
-        };
+        // Only the link: the record in force is what henv holds.
+        orbim_link_hooks.set_fikuv_to_widget = nullptr;
     }
 };
 

@@ -302,7 +302,7 @@ TEST_F(LinkTest, CancelAfterTryGivesBackTheRecordOrbimSentLast) {
 
     // Try hands the edited record over, as the conversion file module does.
     envfileops = EnvFileOps{};
-    orbim_link_register(envfileops);
+    envfileops.x_fi_wr_cancel_end = x_fi_wr_cancel_end;
     envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
         std::int32_t henv[29];
         for (int i = 0; i < 29; ++i) {
@@ -358,7 +358,7 @@ TEST_F(LinkTest, TryThenApplyWritesTheThreeFilesWithoutAnyBit) {
     static std::vector<std::string> written;
     written.clear();
     envfileops = EnvFileOps{};
-    orbim_link_register(envfileops);
+    envfileops.x_fi_wr_cancel_end = x_fi_wr_cancel_end;
     envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
         std::int32_t henv[29] = {};
         return wr_to_orbim(r, dpy, henv, 0, 0, 0, 0, 0, 32, 16);

@@ -1,0 +1,217 @@
+// The utility's real window, pages and button row with -w, linked with the
+// orbim stand-in: the conversation of a session, asserted from both sides.
+#include <gtest/gtest.h>
+// After gtest, whose None the Xlib macro would break.
+#include <string>
+#include <vector>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "envutil/buttons.h"
+#include "envutil/dialogs.h"
+#include "envutil/fileops.h"
+#include "envutil/files/models.h"
+#include "envutil/link/link.h"
+#include "envutil/locations.h"
+#include "envutil/record.h"
+#include "envutil/settings.h"
+#include "envutil/startup.h"
+#include "tests/standin/orbim/driver.h"
+#include "tests/support/kuvtest.h"
+
+namespace {
+
+constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
+
+int ends = 0;
+
+void drain() {
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+}
+
+class LinkedWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        set_default_dirs();
+        set_user_dirs("taro", root / "home/taro");
+        envfileops = EnvFileOps{};
+        register_file_ops(envfileops);
+        orbim_link_hooks.end_process = [] { ++ends; };
+        ends = 0;
+        window_orbim = 0;
+        fikuvlen_orbim = 0;
+        save_file_flag = 0;
+        tekiyou_button = nullptr;
+        orbimcall = 1;
+        message_file_load(
+            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        std::string data = kuvtest::source_dir() + "/data/";
+        for (const char *f : {"kuvenvrc", "feprc"}) {
+            kuvtest::write_file(deflib_path + f,
+                                kuvtest::read_file(data + "ja_JP/" + f));
+        }
+        kuvtest::write_file(libdir_path + "orbimrc",
+                            kuvtest::read_file(data + "orbimrc"));
+        dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+
+        orbim = std::make_unique<orbimtest::Standin>();
+        orbim->set_pump(drain);
+        r = envutil_create_window();
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(orbim->cmd("wait 3").ev(), "ok");
+        ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok");
+        ASSERT_TRUE(until([] { return fikuvlen_orbim == 36; }));
+        ASSERT_EQ(orbim->cmd("sync").ev(), "ok");
+        drain();
+    }
+    void TearDown() override {
+        orbim.reset();
+        drain();
+        if (r) {
+            gtk_widget_destroy(r->window);
+            free_file_models(r);
+            delete r;
+        }
+        file_page_view = FilePageView{};
+        envfileops = EnvFileOps{};
+        orbim_link_hooks = OrbimLinkHooks{};
+        tekiyou_button = nullptr;
+        orbimcall = 0;
+        drain();
+    }
+    bool until(bool (*pred)(), int ms = 5000) {
+        long long end = orbimtest::now_us() + ms * 1000LL;
+        while (!pred() && orbimtest::now_us() < end) {
+            gtk_main_iteration_do(FALSE);
+            orbim->poll_output();
+            g_usleep(200);
+        }
+        return pred();
+    }
+    void settle() {
+        ASSERT_EQ(orbim->cmd("sync").ev(), "ok");
+        XSync(dpy, False);
+        drain();
+        XSync(dpy, False);
+        drain();
+    }
+    GtkWidget *okuri_combo() { return r->henkan->slot[kHkOkuriKijun].widget; }
+    std::string shown(GtkWidget *combo) {
+        gchar *t =
+            gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+        std::string s = t ? t : "";
+        g_free(t);
+        return s;
+    }
+    void choose(GtkWidget *combo, const char *label) {
+        GtkTreeModel *m = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+        GtkTreeIter it;
+        int i = 0;
+        for (gboolean ok = gtk_tree_model_get_iter_first(m, &it); ok;
+             ok = gtk_tree_model_iter_next(m, &it), ++i) {
+            gchar *text = nullptr;
+            gtk_tree_model_get(m, &it, 0, &text, -1);
+            bool hit = std::string(text) == label;
+            g_free(text);
+            if (hit) {
+                gtk_combo_box_set_active(GTK_COMBO_BOX(combo), i);
+                return;
+            }
+        }
+        ADD_FAILURE() << label;
+    }
+    bool apply_sensitive() { return gtk_widget_get_sensitive(r->apply_button); }
+    std::string home(const char *name) {
+        std::string p = homedir_path + name;
+        return kuvtest::file_exists(p) ? kuvtest::read_file(p) : "(none)";
+    }
+    // The record the stand-in read last.
+    std::vector<long long> last_record() {
+        auto p = orbim->props(kRecord);
+        return p.empty() ? std::vector<long long>() : p.back().a("words");
+    }
+
+    kuvtest::TempRoot root;
+    std::unique_ptr<orbimtest::Standin> orbim;
+    EnvUtilRecord *r = nullptr;
+};
+
+TEST_F(LinkedWindow, PagesShowWhatOrbimHasInForce) {
+    // The push at start: okuri_kijun REGULATION (-1), shown as its label.
+    EXPECT_EQ(shown(okuri_combo()), "本則");
+    EXPECT_FALSE(apply_sensitive());
+    EXPECT_EQ(save_file_flag, 0);
+
+    ASSERT_EQ(orbim->cmd("word 3 1").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("push").ev(), "ok");
+    settle();
+    EXPECT_EQ(shown(okuri_combo()), "送る");
+    EXPECT_FALSE(apply_sensitive()) << "the refill is no change of the user's";
+    EXPECT_EQ(save_file_flag, 0);
+}
+
+TEST_F(LinkedWindow, TryCancelShowAgainApplyAndEnd) {
+    ASSERT_EQ(orbim->cmd("word 3 1").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("fuzoku 3").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("push").ev(), "ok");
+    settle();
+    std::vector<long long> in_force = {1, 1, 1, 1, 1, 0, 1, 1, 3, -2, -4, -40,
+                                       1, 1, 0, 0, 0, 3, 1, 1, 1, 0,  1,  5,
+                                       0, 0, 0, 0, 0, 1, 1, 0, 0, 33, 16, 3};
+
+    // The user picks "送らない"; Try hands it over and writes nothing.
+    choose(okuri_combo(), "送らない");
+    EXPECT_TRUE(apply_sensitive());
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
+    auto tried = last_record();
+    ASSERT_EQ(tried.size(), 36u);
+    EXPECT_EQ(tried[3], 0);
+    EXPECT_EQ(tried[35], 0) << "nothing in the utility sets word 35";
+    EXPECT_EQ(home("kuvenvrc"), "(none)");
+
+    // Cancel gives orbim back exactly what it sent, then hides the window.
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
+    EXPECT_EQ(last_record(), in_force);
+    ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
+    EXPECT_FALSE(apply_sensitive());
+    EXPECT_EQ(home("kuvenvrc"), "(none)");
+
+    // orbim shows it again at the key page.
+    ASSERT_EQ(orbim->cmd("send 81").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok");
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook)), 3);
+
+    // Try, then a message from orbim clears the bits; Apply still writes
+    // the three files because the Try is pending, and sends nothing more.
+    choose(okuri_combo(), "本則");
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
+    EXPECT_EQ(last_record()[3], -1);
+    ASSERT_EQ(orbim->cmd("send 80").ev(), "ok");
+    settle();
+    EXPECT_EQ(save_file_flag, 0);
+    size_t sent_before = orbim->messages(65).size();
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_NE(home("kuvenvrc"), "(none)");
+    EXPECT_NE(home("orbimrc"), "(none)");
+    EXPECT_NE(home("feprc"), "(none)");
+    EXPECT_NE(home("kuvenvrc").find("okuri_kijun REGULATION"),
+              std::string::npos);
+    settle();
+    EXPECT_EQ(orbim->messages(65).size(), sent_before);
+
+    // OK hides; code 4 ends.
+    gtk_button_clicked(GTK_BUTTON(r->ok_button));
+    ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
+    ASSERT_EQ(orbim->cmd("send 4").ev(), "ok");
+    ASSERT_TRUE(until([] { return ends == 1; }));
+    EXPECT_EQ(window_orbim, 0u);
+}
+
+} // namespace
