@@ -133,3 +133,33 @@ TEST(OrbimRunning, OnTwoScreensTheNameCarriesTheDefaultScreen) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 }
+
+TEST(Startup, ModeFromTheProgramName) {
+    struct {
+        const char *argv0;
+        int system;
+    } cases[] = {
+        {"kuvsysenv_client", 1},
+        {"/usr/local/bin/kuvsysenv_client", 1},
+        {"./xkuvsysenv_client", 1},
+        {"kuvsysenv_client.old", 0},
+        {"client", 0},
+        {"kuvenvutil", 0},
+        {"kuvsysenv_clien", 0},
+        {"", 0},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(envutil_mode_of(c.argv0), c.system) << c.argv0;
+    }
+}
+
+TEST(Startup, ALaterDisplayReplacesAnEarlierOne) {
+    const char *argv[] = {"kuvenvutil", "--display", ":1",
+                          "-w",         "--display", ":2.0"};
+    orbimcall = 0;
+    EXPECT_EQ(envutil_scan_args(6, const_cast<char **>(argv)), 0);
+    EXPECT_STREQ(display_string, ":2.0");
+    EXPECT_EQ(orbimcall, 1);
+    orbimcall = 0;
+    display_string = nullptr;
+}
