@@ -38,7 +38,8 @@ struct Child {
 
 // Starts argv (argv[0] is also the path) with KUV7_ROOT at the stage,
 // optionally under another user id through setpriv.
-Child start(std::vector<std::string> argv, const struct passwd *as = nullptr) {
+Child start(std::vector<std::string> argv, const struct passwd *as = nullptr,
+            const std::string &root = stage()) {
     std::string path = argv[0];
     if (as != nullptr) {
         argv.insert(argv.begin(),
@@ -57,7 +58,7 @@ Child start(std::vector<std::string> argv, const struct passwd *as = nullptr) {
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
-        setenv("KUV7_ROOT", stage().c_str(), 1);
+        setenv("KUV7_ROOT", root.c_str(), 1);
         std::vector<char *> args;
         for (std::string &a : argv) {
             args.push_back(a.data());
@@ -301,4 +302,19 @@ TEST(Programs, SystemModeRefusesAnyoneButRootBeforeItsWindow) {
         std::string cmd = std::string("userdel ") + user + " >/dev/null 2>&1";
         EXPECT_EQ(system(cmd.c_str()), 0);
     }
+}
+
+TEST(Programs, AMissingMessageFileIsSaidAndStartUpGoesOn) {
+    TopWindows screen;
+    ASSERT_TRUE(screen.ok());
+    kuvtest::TempRoot empty(false);
+    Child child = start({bin("kuvenvutil")}, nullptr, empty.path());
+    bool main_window = false;
+    Window dialog = screen.wait_for("Message", "KuvEnvUtil", 15, &main_window);
+    ASSERT_NE(dialog, 0u) << drain_fd(child.err);
+    EXPECT_FALSE(main_window);
+    screen.close(dialog);
+    bool unused = false;
+    EXPECT_NE(screen.wait_for("KuvEnvUtil", nullptr, 15, &unused), 0u);
+    stop(child);
 }
