@@ -84,8 +84,9 @@ std::string romaji_table_name(EnvUtilRecord *r) {
 
 // Try writes the customised romaji files into a directory of its own under
 // /tmp, made with mkdtemp, never under a fixed name in /tmp itself where
-// another user could have planted a link. The last one is removed with the
-// next Try of the romaji tables and when the program ends.
+// another user could have planted a link. A directory is removed when the
+// next Try supersedes it; the last one stays, since orbim may still read
+// from it after we are gone.
 std::string try_dir;
 
 void remove_try_dir() {
@@ -97,8 +98,6 @@ void remove_try_dir() {
 }
 
 bool make_try_dir() {
-    static bool registered = (atexit(remove_try_dir), true);
-    (void)registered;
     remove_try_dir();
     std::string tmpl = kuv_rooted("/tmp/") + "kuvtryXXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {

@@ -456,6 +456,13 @@ TEST_F(Shell, TryOfACustomisedRomajiStyleWritesPrivateTemporaryFiles) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(test_rkstyle, 1);
 
+    // The next Try supersedes those files.
+    calls.clear();
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[1].find(dir), std::string::npos);
+    EXPECT_FALSE(kuvtest::file_exists(dir));
+
     // A built-in style sends two empty paths.
     romaji_choice = 3;
     calls.clear();
