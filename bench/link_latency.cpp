@@ -13,6 +13,7 @@
 
 #include "envutil/buttons.h"
 #include "envutil/fileops.h"
+#include "envutil/files/henv.h"
 #include "envutil/link/link.h"
 #include "envutil/record.h"
 #include "envutil/settings.h"
@@ -64,8 +65,11 @@ struct Linked {
              orbim->cmd("waitmap").ev() == "ok";
 
         orbim_link_register(envfileops);
-        // Only the link: the record in force is what henv holds.
-        orbim_link_hooks.set_fikuv_to_widget = nullptr;
+        // As the conversion page sends it: the record in force in henv.
+        envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
+            return wr_to_orbim(r, dpy, henv, tankan, jinmei, kousei, kuten_chg,
+                               fuzoku_cur, ichiran_pos, ichiran_layout);
+        };
     }
 };
 

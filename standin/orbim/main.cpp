@@ -39,7 +39,7 @@ void usage(FILE *to) {
         "  delprop NAME\n"
         "  wait CODE [MS]        until the utility sends CODE (default 5000)\n"
         "  waitmap [MS] | waitunmap [MS] | waitexit [MS]\n"
-        "  drain | sync | status | quit\n",
+        "  sleep MS | drain | sync | status | quit\n",
         to);
 }
 

@@ -568,6 +568,13 @@ void Server::check_wait() {
             return;
         }
         break;
+    case Wait::Sleep:
+        if (now >= wait_deadline_) {
+            wait_ = Wait::Idle;
+            emit(done.finish());
+            return;
+        }
+        break;
     case Wait::Mapped:
     case Wait::Unmapped: {
         bool want = wait_ == Wait::Mapped;
@@ -791,6 +798,15 @@ void Server::run_command(const std::vector<std::string> &tok) {
                 : cmd == "waitmap" ? Wait::Mapped
                                    : Wait::Unmapped;
         wait_deadline_ = timeout_at(1);
+        wait_cmd_ = cmd;
+    } else if (cmd == "sleep") {
+        long ms;
+        if (!arg_long(1, ms) || ms < 0) {
+            reply_error(cmd, "usage: sleep MS");
+            return;
+        }
+        wait_ = Wait::Sleep;
+        wait_deadline_ = now_us() + ms * 1000;
         wait_cmd_ = cmd;
     } else if (cmd == "drain") {
         received_.clear();

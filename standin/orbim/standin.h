@@ -58,7 +58,7 @@ public:
     void log_x_error(const XErrorEvent &e);
 
 private:
-    enum class Wait { Idle, Message, Exit, Mapped, Unmapped };
+    enum class Wait { Idle, Message, Exit, Mapped, Unmapped, Sleep };
 
     void emit(const std::string &line);
     void reply_ok(std::string_view cmd);

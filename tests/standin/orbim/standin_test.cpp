@@ -231,7 +231,8 @@ TEST(OrbimStandin, SendsWhatItIsToldAndRefusesBadCommands) {
     for (const char *bad :
          {"frobnicate", "send", "send x", "word 35 1", "word -1 0", "list a",
           "prop _KUV_X STRING 7 a", "prop _KUV_X INTEGER 32 q", "keybind 1",
-          "list \"open", "list \"\\xg0\" b", "sendbushu 2005"}) {
+          "list \"open", "list \"\\xg0\" b", "sendbushu 2005", "sleep",
+          "sleep -1"}) {
         EXPECT_EQ(orbim.cmd(bad).ev(), "error") << bad;
     }
     EXPECT_EQ(orbim.cmd("status").ev(), "ok");
@@ -303,7 +304,7 @@ TEST(OrbimStandin, StartsTheProgramsWithTheirDisplay) {
     }
 
     ASSERT_EQ(orbim.cmd("bushu -D localhost").ev(), "ok");
-    ASSERT_EQ(orbim.cmd("sleep 0").ev(), "error");
+    EXPECT_EQ(orbim.cmd("sleep 1").ev(), "ok");
     for (int i = 0; i < 200 && orbim.all("exit").size() < 2; ++i) {
         orbim.cmd("sync");
     }
