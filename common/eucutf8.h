@@ -37,7 +37,7 @@ std::optional<std::string> utf8_to_euc(std::string_view utf8);
 // EUC-JP does not define becomes one U+FFFD, a byte that begins no character
 // another one, and decoding goes on behind it; a character that EUC-JP cannot
 // hold becomes the geta mark 〓 (0xA2 0xAE), each invalid UTF-8 byte likewise.
-// Both directions to EUC-JP take the Microsoft code points of the wave dash,
+// Both conversions to EUC-JP take the Microsoft code points of the wave dash,
 // double vertical line, minus, cent, pound and not signs (U+FF5E, U+2225,
 // U+FF0D, U+FFE0-U+FFE2) as those JIS X 0208 characters.
 std::string euc_to_utf8_lossy(std::string_view euc);
