@@ -166,7 +166,9 @@ std::string merge(std::string_view source, std::string_view name, Pick pick,
     std::array<bool, S> seen{};
     EnvLineReader rd(source);
     EnvLine ln;
+    bool copied = false;
     while (rd.next(ln)) {
+        copied = false;
         if (is_old_header(ln.text) && out.at_line_start()) {
             continue;
         }
@@ -174,6 +176,7 @@ std::string merge(std::string_view source, std::string_view name, Pick pick,
         int s = tk.count > 0 ? pick(tk[0]) : -1;
         if (s < 0) {
             out.copy(ln.raw);
+            copied = true;
             continue;
         }
         seen[s] = true;
@@ -184,7 +187,7 @@ std::string merge(std::string_view source, std::string_view name, Pick pick,
             out.finish_line();
         }
     }
-    out.finish_line();
+    out.end_source(ln, copied);
     for (std::size_t s = 0; s < S; ++s) {
         if (!seen[s]) {
             std::string text = line(static_cast<int>(s));

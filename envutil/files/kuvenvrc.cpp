@@ -383,7 +383,9 @@ std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
             check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T'};
     EnvLineReader rd(source);
     EnvLine ln;
+    bool copied = false;
     while (rd.next(ln)) {
+        copied = false;
         if (is_old_header(ln.text) && m.out.at_line_start()) {
             continue;
         }
@@ -391,17 +393,22 @@ std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
         int k = line_key(tk);
         if (k < 0) {
             m.out.copy(ln.raw);
+            copied = true;
             continue;
         }
         m.replace(k, tk, ln.text);
     }
-    m.out.finish_line();
+    m.out.end_source(ln, copied);
     for (std::size_t k = 0; k < kKeyCount; ++k) {
         if (!m.written[k]) {
             m.append(k);
         }
     }
     return m.out.take();
+}
+
+bool kuvenvrc_owns(std::string_view text) {
+    return is_old_header(text) || line_key(env_split<21>(text)) >= 0;
 }
 
 void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes) {

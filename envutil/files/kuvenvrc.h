@@ -31,6 +31,10 @@ void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes);
 std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
                            std::string_view name);
 
+// True when the writer replaces (or drops) a line with this text instead of
+// copying it.
+bool kuvenvrc_owns(std::string_view text);
+
 // Reset of a page to the installed defaults: the page's values from a
 // default kuvenvrc (after the page model was set to its construction values).
 void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes);

@@ -12,11 +12,13 @@ namespace {
 
 // A piece's text ends at its line feed, or earlier at a NUL byte, as a C
 // string would.
-std::string_view piece_text(std::string_view piece) {
+std::string_view piece_text(std::string_view piece, bool &nul_cut) {
     std::size_t end = piece.size();
+    nul_cut = false;
     for (std::size_t i = 0; i < piece.size(); ++i) {
         if (piece[i] == '\n' || piece[i] == '\0') {
             end = i;
+            nul_cut = piece[i] == '\0';
             break;
         }
     }
@@ -24,9 +26,10 @@ std::string_view piece_text(std::string_view piece) {
 }
 
 // The text of a continuation keeps its line feed; only a NUL ends it early.
-std::string_view join_text(std::string_view piece) {
+std::string_view join_text(std::string_view piece, bool &nul_cut) {
     std::size_t nul = piece.find('\0');
-    return nul == std::string_view::npos ? piece : piece.substr(0, nul);
+    nul_cut = nul != std::string_view::npos;
+    return nul_cut ? piece.substr(0, nul) : piece;
 }
 
 std::string_view take(std::string_view file, std::size_t &pos,
@@ -54,7 +57,7 @@ bool EnvLineReader::next(EnvLine &line) {
         return false;
     }
     std::size_t start = pos_;
-    line.text.assign(piece_text(piece()));
+    line.text.assign(piece_text(piece(), line.nul_cut));
     // Join while the text ends in a backslash, the buffer has room and the
     // file goes on; every round takes at least one byte, so it ends.
     while (!line.text.empty() && line.text.back() == '\\' &&
@@ -62,7 +65,7 @@ bool EnvLineReader::next(EnvLine &line) {
         std::size_t at = line.text.size() - 1;
         std::string_view cont = take(file_, pos_, kPieceMax - at);
         line.text.resize(at);
-        line.text.append(join_text(cont));
+        line.text.append(join_text(cont, line.nul_cut));
     }
     line.raw = file_.substr(start, pos_ - start);
     return true;

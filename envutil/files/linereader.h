@@ -17,6 +17,8 @@ inline constexpr std::size_t kPieceMax = 1023;
 struct EnvLine {
     std::string text;     // joined text, first line end cut off
     std::string_view raw; // every byte of the file that went into it
+    // The text ends before the bytes of its last piece do: a NUL cut it.
+    bool nul_cut = false;
 };
 
 class EnvLineReader {
@@ -89,6 +91,28 @@ public:
             s_ += ' ';
         }
         s_ += '\n';
+    }
+    // After the last line of the source: a copied line whose backslash
+    // found nothing to join (the file ended there) must read the same with
+    // lines appended after it. A blank after the backslash does that; when
+    // bytes the reader does not see (after a NUL) follow the backslash, a
+    // line that gives the joined text its backslash back does.
+    void end_source(const EnvLine &last, bool copied) {
+        bool dangling = copied && !last.text.empty() &&
+                        last.text.back() == '\\' &&
+                        last.text.size() < kPieceMax;
+        if (!dangling) {
+            finish_line();
+            return;
+        }
+        if (!s_.empty() && s_.back() == '\n') {
+            s_.pop_back();
+        }
+        if (!last.nul_cut) {
+            s_ += " \n";
+        } else {
+            s_ += "\n\\ \n";
+        }
     }
     std::string take() { return std::move(s_); }
 

@@ -15,7 +15,9 @@ std::string_view slot_text(const SettingSlot &slot) {
 
 void slot_set(SettingSlot &slot, std::string_view text) {
     std::size_t n = text.size() < kValueMax ? text.size() : kValueMax;
-    memcpy(slot.value.data(), text.data(), n);
+    if (n > 0) {
+        memcpy(slot.value.data(), text.data(), n);
+    }
     slot.value[n] = '\0';
 }
 

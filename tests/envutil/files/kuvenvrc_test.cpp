@@ -150,6 +150,8 @@ TEST_P(KuvenvrcMerge, Unchanged) {
     std::string out = round(c.in);
     ASSERT_EQ(out.substr(0, kHead.size() + c.out.size()), kHead + c.out)
         << c.what;
+    // Written again from what it reads, the file stays as it is.
+    EXPECT_EQ(round(out), out) << c.what;
 }
 
 std::string long_line(std::size_t n, const std::string &head) {
@@ -192,7 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"a continuation belongs to its line",
                   "foo \\\ngiji_number KAN\ngiji_number \\\nKAN\n",
                   "foo \\\ngiji_number KAN\ngiji_number KAN\n"},
-        MergeCase{"an empty setfuzokugo goes", "setfuzokugo\nx\n", "x\n"}));
+        MergeCase{"an empty setfuzokugo goes", "setfuzokugo\nx\n", "x\n"},
+        MergeCase{"a last backslash joins nothing, also after the write",
+                  "bunsetsugiri_gakusyuu\\", "bunsetsugiri_gakusyuu\\ \n"},
+        MergeCase{"the same behind a NUL",
+                  std::string("giji_number\\\0 x\\", 16),
+                  std::string("giji_number\\\0 x\\\n\\ \n", 19)}));
 
 TEST_F(KuvenvrcTest, EditedValuesReplaceTheirLines) {
     std::string in = euc("bunsetsugiri_gakusyuu 1 0 2 3 4\n"
