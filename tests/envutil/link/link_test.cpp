@@ -5,6 +5,7 @@
 #include <random>
 
 #include <X11/Xatom.h>
+#include <sys/resource.h>
 
 #include "common/orbim_check.h"
 #include "envutil/buttons.h"
@@ -543,4 +544,54 @@ TEST(LinkRunningCheck, SeesTheStandinOnTheDefaultScreensName) {
     EXPECT_EQ(orbim_running_check(zero), -1);
     XCloseDisplay(one);
     XCloseDisplay(zero);
+}
+
+TEST_F(LinkTest, AnOrbimWindowThatComesAndGoesIsNeverFatal) {
+    // orbim's side made and destroyed at random points of the exchange,
+    // on a connection of its own.
+    Display *peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    Atom start = XInternAtom(peer, "_ENV_PROP_START_ja_JP", False);
+    Atom record = XInternAtom(peer, kRecord, False);
+    Atom list = XInternAtom(peer, kList, False);
+    auto words = incoming(0, 0, 0);
+    std::mt19937 rng(12);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    int sent = 0;
+    for (int i = 0; i < 1000; ++i) {
+        Window w = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1,
+                                       1, 0, 0, 0);
+        XSetSelectionOwner(peer, start, w, CurrentTime);
+        XChangeProperty(peer, DefaultRootWindow(peer), record, XA_INTEGER, 32,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(words.data()),
+                        static_cast<int>(words.size()));
+        XChangeProperty(peer, DefaultRootWindow(peer), list, XA_STRING, 8,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(""), 0);
+        unsigned r = rng() % 3;
+        if (r == 0) {
+            XDestroyWindow(peer, w);
+        }
+        XSync(peer, False);
+        window_orbim = (r == 1) ? 0 : w;
+        sent += SendMessage(xdpy(), window_orbim, 4001, 65) == 0;
+        if (r != 0) {
+            XDestroyWindow(peer, w);
+            XSync(peer, False);
+        }
+        ShellFIKuv(xdpy(), &rec);
+        x_fi_wr_cancel_end(xdpy());
+    }
+    XSync(xdpy(), False);
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_GT(sent, 0);
+    EXPECT_EQ(seen.fikuv_calls, 1000);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 1024) << "KiB";
+    XCloseDisplay(peer);
 }
