@@ -1,7 +1,8 @@
 #include "common/orbim_check.h"
 
-#include <X11/Xlib.h>
 #include <stdio.h>
+
+#include <X11/Xlib.h>
 
 namespace {
 
