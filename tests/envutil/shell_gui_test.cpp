@@ -570,6 +570,21 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
     r = nullptr;
 }
 
+TEST_F(Shell, PageDialogButtons) {
+    register_recorders(envfileops);
+    dialog_help_clicked(nullptr, nullptr);
+    dialog_help_clicked(nullptr, const_cast<char *>("ENVUTIL_HOSEI"));
+    EXPECT_EQ(calls, (Strings{"help ENVUTIL_HOSEI"}));
+
+    GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_add_weak_pointer(G_OBJECT(dialog),
+                              reinterpret_cast<gpointer *>(&dialog));
+    gtk_widget_show(dialog);
+    later(50, [&] { dialog_close_clicked(nullptr, dialog); });
+    envutil_run_loop();
+    EXPECT_EQ(dialog, nullptr);
+}
+
 TEST_F(Shell, APageBuiltWhenShownIsNoChange) {
     open(0, 0);
     static int built;
