@@ -2,6 +2,7 @@
 // real window: what each change writes on Apply, the two dialogs, the resets.
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -251,6 +252,36 @@ TEST_F(Pages, EasyInputDialog) {
     });
     gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
     EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyMaxDisp]), "3");
+}
+
+TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
+    // A directory where the file was: the save cannot replace it.
+    std::string target = homedir_path + "kuvenvrc";
+    unlink(target.c_str());
+    kuvtest::write_file(target + "/keep", "x");
+    gtk_button_clicked(GTK_BUTTON(widget("連濁モード")));
+    std::string shown;
+    later(50, [&] {
+        GtkWidget *w = toplevel_titled("Message");
+        ASSERT_NE(w, nullptr);
+        for (GtkWidget *d : kuvgui::descendants(w)) {
+            if (GTK_IS_LABEL(d)) {
+                shown += gtk_label_get_text(GTK_LABEL(d));
+            }
+        }
+        gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
+    });
+    EXPECT_EQ(envutil_apply(r), -1);
+    EXPECT_NE(shown.find(euc_to_utf8_lossy(envutil_msg(68))),
+              std::string::npos);
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    EXPECT_TRUE(apply_sensitive());
+    EXPECT_EQ(kuvtest::read_file(target + "/keep"), "x");
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(homedir_path)) {
+        names.push_back(e.path().filename());
+    }
+    EXPECT_EQ(names.size(), 2u); // kuvenvrc and feprc, no temporary file
 }
 
 TEST_F(Pages, ResetsFromTheInstalledDefaults) {
