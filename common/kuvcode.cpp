@@ -1,5 +1,6 @@
 #include "common/kuvcode.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -562,75 +563,33 @@ int columnlen_w(const kuv_wchar *units) {
 
 namespace {
 
-// Converts the n units of in (none of them 0) behind the used bytes of o;
-// false when the room stopped it.
-bool ieuc_block(const kuv_wchar *in, size_t n, uchar *o, size_t room,
-                size_t &used_total) {
-    // A local count: byte stores may alias used_total.
-    size_t used = used_total;
-    const int w1 = cswidth[0], w2 = cswidth[1], w3 = cswidth[2];
-    [[maybe_unused]] const bool all_write = w1 > 0 && w2 > 0 && w3 > 0;
-    size_t i = 0;
-    while (i < n) {
 #ifdef __SSE2__
-        // Up to eight ASCII units, or up to eight set 1 units with the
-        // default width, at a time. With every width at least 1 the rest of
-        // the input writes at least a byte a unit, so a full store stays
-        // inside what the conversion writes anyway; only the leading units
-        // of the kind count.
-        if (n - i >= 16 && room - used >= 16 && all_write) {
-            const __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-            const __m128i hi = _mm_set1_epi16(static_cast<short>(0x8080));
-            const __m128i bits = _mm_and_si128(v, hi);
-            const unsigned ascii = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi16(bits, _mm_setzero_si128())));
-            if ((ascii & 1) != 0) {
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(o + used),
-                                 _mm_packus_epi16(v, v));
-                const int k = ascii == 0xFFFF ? 8 : __builtin_ctz(~ascii) / 2;
-                used += k;
-                i += k;
-                continue;
-            }
-            const unsigned set1 =
-                static_cast<unsigned>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi16(bits, hi))) &
-                ~static_cast<unsigned>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(-1))));
-            if (w1 == 2 && (set1 & 1) != 0) {
-                const __m128i swapped =
-                    _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + used),
-                                 swapped);
-                const int k =
-                    (set1 & 0xFFFF) == 0xFFFF ? 8 : __builtin_ctz(~set1) / 2;
-                used += 2 * k;
-                i += k;
-                continue;
-            }
-        }
+// Eight units from a 16-byte aligned address. The block may reach past the
+// 0 unit; being aligned it stays within one page and cannot fault, but
+// AddressSanitizer would still report the bytes past the array.
+__attribute__((no_sanitize_address)) __m128i load_units(const kuv_wchar *p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
+}
 #endif
-        const kuv_wchar u = in[i];
+
+} // namespace
+
+int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
+    const size_t lim = limit(count);
+    const size_t room = limit(size);
+    uchar *o = reinterpret_cast<uchar *>(out);
+    // Local copies: the byte stores may alias the table.
+    const int w1 = cswidth[0], w2 = cswidth[1], w3 = cswidth[2];
+    size_t i = 0, used = 0;
+    // One unit (not 0) with every check; false when the room stops it.
+    auto put = [&](kuv_wchar u) {
         const int bits = u & 0x8080;
-        // The common cases without a branch on which of the two it is.
-        if (room - used >= 2 && w1 == 2 &&
-            (bits == 0 || (bits == 0x8080 && u != 0xFFFF))) {
-            const bool ascii = bits == 0;
-            o[used] = static_cast<uchar>(ascii ? u : u >> 8);
-            o[used + 1] = static_cast<uchar>(u);
-            used += ascii ? 1 : 2;
-            ++i;
-            continue;
-        }
         if (bits == 0 || u == 0xFFFF) {
             if (used >= room) {
-                used_total = used;
                 return false;
             }
             o[used++] = static_cast<uchar>(u);
-            ++i;
-            continue;
+            return true;
         }
         int width, ss;
         if (bits == 0x8080) {
@@ -641,12 +600,10 @@ bool ieuc_block(const kuv_wchar *in, size_t n, uchar *o, size_t room,
             width = w3, ss = 0x8F;
         }
         if (width == 0) {
-            ++i;
-            continue;
+            return true;
         }
         const size_t len = (width >= 2 ? 2 : 1) + (ss != 0 ? 1 : 0);
         if (room - used < len) {
-            used_total = used;
             return false;
         }
         if (ss != 0) {
@@ -656,38 +613,81 @@ bool ieuc_block(const kuv_wchar *in, size_t n, uchar *o, size_t room,
             o[used++] = static_cast<uchar>((u >> 8) | 0x80);
         }
         o[used++] = static_cast<uchar>((u & 0xFF) | 0x80);
-        ++i;
+        return true;
+    };
+#ifdef __SSE2__
+    if ((reinterpret_cast<uintptr_t>(in) & 1) == 0) {
+        while (i < lim && (reinterpret_cast<uintptr_t>(in + i) & 15) != 0) {
+            if (in[i] == 0 || !put(in[i])) {
+                return static_cast<int>(used);
+            }
+            ++i;
+        }
+        // Aligned blocks of eight units while the room holds the most that
+        // ASCII and set 1 can write; a block with the 0 unit is left to the
+        // loop below.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i hi = _mm_set1_epi16(static_cast<short>(0x8080));
+        const __m128i ones = _mm_set1_epi16(-1);
+        while (lim - i >= 8 && room - used >= 16) {
+            const __m128i v = load_units(in + i);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) {
+                break;
+            }
+            const __m128i bits = _mm_and_si128(v, hi);
+            const __m128i ascii = _mm_cmpeq_epi16(bits, zero);
+            if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(o + used),
+                                 _mm_packus_epi16(v, v));
+                used += 8;
+                i += 8;
+                continue;
+            }
+            const __m128i set1 = _mm_andnot_si128(_mm_cmpeq_epi16(v, ones),
+                                                  _mm_cmpeq_epi16(bits, hi));
+            if (w1 == 2 &&
+                _mm_movemask_epi8(_mm_or_si128(ascii, set1)) == 0xFFFF) {
+                const __m128i swapped =
+                    _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                if (_mm_movemask_epi8(ascii) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + used),
+                                     swapped);
+                    used += 16;
+                    i += 8;
+                    continue;
+                }
+                // Each unit's bytes in order, ASCII as its byte and a 0 that
+                // the next unit overwrites. The last unit goes byte by byte,
+                // so nothing is written past the output.
+                alignas(16) uint16_t lanes[8];
+                _mm_store_si128(reinterpret_cast<__m128i *>(lanes),
+                                _mm_or_si128(_mm_and_si128(set1, swapped),
+                                             _mm_andnot_si128(set1, v)));
+                for (int j = 0; j < 7; ++j) {
+                    memcpy(o + used, &lanes[j], 2);
+                    used += 1 + ((lanes[j] >> 7) & 1);
+                }
+                const unsigned last = lanes[7];
+                const size_t step = 1 + ((last >> 7) & 1);
+                o[used] = static_cast<uchar>(last);
+                o[used + step - 1] =
+                    static_cast<uchar>(last >> (8 * (step - 1)));
+                used += step;
+                i += 8;
+                continue;
+            }
+            for (size_t end = i + 8; i < end; ++i) {
+                if (!put(in[i])) {
+                    return static_cast<int>(used);
+                }
+            }
+        }
     }
-    used_total = used;
-    return true;
-}
-
-} // namespace
-
-int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
-    // Looking for the 0 unit one block at a time keeps the block in the
-    // cache for its conversion.
-    constexpr size_t block = 4096;
-    const size_t lim = limit(count);
-    const size_t room = limit(size);
-    uchar *o = reinterpret_cast<uchar *>(out);
-    size_t done = 0, used = 0;
-    while (done < lim) {
-        const size_t end = done + std::min(block, lim - done);
-        size_t e = done;
-        // Four checks a round, each load only after the one before it was
-        // not the 0 unit.
-        while (end - e >= 4 && in[e] != 0 && in[e + 1] != 0 && in[e + 2] != 0 &&
-               in[e + 3] != 0) {
-            e += 4;
-        }
-        while (e < end && in[e] != 0) {
-            ++e;
-        }
-        if (!ieuc_block(in + done, e - done, o, room, used) || e < end) {
+#endif
+    for (; i < lim && in[i] != 0; ++i) {
+        if (!put(in[i])) {
             break;
         }
-        done = e;
     }
     return static_cast<int>(used);
 }

@@ -2,6 +2,7 @@
 #include <iconv.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -212,6 +213,80 @@ TEST_F(Code, EucWriterRoom) {
     set_cswidth(0x221111);
     EXPECT_EQ(ieuc_to_eeuc(out, -1, in, -1), 5);
     EXPECT_EQ(std::string(out, 3), "a\x8f\xa1");
+}
+
+// The writer takes eight units at a time where it can; against the rule
+// applied unit by unit, with the input shifted across the blocks and the 0
+// unit, the count and the room at every position. Nothing may be written
+// past the bytes it returns.
+TEST_F(Code, EucWriterBlocksMatchUnitByUnit) {
+    auto bytes = [](kuv_wchar u) {
+        const int bits = u & 0x8080;
+        if (bits == 0 || u == 0xFFFF) {
+            return std::string(1, static_cast<char>(u));
+        }
+        const int set = bits == 0x8080 ? 1 : bits == 0x0080 ? 2 : 3;
+        const int width = get_cswidth(set - 1);
+        std::string b;
+        if (width == 0) {
+            return b;
+        }
+        if (set > 1) {
+            b += set == 2 ? '\x8e' : '\x8f';
+        }
+        if (width == 2) {
+            b += static_cast<char>((u >> 8) | 0x80);
+        }
+        return b + static_cast<char>((u & 0xFF) | 0x80);
+    };
+    units text(13, 'a');                 // ASCII
+    text.insert(text.end(), 19, 0xA4A2); // set 1
+    // ASCII and set 1 mixed, then the other sets, 0xFFFF and the second
+    // form of half-width katakana.
+    text.insert(text.end(),
+                {'a', 0xA4A2, 'b', 'c', 0xB4C1, 0xBBFA, 'd', 0xA1A1, 'e', 'f',
+                 'g', 0xA3B0, 0x00B1, 0xB021, 0xFFFF, 0x8EB1, 0x7F, 0x80});
+    text.insert(text.end(), 14, 'z');
+    const int n = static_cast<int>(text.size());
+
+    for (int widths : {0x221122, 0x111111, 0x220022}) {
+        set_cswidth(widths);
+        for (int shift = 0; shift < 8; ++shift) {
+            alignas(16) kuv_wchar buf[80] = {};
+            kuv_wchar *in = buf + shift;
+            std::copy(text.begin(), text.end(), in);
+            auto check = [&](int end, int size, int count) {
+                std::string want;
+                for (int i = 0; i < end && (count < 0 || i < count); ++i) {
+                    std::string b = bytes(in[i]);
+                    if (size >= 0 &&
+                        want.size() + b.size() > static_cast<size_t>(size)) {
+                        break;
+                    }
+                    want += b;
+                }
+                std::string out(3 * n + 16, '\x01');
+                const int got = ieuc_to_eeuc(out.data(), size, in, count);
+                ASSERT_EQ(out.substr(0, std::max(got, 0)), want)
+                    << std::hex << widths << std::dec << " shift " << shift
+                    << " end " << end << " size " << size << " count " << count;
+                ASSERT_EQ(out.find_first_not_of('\x01', got), std::string::npos)
+                    << "written past " << got;
+            };
+            for (int end = 0; end < n; ++end) {
+                in[end] = 0;
+                check(end, -1, -1);
+                check(end, -1, n);
+                in[end] = text[end];
+            }
+            for (int size = 0; size <= 3 * n; ++size) {
+                check(n, size, -1);
+            }
+            for (int count = 0; count <= n; ++count) {
+                check(n, -1, count);
+            }
+        }
+    }
 }
 
 TEST_F(Code, DeleteWideSs2) {
