@@ -2,12 +2,17 @@
 // starts it: the conversation asserted from the stand-in's log.
 #include <gtest/gtest.h>
 // After gtest, whose None the Xlib macro would break.
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <sys/wait.h>
 
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
@@ -37,6 +42,80 @@ long long answer_time(orbimtest::Standin &orbim) {
     auto r = orbim.cmd("wait 70");
     EXPECT_EQ(r.ev(), "ok");
     return r.n("at") - t0;
+}
+
+extern "C" char **environ;
+
+// Runs xdotool with args; false when it is missing or fails.
+bool xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    std::vector<char *> argv;
+    for (auto &a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) !=
+        0) {
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A user at the utility's window: the button row spans the bottom edge in
+// five equal buttons (OK, Cancel, Try, Apply, Help).
+class User {
+public:
+    explicit User(long long window) : w_(std::to_string(window)) {
+        Display *d = XOpenDisplay(nullptr);
+        XWindowAttributes a{};
+        if (d && XGetWindowAttributes(d, static_cast<Window>(window), &a)) {
+            width_ = a.width;
+            height_ = a.height;
+        }
+        if (d) {
+            XCloseDisplay(d);
+        }
+    }
+    bool ok() const { return width_ > 0 && xdo({"version"}); }
+    // From a fresh window: the second field of the conversion page, one
+    // item down.
+    bool change_a_setting() {
+        return xdo({"windowfocus", "--sync", w_}) &&
+               xdo({"key", "--delay", "50", "Tab", "Tab", "Down"});
+    }
+    bool press(int button) {
+        return xdo({"mousemove", "--sync", "--window", w_,
+                    std::to_string(width_ * (2 * button + 1) / 10),
+                    std::to_string(height_ - 20), "click", "1"});
+    }
+
+private:
+    std::string w_;
+    int width_ = 0, height_ = 0;
+};
+
+enum { kOk, kCancel, kTry, kApply, kHelp };
+
+// DISPLAY for the programs this test starts, put back at the end.
+class DisplayFor {
+public:
+    explicit DisplayFor(const std::string &d) {
+        const char *old = getenv("DISPLAY");
+        old_ = old ? old : "";
+        setenv("DISPLAY", d.c_str(), 1);
+    }
+    ~DisplayFor() { setenv("DISPLAY", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+std::vector<long long> last_record(orbimtest::Standin &orbim) {
+    auto p = orbim.props("_ENV_PROP_FIKUV_ja_JP");
+    return p.empty() ? std::vector<long long>() : p.back().a("words");
 }
 
 } // namespace
@@ -112,6 +191,87 @@ TEST(LinkE2e, HostilePropertiesAndAStormLeaveTheProgramServing) {
     EXPECT_EQ(orbim.all("exit").size(), 0u);
     ASSERT_EQ(orbim.cmd("push").ev(), "ok");
     EXPECT_LT(answer_time(orbim), 100000);
+    ASSERT_EQ(orbim.cmd("send 4").ev(), "ok");
+    auto end = orbim.cmd("waitexit 10000");
+    ASSERT_EQ(end.ev(), "ok");
+    EXPECT_EQ(end.n("status"), 0);
+}
+
+TEST(LinkE2e, TryThenCancelFromTheWindow) {
+    Root root;
+    // A display of its own: no other test's window under the pointer.
+    orbimtest::PrivateXvfb x;
+    ASSERT_TRUE(x.ok());
+    DisplayFor display(x.display());
+    orbimtest::Standin orbim({"--envutil", envutil_path()}, x.display());
+    ASSERT_EQ(orbim.cmd("fuzoku 9").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("start").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("wait 3 20000").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("waitmap 10000").ev(), "ok");
+    auto pushed = orbim.all("wrote")[0].a("words");
+    std::vector<long long> in_force(pushed.begin(), pushed.begin() + 35);
+    in_force.push_back(9);
+    User user(orbim.all("utility")[0].n("window"));
+    if (!user.ok()) {
+        GTEST_SKIP() << "no xdotool";
+    }
+    ASSERT_EQ(orbim.cmd("sleep 300").ev(), "ok");
+
+    ASSERT_TRUE(user.change_a_setting());
+    ASSERT_EQ(orbim.cmd("sleep 200").ev(), "ok");
+    ASSERT_TRUE(user.press(kTry));
+    ASSERT_EQ(orbim.cmd("wait 65").ev(), "ok");
+    auto tried = last_record(orbim);
+    ASSERT_EQ(tried.size(), 36u);
+    int differ = 0;
+    for (size_t i = 0; i < 35; ++i) {
+        differ += tried[i] != in_force[i];
+    }
+    EXPECT_EQ(differ, 1) << "one setting changed";
+    EXPECT_EQ(tried[35], 0);
+
+    ASSERT_TRUE(user.press(kCancel));
+    ASSERT_EQ(orbim.cmd("wait 65").ev(), "ok");
+    EXPECT_EQ(last_record(orbim), in_force);
+    ASSERT_EQ(orbim.cmd("waitunmap").ev(), "ok");
+
+    ASSERT_EQ(orbim.cmd("send 81").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("waitmap").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("send 4").ev(), "ok");
+    auto end = orbim.cmd("waitexit 10000");
+    ASSERT_EQ(end.ev(), "ok");
+    EXPECT_EQ(end.n("status"), 0);
+}
+
+TEST(LinkE2e, OkWritesSendsAndHides) {
+    Root root;
+    // A display of its own: no other test's window under the pointer.
+    orbimtest::PrivateXvfb x;
+    ASSERT_TRUE(x.ok());
+    DisplayFor display(x.display());
+    orbimtest::Standin orbim({"--envutil", envutil_path()}, x.display());
+    ASSERT_EQ(orbim.cmd("start").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("wait 3 20000").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("waitmap 10000").ev(), "ok");
+    User user(orbim.all("utility")[0].n("window"));
+    if (!user.ok()) {
+        GTEST_SKIP() << "no xdotool";
+    }
+    ASSERT_EQ(orbim.cmd("sleep 300").ev(), "ok");
+    ASSERT_TRUE(user.change_a_setting());
+    ASSERT_EQ(orbim.cmd("sleep 200").ev(), "ok");
+    ASSERT_TRUE(user.press(kOk));
+    ASSERT_EQ(orbim.cmd("wait 65").ev(), "ok");
+    ASSERT_EQ(orbim.cmd("waitunmap").ev(), "ok");
+    EXPECT_EQ(last_record(orbim).size(), 36u);
+    // The program's home lies inside our root.
+    bool written = false;
+    for (const auto &e :
+         std::filesystem::recursive_directory_iterator(root.root.path())) {
+        written |= e.path().filename() == "kuvenvrc" &&
+                   e.path().string().find("/.Kuv7/") != std::string::npos;
+    }
+    EXPECT_TRUE(written);
     ASSERT_EQ(orbim.cmd("send 4").ev(), "ok");
     auto end = orbim.cmd("waitexit 10000");
     ASSERT_EQ(end.ev(), "ok");
