@@ -12,8 +12,11 @@ void check_foreign_lines_kept(std::string_view in, std::string_view out,
     EnvLineReader rd(in);
     EnvLine ln;
     std::size_t at = 0;
+    bool rest_of_owned = false; // the writer owns the rest of a cut line
     while (rd.next(ln)) {
-        if (!ln.text.empty() && owned(ln.text)) {
+        bool cut = !ln.raw.empty() && ln.raw.back() != '\n';
+        if (rest_of_owned || (!ln.text.empty() && owned(ln.text))) {
+            rest_of_owned = cut;
             continue;
         }
         // The last line may get a line feed (or, after a backslash, a

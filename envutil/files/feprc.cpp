@@ -179,6 +179,9 @@ std::string merge(std::string_view source, std::string_view name, Pick pick,
             copied = true;
             continue;
         }
+        // A line the reader cut into pieces is ours as a whole.
+        while (!ln.raw.empty() && ln.raw.back() != '\n' && rd.next(ln)) {
+        }
         seen[s] = true;
         std::string text = line(s);
         if (!text.empty()) {

@@ -1,5 +1,6 @@
 #include "envutil/files/kuvenvrc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -178,6 +179,26 @@ void parse_lines(EnvUtilRecord *r, std::string_view bytes, Page only) {
     }
 }
 
+// Every word of a text, however many.
+std::vector<std::string_view> split_all(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; };
+    while (i < text.size()) {
+        while (i < text.size() && blank(text[i])) {
+            ++i;
+        }
+        std::size_t start = i;
+        while (i < text.size() && !blank(text[i])) {
+            ++i;
+        }
+        if (i > start) {
+            out.push_back(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
 std::string_view field(std::string_view t) {
     return t.empty() ? std::string_view("-") : t;
 }
@@ -234,32 +255,59 @@ struct Merge {
         }
     }
 
-    // names: the arguments kept from the first words of the old line;
-    // tail: the words past those, which the reader never looks at. A checked
-    // name not yet written goes at the end of names, or earlier when that
-    // would put it out of the reader's sight.
-    void unuse(std::vector<std::string_view> names, const std::string &tail) {
-        std::vector<std::string_view> add;
+    // The names of an unuse_hinsi line (all of them, also past the words
+    // the reader looks at). Other names keep their order. Of 単漢字 and 人名
+    // only a checked one not yet written stays, once, at the place of its
+    // first occurrence, or at the end; always among the first 20 names, where
+    // the reader finds it.
+    void unuse(const std::vector<std::string_view> &names) {
+        struct Want {
+            const char *name;
+            std::size_t pos; // among the other names; npos: at the end
+            std::size_t seen;
+        };
+        std::vector<std::string_view> kept;
+        std::vector<Want> want;
         if (tankan) {
-            add.push_back(kHinsiTankan);
-            tankan = false;
+            want.push_back({kHinsiTankan, std::string_view::npos, 0});
         }
         if (jinmei) {
-            add.push_back(kHinsiJinmei);
-            jinmei = false;
+            want.push_back({kHinsiJinmei, std::string_view::npos, 0});
         }
-        std::size_t at = names.size();
-        if (at + add.size() > 20) {
-            at = 20 - add.size();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            bool special = names[i] == kHinsiTankan || names[i] == kHinsiJinmei;
+            if (!special) {
+                kept.push_back(names[i]);
+                continue;
+            }
+            for (Want &w : want) {
+                if (names[i] == w.name && w.pos == std::string_view::npos) {
+                    w.pos = kept.size();
+                    w.seen = i;
+                }
+            }
         }
-        names.insert(names.begin() + static_cast<std::ptrdiff_t>(at),
-                     add.begin(), add.end());
+        std::stable_sort(
+            want.begin(), want.end(), [](const Want &a, const Want &b) {
+                return a.pos != b.pos ? a.pos < b.pos : a.seen < b.seen;
+            });
+        const std::size_t window = 20;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            std::size_t at = want[i].pos == std::string_view::npos
+                                 ? kept.size()
+                                 : want[i].pos + i;
+            at = std::min({at, window - want.size() + i, kept.size()});
+            kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                        want[i].name);
+        }
+        tankan = false;
+        jinmei = false;
         std::string s = "unuse_hinsi";
-        for (std::string_view n : names) {
+        for (std::string_view n : kept) {
             s += ' ';
             s.append(n);
         }
-        out.line(s + tail);
+        out.line(s);
     }
 
     // A line of a known keyword, in place.
@@ -297,31 +345,10 @@ struct Merge {
             out.line(combo_value(r->jisho->create_mode, item_ptn13));
             break;
         case Kind::unuse: {
-            // Names past the words the reader looks at are not ours: they
-            // stay as they are, after the ones we handled.
-            std::vector<std::string_view> names;
-            for (std::size_t i = 1; i < tk.count; ++i) {
-                if (tk[i] == kHinsiTankan) {
-                    if (tankan) {
-                        names.push_back(tk[i]);
-                        tankan = false;
-                    }
-                } else if (tk[i] == kHinsiJinmei) {
-                    if (jinmei) {
-                        names.push_back(tk[i]);
-                        jinmei = false;
-                    }
-                } else {
-                    names.push_back(tk[i]);
-                }
-            }
-            std::string tail;
-            EnvTokens<1024> all = env_split<1024>(text);
-            for (std::size_t i = tk.count; i < all.count; ++i) {
-                tail += ' ';
-                tail.append(all[i]);
-            }
-            unuse(std::move(names), tail);
+            // Whole words of the whole line count, also when the reader cut
+            // it into pieces.
+            std::vector<std::string_view> all = split_all(text);
+            unuse({all.begin() + (all.empty() ? 0 : 1), all.end()});
             break;
         }
         }
@@ -339,7 +366,7 @@ struct Merge {
             break;
         case Kind::unuse:
             if (tankan || jinmei) {
-                unuse({}, "");
+                unuse({});
             }
             break;
         case Kind::setdic:
@@ -396,7 +423,15 @@ std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
             copied = true;
             continue;
         }
-        m.replace(k, tk, ln.text);
+        // A line the reader cut into pieces is ours as a whole: the rest
+        // of it goes with its first piece.
+        std::string whole = ln.text;
+        std::size_t first = whole.size();
+        while (!ln.raw.empty() && ln.raw.back() != '\n' && rd.next(ln)) {
+            whole += ln.text;
+        }
+        m.replace(k, env_split<21>(std::string_view(whole).substr(0, first)),
+                  whole);
     }
     m.out.end_source(ln, copied);
     for (std::size_t k = 0; k < kKeyCount; ++k) {
