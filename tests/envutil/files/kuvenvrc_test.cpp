@@ -353,3 +353,17 @@ TEST_F(KuvenvrcTest, OpenAndSave) {
 }
 
 } // namespace
+
+namespace {
+
+// The installed defaults name every setting the pages show, so a reset
+// changes every one of them and a first Apply appends nothing.
+TEST_F(KuvenvrcTest, InstalledDefaultsAreComplete) {
+    std::string in =
+        kuvtest::read_file(kuvtest::source_dir() + "/data/ja_JP/kuvenvrc");
+    EXPECT_EQ(round(in), kHead + in);
+    EXPECT_EQ(r.jisho->list.size(), 6u);
+    EXPECT_FALSE(r.jisho->fuzokugo.empty());
+}
+
+} // namespace

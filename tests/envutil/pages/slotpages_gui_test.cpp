@@ -226,6 +226,39 @@ TEST_F(Pages, InputCorrectionDialog) {
     EXPECT_TRUE(has_line(home("kuvenvrc"), "shiin_choka FALSE"));
 }
 
+TEST_F(Pages, DialogTitlePlacementAndHelp) {
+    static std::vector<std::string> topics;
+    topics.clear();
+    envfileops.kuv_onlinehelp_open = [](const char *key) {
+        topics.push_back(key);
+        return 0;
+    };
+    gint x = 0, y = 0;
+    gdk_window_get_root_origin(gtk_widget_get_window(r->window), &x, &y);
+    system_flg = 1;
+    answer("KuvSysEnv_Client Nyuryoku Hosei", "キャンセル",
+           [x, y](GtkWidget *w) {
+               gint dx = 0, dy = 0;
+               gtk_window_get_position(GTK_WINDOW(w), &dx, &dy);
+               EXPECT_EQ(dx, x + 40);
+               EXPECT_EQ(dy, y + 40);
+               EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(w)));
+               gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ヘルプ")));
+           });
+    gtk_button_clicked(GTK_BUTTON(widget("入力補正設定")));
+    show_page(1);
+    answer("KuvSysEnv_Client Rakuraku Nyuryoku", "キャンセル",
+           [](GtkWidget *w) {
+               gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ヘルプ")));
+           });
+    gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
+    system_flg = 0;
+    EXPECT_EQ(topics,
+              (std::vector<std::string>{"ENVUTIL_HOSEI", "ENVUTIL_RAKURAKU"}));
+    EXPECT_EQ(r->hosei_dialog, nullptr);
+    EXPECT_EQ(r->rakuraku_dialog, nullptr);
+}
+
 TEST_F(Pages, EasyInputDialog) {
     show_page(1);
     slot_set(r->nyuryoku->slot[kNyYosokuUse], "FALSE");
