@@ -99,20 +99,6 @@ private:
 
 enum { kOk, kCancel, kTry, kApply, kHelp };
 
-// DISPLAY for the programs this test starts, put back at the end.
-class DisplayFor {
-public:
-    explicit DisplayFor(const std::string &d) {
-        const char *old = getenv("DISPLAY");
-        old_ = old ? old : "";
-        setenv("DISPLAY", d.c_str(), 1);
-    }
-    ~DisplayFor() { setenv("DISPLAY", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
-
 std::vector<long long> last_record(orbimtest::Standin &orbim) {
     auto p = orbim.props("_ENV_PROP_FIKUV_ja_JP");
     return p.empty() ? std::vector<long long>() : p.back().a("words");
@@ -199,11 +185,7 @@ TEST(LinkE2e, HostilePropertiesAndAStormLeaveTheProgramServing) {
 
 TEST(LinkE2e, TryThenCancelFromTheWindow) {
     Root root;
-    // A display of its own: no other test's window under the pointer.
-    orbimtest::PrivateXvfb x;
-    ASSERT_TRUE(x.ok());
-    DisplayFor display(x.display());
-    orbimtest::Standin orbim({"--envutil", envutil_path()}, x.display());
+    orbimtest::Standin orbim({"--envutil", envutil_path()});
     ASSERT_EQ(orbim.cmd("fuzoku 9").ev(), "ok");
     ASSERT_EQ(orbim.cmd("start").ev(), "ok");
     ASSERT_EQ(orbim.cmd("wait 3 20000").ev(), "ok");
@@ -245,11 +227,7 @@ TEST(LinkE2e, TryThenCancelFromTheWindow) {
 
 TEST(LinkE2e, OkWritesSendsAndHides) {
     Root root;
-    // A display of its own: no other test's window under the pointer.
-    orbimtest::PrivateXvfb x;
-    ASSERT_TRUE(x.ok());
-    DisplayFor display(x.display());
-    orbimtest::Standin orbim({"--envutil", envutil_path()}, x.display());
+    orbimtest::Standin orbim({"--envutil", envutil_path()});
     ASSERT_EQ(orbim.cmd("start").ev(), "ok");
     ASSERT_EQ(orbim.cmd("wait 3 20000").ev(), "ok");
     ASSERT_EQ(orbim.cmd("waitmap 10000").ev(), "ok");
