@@ -2,6 +2,7 @@
 // starts it: the conversation asserted from the stand-in's log.
 #include <gtest/gtest.h>
 // After gtest, whose None the Xlib macro would break.
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
