@@ -501,7 +501,7 @@ int kt_isconnect(kt_env *env) {
 }
 
 const char *kt_get_lang(kt_env *env) {
-    return env->lang;
+    return env != nullptr ? env->lang : nullptr;
 }
 
 void kt_flush() {}

@@ -515,6 +515,7 @@ TEST_F(ClientTest, NullHandlesFailWithoutTouchingTheError) {
     EXPECT_EQ(kt_kanzen_sho(nullptr, nullptr, -1, nullptr, 1, -1, &buf), -1);
     EXPECT_EQ(kt_connect_lang(nullptr, "x", "ja_JP"), nullptr);
     EXPECT_EQ(kt_isconnect(nullptr), -1);
+    EXPECT_EQ(kt_get_lang(nullptr), nullptr);
     EXPECT_EQ(kt_close(nullptr), -1);
     EXPECT_EQ(kuv_errorno, 5);
 }
