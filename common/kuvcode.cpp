@@ -629,6 +629,7 @@ int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i hi = _mm_set1_epi16(static_cast<short>(0x8080));
         const __m128i ones = _mm_set1_epi16(-1);
+        const __m128i low = _mm_set1_epi16(0x00FF);
         while (lim - i >= 8 && room - used >= 16) {
             const __m128i v = load_units(in + i);
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) {
@@ -637,8 +638,10 @@ int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
             const __m128i bits = _mm_and_si128(v, hi);
             const __m128i ascii = _mm_cmpeq_epi16(bits, zero);
             if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+                // The low bytes alone: packing saturates a high byte.
+                const __m128i lo = _mm_and_si128(v, low);
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(o + used),
-                                 _mm_packus_epi16(v, v));
+                                 _mm_packus_epi16(lo, lo));
                 used += 8;
                 i += 8;
                 continue;

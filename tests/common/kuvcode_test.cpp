@@ -241,6 +241,12 @@ TEST_F(Code, EucWriterBlocksMatchUnitByUnit) {
     };
     units text(13, 'a');                 // ASCII
     text.insert(text.end(), 19, 0xA4A2); // set 1
+    // Units without the set bits go out as their low byte, whatever their
+    // high byte holds.
+    for (kuv_wchar u :
+         {0x0141, 0x7F7F, 0x4142, 0x0100, 0x2A2A, 0x3F00, 0x0161, 0x7E20}) {
+        text.insert(text.end(), 2, u);
+    }
     // ASCII and set 1 mixed, then the other sets, 0xFFFF and the second
     // form of half-width katakana.
     text.insert(text.end(),
@@ -252,7 +258,7 @@ TEST_F(Code, EucWriterBlocksMatchUnitByUnit) {
     for (int widths : {0x221122, 0x111111, 0x220022}) {
         set_cswidth(widths);
         for (int shift = 0; shift < 8; ++shift) {
-            alignas(16) kuv_wchar buf[80] = {};
+            alignas(16) kuv_wchar buf[104] = {};
             kuv_wchar *in = buf + shift;
             std::copy(text.begin(), text.end(), in);
             auto check = [&](int end, int size, int count) {
