@@ -632,21 +632,29 @@ TEST_F(ClientTest, RedirectLoopStops) {
 }
 
 TEST_F(ClientTest, RedirectAddressLengths) {
-    for (auto [len, code] :
-         {std::pair{16, KUV_ERR_REDIRECT}, std::pair{40, KUV_ERR_REDIRECT_ADDR},
-          std::pair{0, KUV_ERR_REDIRECT}}) {
+    struct Case {
+        int len, code;
+        bool goodbye; // the old connection is closed with a request
+    } cases[] = {
+        {16, KUV_ERR_REDIRECT, true},
+        {40, KUV_ERR_REDIRECT_ADDR, true},
+        {0, KUV_ERR_REDIRECT, true},
+        {-1, KUV_ERR_REDIRECT_ADDR, false},
+        {70000, KUV_ERR_REDIRECT_ADDR, false},
+    };
+    for (const Case &k : cases) {
         Peer peer(Peer::Kind::Unix);
         std::string after;
-        peer.serve([&, len = len](Conn &c, int) {
+        peer.serve([&](Conn &c, int) {
             c.read(fake::hello("unix").size());
-            c.send(redirect_to(1, len));
+            c.send(redirect_to(1, k.len));
             after = c.read(4);
             c.send(Bytes().u32(0));
         });
         EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
-        EXPECT_EQ(kuv_errorno, code) << len;
+        EXPECT_EQ(kuv_errorno, k.code) << k.len;
         peer.join();
-        EXPECT_EQ(after, kCloseRequest) << len;
+        EXPECT_EQ(after, k.goodbye ? kCloseRequest : "") << k.len;
     }
 }
 

@@ -352,6 +352,11 @@ TEST_F(LinkTest, CancelBeforeAnyRecordSendsAnEmptyOne) {
     EXPECT_EQ(p[0].s("type"), "INTEGER");
     EXPECT_EQ(p[0].n("format"), 32);
     EXPECT_EQ(p[0].n("n"), 0);
+    // No style announced yet: nothing to give back, and no code 0.
+    EXPECT_EQ(x_fi_fk_cancel_end(xdpy()), -1);
+    EXPECT_EQ(x_fi_rk_cancel_end(xdpy()), -1);
+    ASSERT_EQ(orbim->cmd("sync").ev(), "ok");
+    EXPECT_TRUE(orbim->messages(0).empty());
 }
 
 TEST_F(LinkTest, TryThenApplyWritesTheThreeFilesWithoutAnyBit) {
