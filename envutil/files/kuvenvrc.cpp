@@ -291,19 +291,35 @@ struct Merge {
             want.begin(), want.end(), [](const Want &a, const Want &b) {
                 return a.pos != b.pos ? a.pos < b.pos : a.seen < b.seen;
             });
+        // The reader looks at 20 names within the first piece of the line.
         const std::size_t window = 20;
+        std::vector<std::string_view> line = kept;
         for (std::size_t i = 0; i < want.size(); ++i) {
             std::size_t at = want[i].pos == std::string_view::npos
-                                 ? kept.size()
+                                 ? line.size()
                                  : want[i].pos + i;
-            at = std::min({at, window - want.size() + i, kept.size()});
-            kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at),
+            at = std::min({at, window - want.size() + i, line.size()});
+            line.insert(line.begin() + static_cast<std::ptrdiff_t>(at),
                         want[i].name);
+        }
+        std::size_t end = std::strlen("unuse_hinsi");
+        for (std::string_view n : line) {
+            end += 1 + n.size();
+            bool special = n == kHinsiTankan || n == kHinsiJinmei;
+            if (special && end > kPieceMax) {
+                // Too far into a long line: right after the keyword.
+                line = kept;
+                for (std::size_t i = 0; i < want.size(); ++i) {
+                    line.insert(line.begin() + static_cast<std::ptrdiff_t>(i),
+                                want[i].name);
+                }
+                break;
+            }
         }
         tankan = false;
         jinmei = false;
         std::string s = "unuse_hinsi";
-        for (std::string_view n : kept) {
+        for (std::string_view n : line) {
             s += ' ';
             s.append(n);
         }
