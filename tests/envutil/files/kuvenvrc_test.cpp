@@ -292,6 +292,18 @@ TEST_F(KuvenvrcTest, UnuseHinsiNamesStayWhereTheReaderSeesThem) {
     EXPECT_NE(out.find(" n24"), std::string::npos); // nothing lost
     kuvenvrc_parse(&r, out);
     EXPECT_EQ(h(kHkTankan), "TRUE");
+
+    // In a line longer than the reader's piece, a checked name goes where
+    // the reader still finds it.
+    std::string words(1200, 'w');
+    in = "unuse_hinsi a " + words + "\n";
+    kuvenvrc_parse(&r, in);
+    slot_set(r.henkan->slot[kHkJinmei], "TRUE");
+    out = kuvenvrc_merge(&r, in, "kuvenvrc");
+    EXPECT_NE(out.find("unuse_hinsi " + euc("人名") + " a " + words + "\n"),
+              std::string::npos);
+    kuvenvrc_parse(&r, out);
+    EXPECT_EQ(h(kHkJinmei), "TRUE");
 }
 
 TEST_F(KuvenvrcTest, RoundTripIsStable) {
