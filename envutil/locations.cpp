@@ -299,7 +299,7 @@ int normalize_expr(std::string &buf, std::size_t size) {
     } else if (starts_with(buf, lib)) {
         out = "@LIBDIR/";
         rest = std::string_view(buf).substr(lib.size());
-    } else if (!home_path.empty() && starts_with(buf, home)) {
+    } else if (starts_with(buf, home)) {
         out = "@HOME/";
         rest = std::string_view(buf).substr(home.size());
         walk = false;

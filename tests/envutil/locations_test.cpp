@@ -257,6 +257,20 @@ TEST_F(Locations, NormalizeExprWithAnEmptyLoginNameEnds) {
     EXPECT_EQ(buf, "@LIBDIR/a/b/");
 }
 
+// An empty home directory makes "/" the home prefix: every other absolute
+// path is under @HOME, which expands back to the same path.
+TEST_F(Locations, NormalizeExprWithAnEmptyHome) {
+    set_user_dirs("taro", "");
+    std::string buf = "/elsewhere/x";
+    ASSERT_EQ(normalize_expr(buf), 0);
+    EXPECT_EQ(buf, "@HOME/elsewhere/x");
+    ASSERT_EQ(expand_expr(buf), 0);
+    EXPECT_EQ(buf, "/elsewhere/x");
+    buf = root.path() + kEtc + "/ja_JP/feprc";
+    ASSERT_EQ(normalize_expr(buf), 0);
+    EXPECT_EQ(buf, "@ETCDIR/@LANG/feprc");
+}
+
 TEST(LocationsNoUser, MissingUserDatabaseEntryEndsTheProgram) {
     const uid_t nobody_known = 54321;
     if (geteuid() != 0 || getpwuid(nobody_known) != nullptr) {
