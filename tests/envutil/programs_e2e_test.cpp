@@ -127,15 +127,22 @@ std::string banner(const std::string &name) {
 }
 
 // Titles of the mapped top-level windows of the display.
+// Top-level windows of one program on the shared test display: other tests
+// show windows with the same titles there at the same time, so a window
+// counts only when its _NET_WM_PID names the program.
 class TopWindows {
 public:
-    TopWindows() : dpy_(XOpenDisplay(nullptr)) {}
+    TopWindows() : dpy_(XOpenDisplay(nullptr)) {
+        // A window of another test may go between two requests.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    }
     ~TopWindows() {
         if (dpy_ != nullptr) {
             XCloseDisplay(dpy_);
         }
     }
     bool ok() const { return dpy_ != nullptr; }
+    void owned_by(pid_t pid) { pid_ = pid; }
 
     // The mapped window titled title, or 0.
     Window find(const char *title) {
@@ -177,8 +184,8 @@ private:
         XWindowAttributes attr;
         char *name = nullptr;
         if (XGetWindowAttributes(dpy_, w, &attr) &&
-            attr.map_state == IsViewable && XFetchName(dpy_, w, &name) &&
-            name != nullptr) {
+            attr.map_state == IsViewable && owner_matches(w) &&
+            XFetchName(dpy_, w, &name) && name != nullptr) {
             bool same = strcmp(name, title) == 0;
             XFree(name);
             if (same) {
@@ -203,7 +210,28 @@ private:
         return hit;
     }
 
+    bool owner_matches(Window w) {
+        if (pid_ == 0) {
+            return true;
+        }
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char *data = nullptr;
+        Atom prop = XInternAtom(dpy_, "_NET_WM_PID", False);
+        bool same =
+            XGetWindowProperty(dpy_, w, prop, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &n, &after, &data) == Success &&
+            type == XA_CARDINAL && format == 32 && n == 1 &&
+            *reinterpret_cast<long *>(data) == pid_;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return same;
+    }
+
     Display *dpy_;
+    pid_t pid_ = 0;
 };
 
 void stop(Child &c) {
@@ -262,6 +290,7 @@ TEST(Programs, TheProgramNameDecidesTheMode) {
         std::string link = dir / c.name;
         ASSERT_EQ(symlink(bin("kuvenvutil").c_str(), link.c_str()), 0);
         Child child = start({link});
+        screen.owned_by(child.pid);
         bool unused = false;
         EXPECT_NE(screen.wait_for(c.title, nullptr, 15, &unused), 0u) << c.name;
         stop(child);
@@ -285,6 +314,7 @@ TEST(Programs, SystemModeRefusesAnyoneButRootBeforeItsWindow) {
     TopWindows screen;
     ASSERT_TRUE(screen.ok());
     Child child = start({bin("kuvsysenv_client")}, &pw);
+    screen.owned_by(child.pid);
     bool main_window = false;
     Window dialog =
         screen.wait_for("Message", "KuvSysEnv_Client", 15, &main_window);
@@ -309,6 +339,7 @@ TEST(Programs, AMissingMessageFileIsSaidAndStartUpGoesOn) {
     ASSERT_TRUE(screen.ok());
     kuvtest::TempRoot empty(false);
     Child child = start({bin("kuvenvutil")}, nullptr, empty.path());
+    screen.owned_by(child.pid);
     bool main_window = false;
     Window dialog = screen.wait_for("Message", "KuvEnvUtil", 15, &main_window);
     ASSERT_NE(dialog, 0u) << drain_fd(child.err);
