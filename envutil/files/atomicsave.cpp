@@ -87,7 +87,7 @@ int save_settings_file(const std::string &dir, const std::string &name,
     std::string tmp = dir + "tmpXXXXXX";
     int fd = save_syscalls.mkstemp(tmp.data());
     if (fd < 0) {
-        return fail(tmp, "mkstemp", errno);
+        return fail(target, "mkstemp", errno);
     }
     int err = 0;
     const char *step = nullptr;
@@ -115,19 +115,22 @@ int save_settings_file(const std::string &dir, const std::string &name,
         step = "rename";
     }
     if (step != nullptr) {
+        // The user knows the settings file, not the temporary one, which
+        // is gone by now.
         unlink(tmp.c_str());
-        return fail(step[0] == 'r' ? target : tmp, step, err);
+        return fail(target, step, err);
     }
     // Without this the rename may not survive a power cut, although the
     // save was reported.
+    // The new file is in place then, but not known to be on disk.
     int dfd = save_syscalls.open_dir(dir.c_str());
     if (dfd < 0) {
-        return fail(dir, "open directory", errno);
+        return fail(target, "open directory (file replaced)", errno);
     }
     if (save_syscalls.fsync(dfd) != 0) {
         err = errno;
         save_syscalls.close(dfd);
-        return fail(dir, "fsync directory", err);
+        return fail(target, "fsync directory (file replaced)", err);
     }
     save_syscalls.close(dfd);
     return 0;

@@ -55,7 +55,8 @@ protected:
         } else {
             EXPECT_EQ(rc, -1);
             EXPECT_EQ(l.bytes, old_bytes);
-            EXPECT_NE(msg.find(dir), std::string::npos) << msg;
+            // The settings file, not the temporary one that is gone.
+            EXPECT_NE(msg.find(dir + kName + ": "), std::string::npos) << msg;
             EXPECT_NE(msg.find(std::string(": ") + step + ": "),
                       std::string::npos)
                 << msg;
