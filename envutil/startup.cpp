@@ -86,6 +86,50 @@ void read_settings(EnvUtilRecord *r) {
     }
 }
 
+// The default theme draws check and radio marks from SVG first, which loads
+// the SVG image loader, librsvg and the MIME database before the window can
+// map: a fifth of our start-up time and 10 MB. The theme ships the same marks
+// as symbolic PNGs, which at scale 1 look the same; use those when the
+// default theme is in force and has them (a user's own CSS still wins).
+void prefer_png_marks() {
+    constexpr const char *kAssets = "/org/gtk/libgtk/theme/Adwaita/assets/";
+    constexpr const char *kMarks[][2] = {
+        {"check:checked", "check-symbolic"},
+        {"check:indeterminate", "dash-symbolic"},
+        {"radio:checked", "bullet-symbolic"},
+        {"radio:indeterminate", "dash-symbolic"},
+    };
+    GtkSettings *settings = gtk_settings_get_default();
+    GdkMonitor *monitor =
+        gdk_display_get_primary_monitor(gdk_display_get_default());
+    gchar *theme = nullptr;
+    g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+    bool adwaita = theme != nullptr && strcmp(theme, "Adwaita") == 0;
+    g_free(theme);
+    if (!adwaita ||
+        (monitor != nullptr && gdk_monitor_get_scale_factor(monitor) != 1)) {
+        return;
+    }
+    std::string css;
+    for (const auto &m : kMarks) {
+        std::string png = std::string(kAssets) + m[1] + ".symbolic.png";
+        if (!g_resources_get_info(png.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
+                                  nullptr, nullptr, nullptr)) {
+            return;
+        }
+        css += std::string(m[0]) +
+               " { -gtk-icon-source: -gtk-recolor(url(\"resource://" + png +
+               "\")); }\n";
+    }
+    GtkCssProvider *provider = gtk_css_provider_new();
+    if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr)) {
+        gtk_style_context_add_provider_for_screen(
+            gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(provider);
+}
+
 GtkWidget *add_button(GtkWidget *bbox, const char *label) {
     GtkWidget *button = make_button(label, 0);
     gtk_container_add(GTK_CONTAINER(bbox), button);
@@ -238,6 +282,7 @@ int envutil_main(int argc, char **argv) {
         return 1;
     }
     dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    prefer_png_marks();
 
     system_flg = envutil_mode_of(argv[0]);
     if (get_user_id() == kUserNotRoot && system_flg != 0) {
