@@ -131,13 +131,12 @@ bool aborted() {
 }
 
 void mark_server_dead() {
-    kt_server *s = state.server;
-    if (s != nullptr && s->socket >= 0) {
-        shutdown(s->socket, SHUT_RDWR);
-        close(s->socket);
-        s->socket = -1;
-    }
-    if (s != nullptr) {
+    if (kt_server *s = state.server; s != nullptr) {
+        if (s->socket >= 0) {
+            shutdown(s->socket, SHUT_RDWR);
+            close(s->socket);
+            s->socket = -1;
+        }
         s->dead = -1;
     }
     state.out_fill = 0;
@@ -217,11 +216,7 @@ int request_flush() {
 }
 
 unsigned get_u8() {
-    if (state.in_count > 0 && !state.aborted) {
-        --state.in_count;
-        return state.in[state.in_pos++];
-    }
-    if (state.aborted || !fill_receive_buffer()) {
+    if (state.aborted || (state.in_count <= 0 && !fill_receive_buffer())) {
         return 0;
     }
     --state.in_count;
@@ -267,10 +262,7 @@ void get_wstr(kuv_wchar *buf, int capacity) {
     int i = 0;
     for (;;) {
         unsigned c = get_u16();
-        if (state.aborted) {
-            break;
-        }
-        if (c == 0) {
+        if (state.aborted || c == 0) {
             break;
         }
         if (i < capacity - 1) {
