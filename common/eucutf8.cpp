@@ -6,8 +6,8 @@ namespace {
 
 enum class Bad { fail, replace };
 
-// Bytes to step over at a sequence iconv refused: one for EUC-JP, the whole
-// character for well-formed UTF-8 (so that one character gets one mark).
+// Bytes to step over at a UTF-8 sequence iconv refused: the whole character
+// when it is well-formed (so that one character gets one mark), else one.
 size_t utf8_skip(const char *p, size_t left) {
     auto b = static_cast<unsigned char>(*p);
     size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
