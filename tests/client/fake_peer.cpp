@@ -62,23 +62,6 @@ std::string Conn::read(size_t n) {
     return out;
 }
 
-std::string Conn::read_all() {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) {
-            break;
-        }
-        ssize_t r = ::read(fd_, buf, sizeof buf);
-        if (r <= 0) {
-            break;
-        }
-        out.append(buf, static_cast<size_t>(r));
-    }
-    return out;
-}
-
 void Conn::send(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t w = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);

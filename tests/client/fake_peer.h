@@ -37,8 +37,6 @@ public:
     explicit Conn(int fd) : fd_(fd) {}
     // Exactly n bytes, or fewer when the client closed first.
     std::string read(size_t n);
-    // Everything until the client closes.
-    std::string read_all();
     void send(std::string_view bytes);
     void close_now();
     int fd() const { return fd_; }
