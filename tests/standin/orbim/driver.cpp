@@ -95,6 +95,16 @@ struct Cursor {
     }
 };
 
+// The argument vector posix_spawn takes, pointing into argv.
+std::vector<char *> c_argv(std::vector<std::string> &argv) {
+    std::vector<char *> out;
+    for (auto &a : argv) {
+        out.push_back(a.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
 } // namespace
 
 bool parse_event(std::string_view line, Event &out) {
@@ -182,11 +192,7 @@ Standin::Standin(std::vector<std::string> args, std::string display) {
         argv.push_back(display);
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> cargv;
-    for (auto &a : argv) {
-        cargv.push_back(a.data());
-    }
-    cargv.push_back(nullptr);
+    std::vector<char *> cargv = c_argv(argv);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, to_child[0], STDIN_FILENO);
@@ -386,11 +392,7 @@ PrivateXvfb::PrivateXvfb(int screens) {
     for (int i = 0; i < screens; ++i) {
         argv.insert(argv.end(), {"-screen", std::to_string(i), "800x600x24"});
     }
-    std::vector<char *> cargv;
-    for (auto &a : argv) {
-        cargv.push_back(a.data());
-    }
-    cargv.push_back(nullptr);
+    std::vector<char *> cargv = c_argv(argv);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
