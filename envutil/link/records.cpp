@@ -1,4 +1,5 @@
 // The conversion-settings record and the key property on the root window.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,18 +34,17 @@ int wr_to_orbim(EnvUtilRecord *, Display *dpy, const std::int32_t *henv,
     if (dpy == nullptr || henv == nullptr) {
         return 0;
     }
-    std::array<std::int32_t, orbimlink::kOutgoingWords> rec{};
-    for (int i = 0; i < 29; ++i) {
-        rec[static_cast<size_t>(i)] = henv[i];
-    }
-    rec[29] = tankan;
-    rec[30] = jinmei;
-    rec[31] = kousei;
-    rec[32] = kuten_chg;
-    rec[33] = ichiran_pos;
-    rec[34] = ichiran_layout;
-    rec[35] = fuzoku_cur;
-    write_record(dpy, rec.data(), orbimlink::kOutgoingWords);
+    orbimlink::IncomingRecord rec;
+    std::copy(henv, henv + rec.henv.size(), rec.henv.begin());
+    rec.tankan = tankan;
+    rec.jinmei = jinmei;
+    rec.kousei = kousei;
+    rec.kuten_chg = kuten_chg;
+    rec.ichiran_pos = ichiran_pos;
+    rec.ichiran_layout = ichiran_layout;
+    rec.fuzoku = fuzoku_cur;
+    auto out = rec.outgoing();
+    write_record(dpy, out.data(), orbimlink::kOutgoingWords);
     SendMessage(dpy, window_orbim, kMagic, 65);
     return 0;
 }
