@@ -70,4 +70,22 @@ void later(unsigned ms, std::function<void()> fn) {
         });
 }
 
+void choose(GtkWidget *combo, const char *label) {
+    GtkTreeModel *m = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    GtkTreeIter it;
+    int i = 0;
+    for (gboolean ok = gtk_tree_model_get_iter_first(m, &it); ok;
+         ok = gtk_tree_model_iter_next(m, &it), ++i) {
+        gchar *text = nullptr;
+        gtk_tree_model_get(m, &it, 0, &text, -1);
+        bool hit = std::string(text) == label;
+        g_free(text);
+        if (hit) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(combo), i);
+            return;
+        }
+    }
+    ADD_FAILURE() << label;
+}
+
 } // namespace kuvgui

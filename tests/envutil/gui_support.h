@@ -22,6 +22,10 @@ std::vector<GtkWidget *> descendants(GtkWidget *widget);
 // The first button below widget whose label is text.
 GtkWidget *button_labelled(GtkWidget *widget, const char *text);
 
+// Makes the row labelled label the active one of combo; a test failure when
+// there is none.
+void choose(GtkWidget *combo, const char *label);
+
 // Calls fn from the main loop after ms milliseconds (once).
 void later(unsigned ms, std::function<void()> fn);
 

@@ -17,20 +17,18 @@
 #include "envutil/record.h"
 #include "envutil/settings.h"
 #include "envutil/startup.h"
+#include "tests/envutil/gui_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
+
+using kuvgui::choose;
+using kuvgui::drain;
 
 namespace {
 
 constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
 
 int ends = 0;
-
-void drain() {
-    while (gtk_events_pending()) {
-        gtk_main_iteration_do(FALSE);
-    }
-}
 
 class LinkedWindow : public ::testing::Test {
 protected:
@@ -106,23 +104,6 @@ protected:
         std::string s = t ? t : "";
         g_free(t);
         return s;
-    }
-    void choose(GtkWidget *combo, const char *label) {
-        GtkTreeModel *m = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
-        GtkTreeIter it;
-        int i = 0;
-        for (gboolean ok = gtk_tree_model_get_iter_first(m, &it); ok;
-             ok = gtk_tree_model_iter_next(m, &it), ++i) {
-            gchar *text = nullptr;
-            gtk_tree_model_get(m, &it, 0, &text, -1);
-            bool hit = std::string(text) == label;
-            g_free(text);
-            if (hit) {
-                gtk_combo_box_set_active(GTK_COMBO_BOX(combo), i);
-                return;
-            }
-        }
-        ADD_FAILURE() << label;
     }
     bool apply_sensitive() { return gtk_widget_get_sensitive(r->apply_button); }
     std::string home(const char *name) {

@@ -24,6 +24,7 @@
 #include "tests/support/kuvtest.h"
 
 using kuvgui::button_labelled;
+using kuvgui::choose;
 using kuvgui::drain;
 using kuvgui::later;
 using kuvgui::toplevel_titled;
@@ -86,23 +87,6 @@ protected:
         GtkWidget *w = button_labelled(r->window, label);
         EXPECT_NE(w, nullptr) << label;
         return w;
-    }
-    void choose(GtkWidget *combo, const char *label) {
-        GtkTreeModel *m = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
-        GtkTreeIter it;
-        int i = 0;
-        for (gboolean ok = gtk_tree_model_get_iter_first(m, &it); ok;
-             ok = gtk_tree_model_iter_next(m, &it), ++i) {
-            gchar *text = nullptr;
-            gtk_tree_model_get(m, &it, 0, &text, -1);
-            bool hit = std::string(text) == label;
-            g_free(text);
-            if (hit) {
-                gtk_combo_box_set_active(GTK_COMBO_BOX(combo), i);
-                return;
-            }
-        }
-        ADD_FAILURE() << label;
     }
     std::string home(const char *name) {
         std::string p = homedir_path + name;
