@@ -86,13 +86,9 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
                         row++, 1, 1);
     }
 
-    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_END);
-    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
-    GtkWidget *reset = make_button("初期設定に戻す", 5);
-    connect_reset_button(reset, r, ResetPage::gakusyu, do_first_gakusyu_page);
-    gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
+    page_reset_button(bbox, r, ResetPage::gakusyu, do_first_gakusyu_page);
 }
 
 } // namespace

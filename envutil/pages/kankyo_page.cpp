@@ -149,13 +149,9 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     set_checkbutton(k.ascii_check, k.ascii_flag.c_str());
     gtk_grid_attach(GTK_GRID(grid), k.ascii_check, 0, 6, 2, 1);
 
-    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_END);
-    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
-    GtkWidget *reset = make_button("初期設定に戻す", 5);
-    connect_reset_button(reset, r, ResetPage::kankyo, do_first_kankyo_page);
-    gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
+    page_reset_button(bbox, r, ResetPage::kankyo, do_first_kankyo_page);
 
     g_signal_connect(k.envrc_entry, "changed", G_CALLBACK(envrc_changed), r);
     for (GtkWidget *w : {k.server_entry, k.maxchg_spin, k.maxbunsetsu_spin,

@@ -177,20 +177,14 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(hbox), buttons, FALSE, FALSE, 0);
-    GtkWidget *upper = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(upper), GTK_BUTTONBOX_START);
-    gtk_container_set_border_width(GTK_CONTAINER(upper), 5);
+    GtkWidget *upper = page_button_box(GTK_BUTTONBOX_START);
     gtk_box_pack_start(GTK_BOX(buttons), upper, TRUE, TRUE, 0);
     GtkWidget *raku = make_button("楽々入力設定", 5);
     g_signal_connect(raku, "clicked", G_CALLBACK(rakuraku_clicked), r);
     gtk_box_pack_start(GTK_BOX(upper), raku, FALSE, FALSE, 0);
-    GtkWidget *lower = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(lower), GTK_BUTTONBOX_END);
-    gtk_container_set_border_width(GTK_CONTAINER(lower), 5);
+    GtkWidget *lower = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_start(GTK_BOX(buttons), lower, TRUE, TRUE, 0);
-    GtkWidget *reset = make_button("初期設定に戻す", 5);
-    connect_reset_button(reset, r, ResetPage::nyuryoku, do_first_nyuryoku_page);
-    gtk_box_pack_start(GTK_BOX(lower), reset, FALSE, FALSE, 0);
+    page_reset_button(lower, r, ResetPage::nyuryoku, do_first_nyuryoku_page);
 }
 
 } // namespace

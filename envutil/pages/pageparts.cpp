@@ -125,6 +125,20 @@ GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
     return bbox;
 }
 
+GtkWidget *page_button_box(GtkButtonBoxStyle layout) {
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), layout);
+    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    return bbox;
+}
+
+void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, ResetPage page,
+                       ResetRoutine routine) {
+    GtkWidget *reset = make_button("初期設定に戻す", 5);
+    connect_reset_button(reset, r, page, routine);
+    gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
+}
+
 bool read_default_file(const std::string &path, std::string &bytes) {
     if (read_whole_file(path, bytes) == ReadResult::ok) {
         return true;

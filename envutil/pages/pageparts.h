@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include "envutil/buttons.h"
 #include "envutil/settings.h"
 
 struct EnvUtilRecord;
@@ -38,6 +39,12 @@ void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
 // The OK / Cancel / Help row of a page dialog.
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);
+
+// A vertical button box, border 5, its buttons at the start or the end.
+GtkWidget *page_button_box(GtkButtonBoxStyle layout);
+// The page's reset button, packed into bbox.
+void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, ResetPage page,
+                       ResetRoutine routine);
 
 // Reads an installed default for a reset; when it cannot be read, shows its
 // path followed by message 62 and returns false.
