@@ -451,6 +451,11 @@ void Server::handle_message(const XClientMessageEvent &cm) {
 }
 
 void Server::handle_event(XEvent &ev) {
+    auto emit_utility = [&](const char *what) {
+        emit(JsonLine(what)
+                 .num("window", static_cast<long long>(utility_))
+                 .finish());
+    };
     switch (ev.type) {
     case ClientMessage:
         handle_message(ev.xclient);
@@ -459,25 +464,19 @@ void Server::handle_event(XEvent &ev) {
         if (ev.xmap.window == utility_) {
             utility_mapped_ = true;
             mapped_at_ = now_us();
-            emit(JsonLine("mapped")
-                     .num("window", static_cast<long long>(utility_))
-                     .finish());
+            emit_utility("mapped");
         }
         break;
     case UnmapNotify:
         if (ev.xunmap.window == utility_) {
             utility_mapped_ = false;
             unmapped_at_ = now_us();
-            emit(JsonLine("unmapped")
-                     .num("window", static_cast<long long>(utility_))
-                     .finish());
+            emit_utility("unmapped");
         }
         break;
     case DestroyNotify:
         if (ev.xdestroywindow.window == utility_) {
-            emit(JsonLine("destroyed")
-                     .num("window", static_cast<long long>(utility_))
-                     .finish());
+            emit_utility("destroyed");
             utility_ = 0;
             utility_mapped_ = false;
         }
