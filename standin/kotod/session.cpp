@@ -60,6 +60,15 @@ bool safe_name(const std::string &name) {
     return true;
 }
 
+// 0 for a loaded file of the kind wanted, else the error number to send.
+int32_t file_error(const LoadedFile *f, LoadedFile::Kind kind, int32_t missing,
+                   int32_t wrong_kind) {
+    if (f == nullptr) {
+        return missing;
+    }
+    return f->kind == kind ? 0 : wrong_kind;
+}
+
 std::string printable(const std::string &euc) {
     return euc_to_utf8_lossy(euc);
 }
@@ -315,11 +324,9 @@ void Session::handle(const Request &r, std::string *out) {
         return;
     }
     case 0x29: {
-        const LoadedFile *f = state_->file(r.ints[0]);
-        int32_t error = f == nullptr ? kErrNoFuzokugo
-                        : f->kind != LoadedFile::Kind::Fuzokugo
-                            ? kErrFuzokugoFormat
-                            : 0;
+        int32_t error =
+            file_error(state_->file(r.ints[0]), LoadedFile::Kind::Fuzokugo,
+                       kErrNoFuzokugo, kErrFuzokugoFormat);
         if (error != 0) {
             reply.error(error);
         } else {
@@ -331,11 +338,9 @@ void Session::handle(const Request &r, std::string *out) {
         return;
     }
     case 0x21: {
-        const LoadedFile *f = state_->file(r.ints[0]);
-        int32_t error = f == nullptr ? kErrNoDictionary
-                        : f->kind != LoadedFile::Kind::Dictionary
-                            ? kErrNotDictionary
-                            : 0;
+        int32_t error =
+            file_error(state_->file(r.ints[0]), LoadedFile::Kind::Dictionary,
+                       kErrNoDictionary, kErrNotDictionary);
         if (error != 0) {
             reply.error(error);
             log_request(r, "file " + std::to_string(r.ints[0]) + " error " +
