@@ -138,6 +138,14 @@ int open_connection(const char *server, int time_out, std::string *host) {
     return kt_wire::connect_tcp(server, time_out);
 }
 
+// Closes a server whose handshake failed (which also leaves no server
+// current); kuv_errorno keeps the handshake's error.
+void close_keeping_error(kt_server *s) {
+    int code = kuv_errorno;
+    kt_close(s);
+    kuv_errorno = code;
+}
+
 std::unique_ptr<kt_server> new_server() {
     std::unique_ptr<kt_server> s(new (std::nothrow) kt_server);
     if (s == nullptr) {
@@ -190,9 +198,7 @@ kt_server *follow_redirect(kt_server *old, const std::string &user,
         kt_wire::set_current(s.get());
         int result = kt_wire::server_hello(host.c_str(), user.c_str());
         if (result == -1) {
-            int code = kuv_errorno;
-            kt_close(s.release());
-            kuv_errorno = code;
+            close_keeping_error(s.release());
             return nullptr;
         }
         if (result != 1) {
@@ -231,10 +237,7 @@ kt_server *open_body(const char *server, const char *display, bool with_display,
                                                  dispname_to_ipaddr(display))
             : kt_wire::server_hello(host.c_str(), user.c_str());
     if (result == -1) {
-        int code = kuv_errorno;
-        kt_close(s.release());
-        kuv_errorno = code;
-        kt_wire::set_current(nullptr);
+        close_keeping_error(s.release());
         return nullptr;
     }
     if (result == 1) {
