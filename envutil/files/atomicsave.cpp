@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "envutil/files/linereader.h"
 #include "envutil/locations.h"
 
 namespace {
@@ -134,4 +135,18 @@ int save_settings_file(const std::string &dir, const std::string &name,
     }
     save_syscalls.close(dfd);
     return 0;
+}
+
+bool read_merge_source(const std::string &current, const char *name, int kind,
+                       std::string &out) {
+    std::string path = current;
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        const std::string *found = cl_search_rc_file(name, kind);
+        if (found == nullptr) {
+            return true;
+        }
+        path = *found + name;
+    }
+    return read_whole_file(path, out) != ReadResult::read_error;
 }

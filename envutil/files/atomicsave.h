@@ -19,6 +19,13 @@
 int save_settings_file(const std::string &dir, const std::string &name,
                        std::string_view bytes);
 
+// The bytes a save merges its settings into: the file last opened while it
+// still exists, else the one the search finds for name. False when that file
+// exists but could not be read to its end, since merging from part of it
+// would drop the rest of its lines; true and nothing when there is none.
+bool read_merge_source(const std::string &current, const char *name, int kind,
+                       std::string &out);
+
 // What the last failed save could not do: the path, the step and the
 // system's text for the error.
 const std::string &save_settings_error();

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include <sys/stat.h>
-
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/linereader.h"
@@ -206,21 +204,6 @@ int orbimrc_setting(std::string_view word) {
     return word == "setposition" ? 0 : word == "setlayout" ? 1 : -1;
 }
 
-std::string source_bytes_path(const std::string &current, const char *name,
-                              int kind) {
-    struct stat st;
-    if (!current.empty() && stat(current.c_str(), &st) == 0) {
-        return current;
-    }
-    const std::string *found = cl_search_rc_file(name, kind);
-    return found ? *found + name : std::string();
-}
-
-// The merge source; false when it exists but could not be read to its end.
-bool read_source(const std::string &path, std::string &out) {
-    return path.empty() || read_whole_file(path, out) != ReadResult::read_error;
-}
-
 // Before a write: the widgets into the models.
 void pull_widgets(EnvUtilRecord *r) {
     ensure_file_models(r);
@@ -320,8 +303,7 @@ int x_fr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
 int x_fr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
     pull_widgets(r);
     std::string source;
-    if (!read_source(source_bytes_path(current_feprc_path, "feprc", kRcFeprc),
-                     source)) {
+    if (!read_merge_source(current_feprc_path, "feprc", kRcFeprc, source)) {
         return -1;
     }
     return save_settings_file(dir, name, feprc_merge(r, source, name));
@@ -345,9 +327,8 @@ int x_xr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
 int x_xr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
     pull_widgets(r);
     std::string source;
-    if (!read_source(
-            source_bytes_path(current_orbimrc_path, "orbimrc", kRcOrbimrc),
-            source)) {
+    if (!read_merge_source(current_orbimrc_path, "orbimrc", kRcOrbimrc,
+                           source)) {
         return -1;
     }
     return save_settings_file(dir, name, orbimrc_merge(r, source, name));

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/linereader.h"
 #include "envutil/files/models.h"
@@ -523,16 +521,9 @@ int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
 int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
     ensure_file_models(r);
     get_widget_data_kuvenvrc(r);
-    std::string source_path = current_kuvenvrc_path;
-    struct stat st;
-    if (source_path.empty() || stat(source_path.c_str(), &st) != 0) {
-        const std::string *found = cl_search_rc_file("kuvenvrc", kRcKuvenvrc);
-        source_path = found ? *found + "kuvenvrc" : std::string();
-    }
     std::string source;
-    if (!source_path.empty() &&
-        read_whole_file(source_path, source) == ReadResult::read_error) {
-        // Merging from part of the file would drop the rest of its lines.
+    if (!read_merge_source(current_kuvenvrc_path, "kuvenvrc", kRcKuvenvrc,
+                           source)) {
         return -1;
     }
     return save_settings_file(dir, name, kuvenvrc_merge(r, source, name));
