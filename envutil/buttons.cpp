@@ -40,6 +40,18 @@ int split(const std::string &path, std::string &dir, std::string &name) {
     return get_file_path_name(path, dir, kPathBufSize, name, kPathBufSize);
 }
 
+// Where Apply writes file: the system tree's etc_dir in the system mode,
+// else the home.
+int apply_target(bool sys, const std::string &etc_dir, const char *file,
+                 std::string &dir, std::string &name) {
+    if (sys) {
+        return split(etc_dir + file, dir, name);
+    }
+    dir = homedir_path;
+    name = file;
+    return 0;
+}
+
 // Runs a writer; a failure is reported and stops Apply.
 int write_with(EnvFileFn writer, EnvUtilRecord *r, const std::string &dir,
                const std::string &name) {
@@ -234,45 +246,24 @@ int envutil_apply(EnvUtilRecord *r) {
     std::string name;
 
     if ((save_file_flag & kSaveKuvenvrc) != 0 || test_fikuv == 1) {
-        if (sys) {
-            if (split(defetc_path + "kuvenvrc", dir, name) != 0) {
-                return -1;
-            }
-        } else {
-            dir = homedir_path;
-            name = "kuvenvrc";
-        }
-        if (write_with(envfileops.x_fi_wr_savefile, r, dir, name) != 0) {
+        if (apply_target(sys, defetc_path, "kuvenvrc", dir, name) != 0 ||
+            write_with(envfileops.x_fi_wr_savefile, r, dir, name) != 0) {
             return -1;
         }
     }
 
     if ((save_file_flag & kSaveOrbimrc) != 0 || test_fikuv == 1) {
-        if (sys) {
-            if (split(etcdir_path + "orbimrc", dir, name) != 0) {
-                return -1;
-            }
-        } else {
-            dir = homedir_path;
-            name = "orbimrc";
-        }
-        if (write_with(envfileops.x_xr_savefile, r, dir, name) != 0) {
+        if (apply_target(sys, etcdir_path, "orbimrc", dir, name) != 0 ||
+            write_with(envfileops.x_xr_savefile, r, dir, name) != 0) {
             return -1;
         }
     }
 
     if ((save_file_flag & kSaveFepkey) != 0 || test_keystyle == 1) {
-        const char *expr;
-        if (sys) {
-            if (split(defetc_path + "fepkey", dir, name) != 0) {
-                return -1;
-            }
-            expr = "@ETCDIR/@LANG/fepkey";
-        } else {
-            dir = homedir_path;
-            name = "fepkey";
-            expr = "@HOME/.Kuv7/fepkey";
+        if (apply_target(sys, defetc_path, "fepkey", dir, name) != 0) {
+            return -1;
         }
+        const char *expr = sys ? "@ETCDIR/@LANG/fepkey" : "@HOME/.Kuv7/fepkey";
         // feprc, written last, names the key file.
         if (envfileops.kankyo_set_fepkey_expr != nullptr) {
             envfileops.kankyo_set_fepkey_expr(r, expr);
@@ -343,15 +334,8 @@ int envutil_apply(EnvUtilRecord *r) {
 
     // Last: feprc names the key file and romaji directory stored above.
     if ((save_file_flag & kSaveFeprc) != 0 || any_try()) {
-        if (sys) {
-            if (split(defetc_path + "feprc", dir, name) != 0) {
-                return -1;
-            }
-        } else {
-            dir = homedir_path;
-            name = "feprc";
-        }
-        if (write_with(envfileops.x_fr_savefile, r, dir, name) != 0) {
+        if (apply_target(sys, defetc_path, "feprc", dir, name) != 0 ||
+            write_with(envfileops.x_fr_savefile, r, dir, name) != 0) {
             return -1;
         }
     }
