@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +11,8 @@
 #include <stdexcept>
 
 #include <sys/wait.h>
+
+#include "standin/orbim/jsonline.h"
 
 extern char **environ;
 
@@ -176,9 +177,7 @@ std::string unhex(std::string_view hex) {
 }
 
 long long now_us() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return orbim_standin::now_us();
 }
 
 Standin::Standin(std::vector<std::string> args, std::string display) {
