@@ -56,43 +56,28 @@ std::string_view name_for(std::string_view name, int kind, bool cut_at_dot) {
     return name;
 }
 
+// name in one tree: orbimrc at its top, the other files in its language
+// directory (the romaji ones in its rk/). The directory it is in, or nullptr.
+const std::string *search_tree(const std::string &top, const std::string &lang,
+                               std::string_view name, int kind) {
+    const std::string &base = kind == kRcOrbimrc ? top : lang;
+    std::string dir = rk_kind(kind) ? join_rk(base) : base;
+    return exist_file(dir, name) == 0 ? &base : nullptr;
+}
+
 const std::string *search_user(std::string_view name, int kind) {
-    std::string dir = rk_kind(kind) ? join_rk(homedir_path) : homedir_path;
-    if (exist_file(dir, name_for(name, kind, true)) == 0) {
-        return &homedir_path;
-    }
-    return nullptr;
+    return search_tree(homedir_path, homedir_path, name_for(name, kind, true),
+                       kind);
 }
 
 const std::string *search_etc(std::string_view name, int kind,
                               bool cut_at_dot) {
-    std::string dir;
-    if (kind == kRcOrbimrc) {
-        dir = etcdir_path;
-    } else if (rk_kind(kind)) {
-        dir = join_rk(defetc_path);
-    } else {
-        dir = defetc_path;
-    }
-    if (exist_file(dir, name_for(name, kind, cut_at_dot)) == 0) {
-        return kind == kRcOrbimrc ? &etcdir_path : &defetc_path;
-    }
-    return nullptr;
+    return search_tree(etcdir_path, defetc_path,
+                       name_for(name, kind, cut_at_dot), kind);
 }
 
 const std::string *search_lib(std::string_view name, int kind) {
-    std::string dir;
-    if (kind == kRcOrbimrc) {
-        dir = libdir_path;
-    } else if (rk_kind(kind)) {
-        dir = join_rk(deflib_path);
-    } else {
-        dir = deflib_path;
-    }
-    if (exist_file(dir, name) == 0) {
-        return kind == kRcOrbimrc ? &libdir_path : &deflib_path;
-    }
-    return nullptr;
+    return search_tree(libdir_path, deflib_path, name, kind);
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) {
