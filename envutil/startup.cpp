@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
 #include <new>
 #include <string>
 
@@ -189,13 +188,12 @@ int envutil_mode_of(const char *argv0) {
 }
 
 EnvUtilRecord *envutil_create_window() {
-    std::unique_ptr<EnvUtilRecord> owned(new (std::nothrow) EnvUtilRecord);
-    if (!owned) {
+    // Lives for the whole run.
+    EnvUtilRecord *r = new (std::nothrow) EnvUtilRecord;
+    if (r == nullptr) {
         PrintError(envutil_msg(kMsgNoMemory));
         return nullptr;
     }
-    // Lives for the whole run.
-    EnvUtilRecord *r = owned.release();
     set_default_dirs();
 
     r->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
