@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/eucutf8.h"
 
@@ -81,16 +82,25 @@ GtkWidget *make_frame(const char *label, GtkShadowType shadow, int border) {
     return frame;
 }
 
-GtkWidget *make_combo_from_table(const ItemPtn *table, const char *initial) {
+GtkWidget *make_combo(const char *const *labels, int count,
+                      const char *initial) {
     GtkWidget *combo = gtk_combo_box_text_new();
-    for (const ItemPtn *row = table; row->label[0] != '\0'; ++row) {
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), row->label);
+    for (int i = 0; i < count; ++i) {
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), labels[i]);
     }
     if (initial != nullptr) {
         combo_show_label(combo, initial);
     }
     gtk_widget_show(combo);
     return combo;
+}
+
+GtkWidget *make_combo_from_table(const ItemPtn *table, const char *initial) {
+    std::vector<const char *> labels;
+    for (const ItemPtn *row = table; row->label[0] != '\0'; ++row) {
+        labels.push_back(row->label);
+    }
+    return make_combo(labels.data(), static_cast<int>(labels.size()), initial);
 }
 
 void set_combobox(GtkWidget *combo, const char *value, const ItemPtn *table) {

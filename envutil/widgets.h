@@ -23,8 +23,11 @@
 GtkWidget *make_button(const char *label, int border);
 GtkWidget *make_frame(const char *label, GtkShadowType shadow, int border);
 
-// A shown combo with the labels of a value table, in table order, showing
-// initial (nothing when initial is not among them).
+// A shown combo with count labels, showing initial (nothing when initial is
+// not among them).
+GtkWidget *make_combo(const char *const *labels, int count,
+                      const char *initial);
+// The same over the labels of a value table, in table order.
 GtkWidget *make_combo_from_table(const ItemPtn *table, const char *initial);
 
 // Shows the label of the first row whose value equals value, or the first
