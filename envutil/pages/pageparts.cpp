@@ -20,11 +20,6 @@ gpointer flag_word(int entry) {
     return const_cast<int *>(&change_flag_table[entry]);
 }
 
-std::string combo_label_of(const ItemPtn *table, const char *value) {
-    const ItemPtn *row = find_by_value(table, value);
-    return row ? row->label : table[0].label;
-}
-
 int x_fi_wr_end(EnvUtilRecord *r) {
     return wr_to_orbim(r, dpy, henv, tankan, jinmei, kousei, kuten_chg,
                        fuzoku_cur, ichiran_pos, ichiran_layout);
@@ -41,8 +36,7 @@ GtkWidget *page_label(const char *text) {
 }
 
 GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry) {
-    GtkWidget *combo = make_combo_from_table(
-        table, combo_label_of(table, slot.value.data()).c_str());
+    GtkWidget *combo = make_combo_from_table(table, nullptr);
     slot.widget = combo;
     set_combobox(combo, slot.value.data(), table);
     g_signal_connect(combo, "changed", G_CALLBACK(mark_changed),
