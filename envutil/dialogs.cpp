@@ -6,6 +6,7 @@
 #include "common/eucutf8.h"
 #include "common/msgcat.h"
 #include "envutil/fileops.h"
+#include "envutil/widgets.h"
 
 MsgCatalogue *mess_cat = nullptr;
 
@@ -73,8 +74,7 @@ void envutil_message_dialog_utf8(const char *text) {
     GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_SPREAD);
     gtk_box_pack_start(GTK_BOX(vbox), bbox, FALSE, FALSE, 0);
-    GtkWidget *ok = gtk_button_new_with_label("ＯＫ");
-    gtk_container_set_border_width(GTK_CONTAINER(ok), 5);
+    GtkWidget *ok = make_button("ＯＫ", 5);
     gtk_container_add(GTK_CONTAINER(bbox), ok);
 
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
