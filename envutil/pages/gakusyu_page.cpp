@@ -52,14 +52,6 @@ void pull(EnvUtilRecord *r) {
     }
 }
 
-GtkWidget *homogeneous_grid() {
-    GtkWidget *grid = gtk_grid_new();
-    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
-    return grid;
-}
-
 void build(EnvUtilRecord *r, GtkWidget *page) {
     GakusyuModel &m = *r->gakusyu;
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
@@ -67,7 +59,7 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
 
-    GtkWidget *combos = homogeneous_grid();
+    GtkWidget *combos = page_grid();
     gtk_box_pack_start(GTK_BOX(left), combos, FALSE, FALSE, 0);
     int row = 0;
     for (const auto &c : kCombos) {
@@ -77,7 +69,7 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
                         row, 1, 1);
         ++row;
     }
-    GtkWidget *checks = homogeneous_grid();
+    GtkWidget *checks = page_grid();
     gtk_box_pack_start(GTK_BOX(left), checks, FALSE, FALSE, 0);
     row = 0;
     for (const auto &c : kChecks) {

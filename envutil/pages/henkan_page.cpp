@@ -70,10 +70,6 @@ void pull(EnvUtilRecord *r) {
     }
 }
 
-void forget_widget(GtkWidget *, gpointer slot) {
-    static_cast<SettingSlot *>(slot)->widget = nullptr;
-}
-
 void hosei_ok(GtkWidget *button, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     for (const CheckRow &c : kCorrections) {
@@ -103,7 +99,8 @@ void hosei_clicked(GtkWidget *, gpointer record) {
         gtk_container_set_border_width(GTK_CONTAINER(check), 5);
         set_checkbutton(check, slot.value.data());
         slot.widget = check;
-        g_signal_connect(check, "destroy", G_CALLBACK(forget_widget), &slot);
+        g_signal_connect(check, "destroy", G_CALLBACK(slot_forget_widget),
+                         &slot);
         gtk_box_pack_start(GTK_BOX(box), check, FALSE, FALSE, 0);
     }
     gtk_box_pack_start(
@@ -120,10 +117,7 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
 
-    GtkWidget *grid = gtk_grid_new();
-    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    GtkWidget *grid = page_grid();
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
     int row = 0;
     for (const ComboRow &c : kCombos) {

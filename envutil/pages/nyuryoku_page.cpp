@@ -58,10 +58,7 @@ void pull(EnvUtilRecord *r) {
 }
 
 GtkWidget *combo_grid(NyuryokuModel &m, const ComboRow *rows, int count) {
-    GtkWidget *grid = gtk_grid_new();
-    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    GtkWidget *grid = page_grid();
     for (int i = 0; i < count; ++i) {
         const ComboRow &c = rows[i];
         gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, i, 1, 1);
@@ -88,10 +85,6 @@ void follow_use(GtkWidget *check, gpointer frame) {
                                                     GTK_TOGGLE_BUTTON(check)));
 }
 
-void forget_widget(GtkWidget *, gpointer slot) {
-    static_cast<SettingSlot *>(slot)->widget = nullptr;
-}
-
 void rakuraku_ok(GtkWidget *button, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     NyuryokuModel &m = *r->nyuryoku;
@@ -111,7 +104,7 @@ GtkWidget *dialog_check(SettingSlot &slot, const char *label) {
     GtkWidget *check = gtk_check_button_new_with_label(label);
     set_checkbutton(check, slot.value.data());
     slot.widget = check;
-    g_signal_connect(check, "destroy", G_CALLBACK(forget_widget), &slot);
+    g_signal_connect(check, "destroy", G_CALLBACK(slot_forget_widget), &slot);
     return check;
 }
 
@@ -131,10 +124,7 @@ void rakuraku_clicked(GtkWidget *, gpointer record) {
     follow_use(use, frame);
     g_signal_connect(use, "clicked", G_CALLBACK(follow_use), frame);
 
-    GtkWidget *grid = gtk_grid_new();
-    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
-    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    GtkWidget *grid = page_grid();
     gtk_container_add(GTK_CONTAINER(frame), grid);
     int row = 0;
     for (const auto &p : kPrediction) {
@@ -148,7 +138,7 @@ void rakuraku_clicked(GtkWidget *, gpointer record) {
     set_value(adj, m.slot[kNyMaxDisp].value.data());
     m.max_disp_adj = adj;
     m.slot[kNyMaxDisp].widget = spin;
-    g_signal_connect(spin, "destroy", G_CALLBACK(forget_widget),
+    g_signal_connect(spin, "destroy", G_CALLBACK(slot_forget_widget),
                      &m.slot[kNyMaxDisp]);
     gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 1, 1);
 

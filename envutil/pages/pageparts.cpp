@@ -119,6 +119,18 @@ GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
     return bbox;
 }
 
+GtkWidget *page_grid() {
+    GtkWidget *grid = gtk_grid_new();
+    gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    return grid;
+}
+
+void slot_forget_widget(GtkWidget *, gpointer slot) {
+    static_cast<SettingSlot *>(slot)->widget = nullptr;
+}
+
 GtkWidget *page_button_box(GtkButtonBoxStyle layout) {
     GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), layout);

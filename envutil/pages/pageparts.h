@@ -40,6 +40,12 @@ void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);
 
+// A grid of equal rows and columns, border 5.
+GtkWidget *page_grid();
+
+// "destroy" handler of a dialog's slot widget: the slot forgets it.
+void slot_forget_widget(GtkWidget *, gpointer slot);
+
 // A vertical button box, border 5, its buttons at the start or the end.
 GtkWidget *page_button_box(GtkButtonBoxStyle layout);
 // The page's reset button, packed into bbox.
