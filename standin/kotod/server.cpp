@@ -44,13 +44,19 @@ bool stale_socket(const std::string &path) {
         return false;
     }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
     memcpy(sa.sun_path, path.c_str(), path.size() + 1);
-    bool answered =
-        connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
+    // Only a refusal says nobody listens; a full backlog or a permission
+    // problem does not make a live server's socket ours to remove.
+    bool refused =
+        connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 &&
+        errno == ECONNREFUSED;
     close(fd);
-    return !answered;
+    return refused;
 }
 
 } // namespace
