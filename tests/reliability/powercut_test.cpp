@@ -70,12 +70,10 @@ protected:
         return why;
     }
 
-    // Saves the new bytes over the old with a saver of this mode, stopped
-    // at step; after wait_ms cuts the power and mounts again. What the
-    // directory holds then, or a failure of the rig.
-    rig::Look cut(const std::string &mode, Step step, int wait_ms) {
-        std::string why = rig::mount_ext4(img, mnt);
-        EXPECT_EQ(why, "");
+    // Mounts the image and puts the old file, synced, in a fresh conf/; that
+    // directory.
+    std::string mount_with_old_file() {
+        EXPECT_EQ(rig::mount_ext4(img, mnt), "");
         std::string dir = mnt + "/conf/";
         std::filesystem::remove_all(dir);
         mkdir(dir.c_str(), 0755);
@@ -84,6 +82,14 @@ protected:
         int fd = open(mnt.c_str(), O_RDONLY | O_DIRECTORY);
         EXPECT_EQ(syncfs(fd), 0);
         close(fd);
+        return dir;
+    }
+
+    // Saves the new bytes over the old with a saver of this mode, stopped
+    // at step; after wait_ms cuts the power and mounts again. What the
+    // directory holds then, or a failure of the rig.
+    rig::Look cut(const std::string &mode, Step step, int wait_ms) {
+        std::string dir = mount_with_old_file();
         rig::Saver sv =
             rig::start_saver({"--stop", std::string(kStepNames[step]), "--mode",
                               mode, dir, kName, new_file});
@@ -102,15 +108,7 @@ protected:
     // Like cut, but the saver goes on on the dead file system, and its
     // exit status is what it reported.
     rig::Look die(Step step, int &status) {
-        EXPECT_EQ(rig::mount_ext4(img, mnt), "");
-        std::string dir = mnt + "/conf/";
-        std::filesystem::remove_all(dir);
-        mkdir(dir.c_str(), 0755);
-        kuvtest::write_file(dir + kName, old_bytes);
-        chmod((dir + kName).c_str(), 0644);
-        int fd = open(mnt.c_str(), O_RDONLY | O_DIRECTORY);
-        EXPECT_EQ(syncfs(fd), 0);
-        close(fd);
+        std::string dir = mount_with_old_file();
         rig::Saver sv = rig::start_saver(
             {"--stop", std::string(kStepNames[step]), dir, kName, new_file});
         EXPECT_TRUE(rig::stopped(sv));
