@@ -20,8 +20,8 @@ int message_file_load(const char *name);
 // A catalogue text (EUC-JP), never NULL.
 const char *envutil_msg(int number);
 
-// Runs a main loop nested in the current one until envutil_quit_loop() is
-// called for it, or envutil_quit_innermost_loop() while it is the innermost.
+// Runs a main loop nested in the current one until
+// envutil_quit_innermost_loop() is called while it is the innermost.
 // The program's own main loop is run this way too.
 void envutil_run_loop();
 void envutil_quit_innermost_loop();
