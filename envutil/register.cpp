@@ -5,8 +5,6 @@
 #include "envutil/pages/pageparts.h"
 
 void register_file_ops(EnvFileOps &ops) {
-    // Each settings-file module and the link with orbim add their own
-    // registration call here, e.g. kuvenvrc_register(ops).
     orbim_link_register(ops);
     files_register_ops(ops);
     pages_files_register(ops);
