@@ -148,5 +148,8 @@ bool read_merge_source(const std::string &current, const char *name, int kind,
         }
         path = *found + name;
     }
-    return read_whole_file(path, out) != ReadResult::read_error;
+    // A file that is there but cannot be read would be replaced by one
+    // without its lines; refuse instead, as for a read cut short.
+    ReadResult got = read_whole_file(path, out);
+    return got != ReadResult::read_error && got != ReadResult::cannot_open;
 }

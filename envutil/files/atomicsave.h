@@ -21,8 +21,8 @@ int save_settings_file(const std::string &dir, const std::string &name,
 
 // The bytes a save merges its settings into: the file last opened while it
 // still exists, else the one the search finds for name. False when that file
-// exists but could not be read to its end, since merging from part of it
-// would drop the rest of its lines; true and nothing when there is none.
+// exists but could not be opened or read to its end, since merging from none
+// or part of it would drop its lines; true and nothing when there is none.
 bool read_merge_source(const std::string &current, const char *name, int kind,
                        std::string &out);
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,7 +12,9 @@
 
 #include "files_fixture.h"
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include "envutil/files/atomicsave.h"
@@ -238,6 +241,21 @@ TEST_F(SaveTest, HeaderAndUnreadableSource) {
     ASSERT_EQ(x_fi_wr_savefile(&r, dir.c_str(), "kuvenvrc"), 0);
     EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc").find("old contents"),
               std::string::npos);
+
+    // One that is there but cannot be opened (a socket refuses even root)
+    // would be replaced without its lines: the save is refused.
+    std::string sock = root / "src/sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof sa.sun_path);
+    memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    kuvtest::write_file(dir + "kuvenvrc", "old contents\n");
+    current_kuvenvrc_path = sock;
+    EXPECT_EQ(x_fi_wr_savefile(&r, dir.c_str(), "kuvenvrc"), -1);
+    EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "old contents\n");
+    close(fd);
 }
 
 } // namespace
