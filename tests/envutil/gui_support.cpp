@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "envutil/locations.h"
+#include "tests/support/kuvtest.h"
+
 namespace kuvgui {
 
 void drain() {
@@ -68,6 +71,16 @@ void later(unsigned ms, std::function<void()> fn) {
         [](gpointer data) {
             delete static_cast<std::function<void()> *>(data);
         });
+}
+
+void install_default_settings() {
+    std::string data = kuvtest::source_dir() + "/data/";
+    for (const char *f : {"kuvenvrc", "feprc"}) {
+        kuvtest::write_file(deflib_path + f,
+                            kuvtest::read_file(data + "ja_JP/" + f));
+    }
+    kuvtest::write_file(libdir_path + "orbimrc",
+                        kuvtest::read_file(data + "orbimrc"));
 }
 
 void choose(GtkWidget *combo, const char *label) {

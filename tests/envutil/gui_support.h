@@ -26,6 +26,10 @@ GtkWidget *button_labelled(GtkWidget *widget, const char *text);
 // there is none.
 void choose(GtkWidget *combo, const char *label);
 
+// Puts the shipped kuvenvrc, feprc and orbimrc (data/) where the settings
+// search looks for the installed defaults (the directory buffers must be set).
+void install_default_settings();
+
 // Calls fn from the main loop after ms milliseconds (once).
 void later(unsigned ms, std::function<void()> fn);
 

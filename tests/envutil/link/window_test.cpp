@@ -47,13 +47,7 @@ protected:
         orbimcall = 1;
         message_file_load(
             (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
-        std::string data = kuvtest::source_dir() + "/data/";
-        for (const char *f : {"kuvenvrc", "feprc"}) {
-            kuvtest::write_file(deflib_path + f,
-                                kuvtest::read_file(data + "ja_JP/" + f));
-        }
-        kuvtest::write_file(libdir_path + "orbimrc",
-                            kuvtest::read_file(data + "orbimrc"));
+        kuvgui::install_default_settings();
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
 
         orbim = std::make_unique<orbimtest::Standin>();

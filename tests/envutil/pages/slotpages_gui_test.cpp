@@ -50,13 +50,7 @@ protected:
         tekiyou_button = nullptr;
         message_file_load(
             (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
-        std::string data = kuvtest::source_dir() + "/data/";
-        for (const char *f : {"kuvenvrc", "feprc"}) {
-            kuvtest::write_file(deflib_path + f,
-                                kuvtest::read_file(data + "ja_JP/" + f));
-        }
-        kuvtest::write_file(libdir_path + "orbimrc",
-                            kuvtest::read_file(data + "orbimrc"));
+        kuvgui::install_default_settings();
         kuvtest::write_file(homedir_path + "kuvenvrc", kUserKuvenvrc);
         kuvtest::write_file(homedir_path + "feprc", "setmaxchg 200\n");
 
