@@ -13,16 +13,12 @@
 
 namespace {
 
-const struct {
-    const char *label;
-    int slot;
-    const ItemPtn *table;
-} kCombos[] = {
-    {"無変換学習：", kGkMuhenkan, item_ptn2},
-    {"文節切り学習：", kGkBunsetsugiri, item_ptn2},
-    {"ＦＩ関係学習：", kGkFiUserDic, item_ptn2},
-    {"頻度学習のレベル：", kGkHindo, item_ptn3},
-    {"ＦＩ頻度学習のレベル：", kGkFiHindo, item_ptn3},
+const SlotComboRow kCombos[] = {
+    {"無変換学習：", kGkMuhenkan, item_ptn2, kChangeKuvenvrc},
+    {"文節切り学習：", kGkBunsetsugiri, item_ptn2, kChangeKuvenvrc},
+    {"ＦＩ関係学習：", kGkFiUserDic, item_ptn2, kChangeKuvenvrc},
+    {"頻度学習のレベル：", kGkHindo, item_ptn3, kChangeKuvenvrc},
+    {"ＦＩ頻度学習のレベル：", kGkFiHindo, item_ptn3, kChangeKuvenvrc},
 };
 
 const struct {
@@ -61,17 +57,10 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
     GtkWidget *combos = page_grid();
     gtk_box_pack_start(GTK_BOX(left), combos, FALSE, FALSE, 0);
-    int row = 0;
-    for (const auto &c : kCombos) {
-        gtk_grid_attach(GTK_GRID(combos), page_label(c.label), 0, row, 1, 1);
-        gtk_grid_attach(GTK_GRID(combos),
-                        slot_combo(m.slot[c.slot], c.table, kChangeKuvenvrc), 1,
-                        row, 1, 1);
-        ++row;
-    }
+    attach_combo_rows(combos, m.slot.data(), kCombos);
     GtkWidget *checks = page_grid();
     gtk_box_pack_start(GTK_BOX(left), checks, FALSE, FALSE, 0);
-    row = 0;
+    int row = 0;
     for (const auto &c : kChecks) {
         gtk_grid_attach(GTK_GRID(checks),
                         slot_check(m.slot[c.slot], c.label, kChangeKuvenvrc), 0,

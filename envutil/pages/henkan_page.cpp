@@ -16,17 +16,12 @@
 namespace {
 
 // The combos of the page, rows 0 to 4 of its table.
-struct ComboRow {
-    const char *label;
-    int slot;
-    const ItemPtn *table;
-};
-const ComboRow kCombos[] = {
-    {"数字：", kHkGijiNumber, item_ptn4},
-    {"アルファベット：", kHkGijiEisuu, item_ptn5},
-    {"記号：", kHkGijiKigou, item_ptn15},
-    {"送り基準モード：", kHkOkuriKijun, item_ptn6},
-    {"接頭語：", kHkSettouKouho, item_ptn7},
+const SlotComboRow kCombos[] = {
+    {"数字：", kHkGijiNumber, item_ptn4, kChangeKuvenvrc},
+    {"アルファベット：", kHkGijiEisuu, item_ptn5, kChangeKuvenvrc},
+    {"記号：", kHkGijiKigou, item_ptn15, kChangeKuvenvrc},
+    {"送り基準モード：", kHkOkuriKijun, item_ptn6, kChangeKuvenvrc},
+    {"接頭語：", kHkSettouKouho, item_ptn7, kChangeKuvenvrc},
 };
 
 struct CheckRow {
@@ -50,12 +45,7 @@ const CheckRow kCorrections[] = {
 };
 
 const ItemPtn *table_of(int slot) {
-    for (const ComboRow &c : kCombos) {
-        if (c.slot == slot) {
-            return c.table;
-        }
-    }
-    return nullptr;
+    return table_in(kCombos, slot);
 }
 
 void show(EnvUtilRecord *r, int first, int last) {
@@ -119,14 +109,7 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
     GtkWidget *grid = page_grid();
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
-    int row = 0;
-    for (const ComboRow &c : kCombos) {
-        gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, row, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid),
-                        slot_combo(m.slot[c.slot], c.table, kChangeKuvenvrc), 1,
-                        row, 1, 1);
-        ++row;
-    }
+    int row = attach_combo_rows(grid, m.slot.data(), kCombos);
     for (const CheckRow &c : kChecks) {
         gtk_grid_attach(GTK_GRID(grid),
                         slot_check(m.slot[c.slot], c.label, c.entry), 0, row++,

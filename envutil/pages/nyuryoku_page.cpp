@@ -15,34 +15,19 @@
 
 namespace {
 
-struct ComboRow {
-    const char *label;
-    int slot;
-    const ItemPtn *table;
-    int entry;
-};
-const ComboRow kStyles[] = {
+const SlotComboRow kStyles[] = {
     {"句読点モード：", kNyKutouten, item_ptn8, kChangeKuvenvrc},
     {"括弧モード：", kNyKakko, item_ptn9, kChangeKuvenvrc},
     {"記号モード：", kNyKigou, item_ptn10, kChangeKuvenvrc},
 };
-const ComboRow kList[] = {
+const SlotComboRow kList[] = {
     {"位置：", kNyPosition, item_ptn11, kChangeOrbimrc},
     {"レイアウト：", kNyLayout, item_ptn12, kChangeOrbimrc},
 };
 
 const ItemPtn *table_of(int slot) {
-    for (const ComboRow &c : kStyles) {
-        if (c.slot == slot) {
-            return c.table;
-        }
-    }
-    for (const ComboRow &c : kList) {
-        if (c.slot == slot) {
-            return c.table;
-        }
-    }
-    return nullptr;
+    const ItemPtn *t = table_in(kStyles, slot);
+    return t != nullptr ? t : table_in(kList, slot);
 }
 
 void show(EnvUtilRecord *r, int first, int last) {
@@ -57,15 +42,9 @@ void pull(EnvUtilRecord *r) {
     }
 }
 
-GtkWidget *combo_grid(NyuryokuModel &m, const ComboRow *rows, int count) {
+GtkWidget *combo_grid(NyuryokuModel &m, std::span<const SlotComboRow> rows) {
     GtkWidget *grid = page_grid();
-    for (int i = 0; i < count; ++i) {
-        const ComboRow &c = rows[i];
-        gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, i, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid),
-                        slot_combo(m.slot[c.slot], c.table, c.entry), 1, i, 1,
-                        1);
-    }
+    attach_combo_rows(grid, m.slot.data(), rows);
     return grid;
 }
 
@@ -159,11 +138,10 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_container_add(GTK_CONTAINER(page), hbox);
     GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(left), combo_grid(m, kStyles, 3), FALSE, FALSE,
-                       0);
+    gtk_box_pack_start(GTK_BOX(left), combo_grid(m, kStyles), FALSE, FALSE, 0);
     GtkWidget *list = make_frame("次候補一覧", GTK_SHADOW_ETCHED_IN, 5);
     gtk_box_pack_start(GTK_BOX(left), list, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(list), combo_grid(m, kList, 2));
+    gtk_container_add(GTK_CONTAINER(list), combo_grid(m, kList));
 
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(hbox), buttons, FALSE, FALSE, 0);

@@ -35,6 +35,28 @@ GtkWidget *page_label(const char *text) {
     return label;
 }
 
+int attach_combo_rows(GtkWidget *grid, SettingSlot *slots,
+                      std::span<const SlotComboRow> rows, int first) {
+    int row = first;
+    for (const SlotComboRow &c : rows) {
+        gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, row, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid),
+                        slot_combo(slots[c.slot], c.table, c.entry), 1, row, 1,
+                        1);
+        ++row;
+    }
+    return row;
+}
+
+const ItemPtn *table_in(std::span<const SlotComboRow> rows, int slot) {
+    for (const SlotComboRow &c : rows) {
+        if (c.slot == slot) {
+            return c.table;
+        }
+    }
+    return nullptr;
+}
+
 GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry) {
     GtkWidget *combo = make_combo_from_table(table, nullptr);
     slot.widget = combo;

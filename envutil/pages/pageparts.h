@@ -4,6 +4,7 @@
 // share: slot widgets wired to the change marker, the page dialogs' frame,
 // and reading an installed default file for a reset.
 
+#include <span>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -21,6 +22,21 @@ GtkWidget *page_label(const char *text);
 GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry);
 // A check showing the slot's value, its widget, marking entry on "clicked".
 GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry);
+
+// A labelled combo of a page: its label, slot, value table and the entry of
+// change_flag_table it marks.
+struct SlotComboRow {
+    const char *label;
+    int slot;
+    const ItemPtn *table;
+    int entry;
+};
+// Puts each row's label and combo (over slots) into the two columns of grid,
+// from row first on; gives the next free row.
+int attach_combo_rows(GtkWidget *grid, SettingSlot *slots,
+                      std::span<const SlotComboRow> rows, int first = 0);
+// The value table of slot among rows, or nullptr (a check).
+const ItemPtn *table_in(std::span<const SlotComboRow> rows, int slot);
 
 // The slot's value in its widget (a combo when table is given, else a
 // check), when the widget exists.
