@@ -2,18 +2,7 @@
 
 #include <stdio.h>
 
-#include <X11/Xlib.h>
-
-namespace {
-
-int trapped_error = 0;
-
-int trap_errors(Display *, XErrorEvent *) {
-    trapped_error = 1;
-    return 0;
-}
-
-} // namespace
+#include "common/xhandle.h"
 
 int orbim_running_check(Display *dpy) {
     if (dpy == nullptr) {
@@ -29,17 +18,14 @@ int orbim_running_check(Display *dpy) {
 
     // A broken or hostile server must not end the program through Xlib's
     // default error handler.
-    XSync(dpy, False);
-    trapped_error = 0;
-    XErrorHandler old = XSetErrorHandler(trap_errors);
+    kuv::XTrap trap(dpy);
     Window owner = None;
     Atom atom = XInternAtom(dpy, name, True);
     if (atom != None) {
         owner = XGetSelectionOwner(dpy, atom);
     }
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-    if (trapped_error != 0 || atom == None || owner == None) {
+    int error = trap.pop();
+    if (error != 0 || atom == None || owner == None) {
         return -1;
     }
     return 0;

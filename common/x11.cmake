@@ -1,2 +1,2 @@
 # X11 pieces shared by both programs (no GTK).
-kuv_library(kuvcommon_x SOURCES orbim_check.cpp LIBS PkgConfig::X11)
+kuv_library(kuvcommon_x SOURCES orbim_check.cpp xtrap.cpp LIBS PkgConfig::X11)
