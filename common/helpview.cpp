@@ -157,6 +157,8 @@ GtkWidget *make_text_scroller() {
     gtk_text_view_set_editable(GTK_TEXT_VIEW(hwp->help_text), FALSE);
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(hwp->help_text),
                                 GTK_WRAP_WORD_CHAR);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(hwp->help_text), 4);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(hwp->help_text), 4);
     hwp->text_scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(hwp->text_scroller),
                                    GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
