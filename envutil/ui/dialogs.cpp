@@ -1,14 +1,11 @@
-#include "envutil/dialogs.h"
+#include "envutil/ui/dialogs.h"
 
 #include <string>
 #include <vector>
 
 #include "common/eucutf8.h"
-#include "common/msgcat.h"
-#include "envutil/fileops.h"
-#include "envutil/widgets.h"
-
-MsgCatalogue *mess_cat = nullptr;
+#include "envutil/ui/help.h"
+#include "envutil/ui/widgets.h"
 
 namespace {
 
@@ -16,16 +13,6 @@ namespace {
 std::vector<GMainLoop *> loops;
 
 } // namespace
-
-int message_file_load(const char *name) {
-    msg_close(mess_cat);
-    mess_cat = msg_open(name);
-    return mess_cat != nullptr && mess_cat->entries != nullptr ? 1 : 0;
-}
-
-const char *envutil_msg(int number) {
-    return msg_get(mess_cat, number, nullptr);
-}
 
 void envutil_run_loop() {
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
@@ -105,8 +92,8 @@ void PrintError(const char *text) {
 }
 
 void dialog_help_clicked(GtkWidget *, gpointer topic) {
-    if (topic != nullptr && envfileops.kuv_onlinehelp_open != nullptr) {
-        envfileops.kuv_onlinehelp_open(static_cast<const char *>(topic));
+    if (topic != nullptr) {
+        envutil_help_open(static_cast<const char *>(topic));
     }
 }
 
@@ -115,8 +102,4 @@ void dialog_close_clicked(GtkWidget *, gpointer dialog) {
         gtk_widget_destroy(GTK_WIDGET(dialog));
     }
     envutil_quit_innermost_loop();
-}
-
-void x_envfile_output_head(FILE *fp, const char *name) {
-    fprintf(fp, ";;\n;; %s %s \n;;\n", name, ": created by envutil");
 }
