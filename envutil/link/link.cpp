@@ -144,6 +144,9 @@ int SendMessage(Display *dpy, unsigned long dest, long w0, long code) {
 }
 
 int DoCallFromOrbim(Display *dpy, unsigned long xid, GtkWidget *) {
+    if (dpy == nullptr) {
+        return -1;
+    }
     link_dpy = dpy;
     window_top = xid;
     window_orbim = find_orbim(dpy);
