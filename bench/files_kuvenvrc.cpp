@@ -9,10 +9,10 @@
 #include <string>
 #include <benchmark/benchmark.h>
 
-#include "envutil/files/kuvenvrc.h"
-#include "envutil/core/models.h"
 #include "envutil/core/locations.h"
+#include "envutil/core/models.h"
 #include "envutil/core/record.h"
+#include "envutil/files/kuvenvrc.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "fuzz/files_support.h"
 
-#include "envutil/files/feprc.h"
-#include "envutil/files/linereader.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/linereader.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "fuzz/files_support.h"
 
-#include "envutil/files/kuvenvrc.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
+#include "envutil/files/kuvenvrc.h"
 
 namespace {
 

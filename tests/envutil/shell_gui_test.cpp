@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <gdk/gdkx.h>
-
 #include <sys/stat.h>
 
 #include "common/eucutf8.h"
