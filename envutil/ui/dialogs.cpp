@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/eucutf8.h"
+#include "common/handle.h"
 #include "envutil/ui/help.h"
 #include "envutil/ui/widgets.h"
 
@@ -14,12 +15,13 @@ std::vector<GMainLoop *> loops;
 
 } // namespace
 
+using MainLoop = kuv::Handle<GMainLoop, g_main_loop_unref>;
+
 void envutil_run_loop() {
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    loops.push_back(loop);
-    g_main_loop_run(loop);
+    MainLoop loop(g_main_loop_new(nullptr, FALSE));
+    loops.push_back(loop.get());
+    g_main_loop_run(loop.get());
     loops.pop_back();
-    g_main_loop_unref(loop);
 }
 
 void envutil_quit_innermost_loop() {
@@ -64,16 +66,16 @@ void envutil_message_dialog_utf8(const char *text) {
     GtkWidget *ok = make_button("ＯＫ", 5);
     gtk_container_add(GTK_CONTAINER(bbox), ok);
 
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    loops.push_back(loop);
+    MainLoop loop(g_main_loop_new(nullptr, FALSE));
+    loops.push_back(loop.get());
     // Quits this dialog's own loop: a second click cannot end an outer one.
-    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit), loop);
+    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit),
+                             loop.get());
 
     gtk_widget_show_all(dialog);
     gtk_grab_add(dialog);
-    g_main_loop_run(loop);
+    g_main_loop_run(loop.get());
     loops.pop_back();
-    g_main_loop_unref(loop);
     if (dialog != nullptr) {
         gtk_grab_remove(dialog);
         g_object_remove_weak_pointer(G_OBJECT(dialog),
