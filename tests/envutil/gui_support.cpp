@@ -108,6 +108,12 @@ void install_default_settings() {
                         kuvtest::read_file(data + "orbimrc"));
 }
 
+void install_help_file(const char *name) {
+    kuvtest::write_file(
+        libdir_path + "man/" + name,
+        kuvtest::read_file(kuvtest::source_dir() + "/data/man/" + name));
+}
+
 void choose(GtkWidget *combo, const char *label) {
     GtkTreeModel *m = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
     GtkTreeIter it;

@@ -30,6 +30,9 @@ void choose(GtkWidget *combo, const char *label);
 // search looks for the installed defaults (the directory buffers must be set).
 void install_default_settings();
 
+// Puts the shipped help file name (data/man/) where help_file_load looks.
+void install_help_file(const char *name);
+
 // Calls fn from the main loop with the toplevel titled title as soon as it
 // is shown (once); a test failure when none is within 5 s.
 void when_shown(const char *title, std::function<void(GtkWidget *)> fn);
