@@ -38,8 +38,9 @@ struct EnvUtilRecord {
     RomajiModel *romaji = nullptr;
     std::unique_ptr<JishoPageModel> jisho;
     std::unique_ptr<KankyoModel> kankyo;
-    ImportPageData *import_page = nullptr;
-    ExportPageData *export_page = nullptr;
+    // Made by their pages, which exist in system mode only.
+    std::unique_ptr<ImportPageData> import_page;
+    std::unique_ptr<ExportPageData> export_page;
     // Page dialogs while they are open.
     GtkWidget *hosei_dialog = nullptr;
     GtkWidget *rakuraku_dialog = nullptr;

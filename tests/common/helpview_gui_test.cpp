@@ -17,34 +17,6 @@ using kuvgui::toplevel_titled;
 
 constexpr const char *error_title = "onlinehelp error message";
 
-// Answers every help error window with "ＯＫ" while it lives, keeping the
-// texts they showed.
-class ErrorWindows {
-public:
-    ErrorWindows() { id_ = g_timeout_add(10, tick, this); }
-    ~ErrorWindows() { g_source_remove(id_); }
-    std::vector<std::string> texts;
-
-private:
-    static gboolean tick(gpointer self) {
-        GtkWidget *w = toplevel_titled(error_title);
-        if (w == nullptr) {
-            return G_SOURCE_CONTINUE;
-        }
-        EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(w)));
-        for (GtkWidget *d : descendants(w)) {
-            if (GTK_IS_LABEL(d) && gtk_widget_get_parent(d) != nullptr &&
-                !GTK_IS_BUTTON(gtk_widget_get_parent(d))) {
-                static_cast<ErrorWindows *>(self)->texts.push_back(
-                    gtk_label_get_text(GTK_LABEL(d)));
-            }
-        }
-        gtk_button_clicked(GTK_BUTTON(kuvgui::button_labelled(w, "ＯＫ")));
-        return G_SOURCE_CONTINUE;
-    }
-    guint id_;
-};
-
 const std::string sample = "Kuv7 helpfile\n%%Kuv7 オンラインヘルプ\n"
                            "#ONE\n%一つ目\n一つ目の本文\n"
                            "#TWO\n%二つ目\n二つ目の本文\n"
@@ -130,7 +102,7 @@ TEST_F(HelpViewTest, LoadFailuresAreToldOrQuiet) {
         if (c.content != nullptr) {
             install("bad.hlp", c.content);
         }
-        ErrorWindows errors;
+        kuvgui::Answers errors(error_title, "ＯＫ");
         EXPECT_EQ(help_file_load(c.content ? "bad.hlp" : "absent.hlp"), -1)
             << c.what;
         drain();
@@ -163,7 +135,7 @@ TEST_F(HelpViewTest, OpensAtTheTopicOfItsKey) {
     EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(hwp->topic_entry)));
     EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(hwp->help_text)));
 
-    ErrorWindows errors;
+    kuvgui::Answers errors(error_title, "ＯＫ");
     EXPECT_EQ(kuv_onlinehelp_open("NONE"), -1);
     drain();
     EXPECT_EQ(errors.texts, std::vector<std::string>{
@@ -259,9 +231,9 @@ TEST_F(HelpViewTest, TheTopicEntryPassesTheFocusOn) {
 
 TEST_F(HelpViewTest, ErrorWindowClosedByTheWindowManagerActsAsOk) {
     install("t.hlp", "Kuv7 helpfile \n");
-    kuvgui::later(50, [] {
-        GtkWidget *w = toplevel_titled(error_title);
-        ASSERT_NE(w, nullptr);
+    kuvgui::when_shown(error_title, [](GtkWidget *w) {
+        EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(w)));
+        EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(w)));
         gtk_window_close(GTK_WINDOW(w));
     });
     EXPECT_EQ(help_file_load("t.hlp"), -1); // returns: the window ended

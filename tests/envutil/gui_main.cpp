@@ -13,6 +13,8 @@ int main(int argc, char **argv) {
         return RUN_ALL_TESTS();
     }
     alarm(60);
+    // The file chooser keeps its settings: never in the real home's dconf.
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     if (!gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "no display\n");
         return 1;

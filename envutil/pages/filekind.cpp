@@ -1,0 +1,109 @@
+#include "envutil/pages/filekind.h"
+
+#include <string.h>
+#include <unistd.h>
+
+#include "common/eucutf8.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/pages/page.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/filesel.h"
+#include "envutil/ui/widgets.h"
+
+namespace {
+
+constexpr int kPathEntryMax = 127;
+
+constexpr const char *kKindNames[] = {"kuvenvrc", "feprc", "orbimrc", "fepkey",
+                                      "KANAMAP"};
+
+std::string entry_text(GtkWidget *entry) {
+    return utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(entry)));
+}
+
+std::string cut_path(std::string path) {
+    if (path.size() > kPathBufSize - 1) {
+        path.resize(kPathBufSize - 1);
+    }
+    return path;
+}
+
+void browse_clicked(GtkWidget *button, gpointer page_data) {
+    auto *data = static_cast<FileKindPageData *>(page_data);
+    file_selection_plain(entry_text(data->path_entry).c_str(),
+                         gtk_widget_get_toplevel(button), 0);
+    if (filesel_accepted == 1) {
+        envutil_entry_set_text(data->path_entry, filesel_path.c_str());
+    }
+}
+
+} // namespace
+
+void make_file_kind_page(EnvUtilRecord *r, PageIndex page,
+                         FileKindPageData &data, const char *action,
+                         GCallback on_action) {
+    GtkWidget *frame = envutil_add_page(r, page_row(page).tab);
+    GtkWidget *grid = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 30);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 10);
+    gtk_container_add(GTK_CONTAINER(frame), grid);
+
+    data.kind_combo = make_combo(kKindNames, G_N_ELEMENTS(kKindNames), "");
+    gtk_grid_attach(GTK_GRID(grid), data.kind_combo, 0, 0, 2, 1);
+    gtk_grid_attach(GTK_GRID(grid), gtk_label_new(""), 2, 0, 1, 1);
+
+    gtk_grid_attach(GTK_GRID(grid), gtk_label_new("ファイル名"), 0, 1, 1, 1);
+    data.path_entry = gtk_entry_new();
+    gtk_entry_set_max_length(GTK_ENTRY(data.path_entry), kPathEntryMax);
+    gtk_widget_set_hexpand(data.path_entry, TRUE);
+    gtk_grid_attach(GTK_GRID(grid), data.path_entry, 1, 1, 2, 1);
+    GtkWidget *browse = make_button("参照", 0);
+    g_signal_connect(browse, "clicked", G_CALLBACK(browse_clicked), &data);
+    gtk_grid_attach(GTK_GRID(grid), browse, 3, 1, 1, 1);
+
+    GtkWidget *act = make_button(action, 0);
+    g_signal_connect(act, "clicked", on_action, r);
+    gtk_grid_attach(GTK_GRID(grid), act, 3, 2, 1, 1);
+}
+
+FileKind chosen_kind(const FileKindPageData &data) {
+    gchar *text =
+        gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(data.kind_combo));
+    FileKind kind = FileKind::none;
+    for (size_t i = 0; text != nullptr && i < G_N_ELEMENTS(kKindNames); ++i) {
+        if (strcmp(text, kKindNames[i]) == 0) {
+            kind = static_cast<FileKind>(i + 1);
+        }
+    }
+    g_free(text);
+    return kind;
+}
+
+bool make_kind_path(const FileKindPageData &data, std::string &dir,
+                    std::string &name) {
+    std::string text = entry_text(data.path_entry);
+    if (text.empty()) {
+        PrintError(envutil_msg(kMsgNoFileName));
+        return false;
+    }
+    std::string path;
+    if (text[0] == '/') {
+        path = cut_path(text);
+    } else {
+        char cwd[kPathBufSize];
+        if (getcwd(cwd, sizeof cwd) == nullptr) {
+            return false; // no working directory to take it in
+        }
+        path = cut_path(std::string(cwd) + "/" + text);
+        envutil_entry_set_text(data.path_entry, path.c_str());
+    }
+    if (get_file_path_name(path, dir, kPathBufSize, name, kPathBufSize) != 0) {
+        return false;
+    }
+    if (name.empty()) {
+        PrintError(envutil_msg(kMsgNoFileName));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,247 @@
+// The import and export pages of system mode, driven through their widgets.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "common/eucutf8.h"
+#include "envutil/buttons.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/startup.h"
+#include "envutil/ui/dialogs.h"
+#include "tests/envutil/gui_support.h"
+#include "tests/support/kuvtest.h"
+
+namespace {
+
+using kuvgui::button_labelled;
+using kuvgui::drain;
+
+class FileKindPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_default_dirs();
+        set_user_dirs("root", root / "root");
+        system_flg = 1;
+        save_file_flag = 0;
+        tekiyou_button = nullptr;
+        message_file_load(
+            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        kuvgui::install_default_settings();
+        work = root / "work";
+        kuvtest::write_file(work + "/keep", "");
+        char here[kPathBufSize];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        old_cwd = here;
+        ASSERT_EQ(chdir(work.c_str()), 0);
+
+        r = envutil_create_window();
+        ASSERT_NE(r, nullptr);
+        gtk_widget_show_all(r->window);
+        drain();
+        save_file_flag = 0;
+        gtk_widget_set_sensitive(r->apply_button, FALSE);
+    }
+    void TearDown() override {
+        gtk_widget_destroy(r->window);
+        delete r;
+        file_page_view = FilePageView{};
+        drain();
+        tekiyou_button = nullptr;
+        system_flg = 0;
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    }
+
+    // Chooses kind (nullptr: none) and path on the page and presses its
+    // action; gives the texts of the message dialogs it showed.
+    std::vector<std::string> act(FileKindPageData &page, const char *kind,
+                                 const std::string &path) {
+        if (kind != nullptr) {
+            kuvgui::choose(page.kind_combo, kind);
+        }
+        gtk_entry_set_text(GTK_ENTRY(page.path_entry), path.c_str());
+        GtkWidget *frame =
+            gtk_widget_get_ancestor(page.kind_combo, GTK_TYPE_FRAME);
+        GtkWidget *action = button_labelled(frame, "読込");
+        if (action == nullptr) {
+            action = button_labelled(frame, "保存");
+        }
+        kuvgui::Answers messages("Message", "ＯＫ");
+        gtk_button_clicked(GTK_BUTTON(action));
+        drain();
+        return messages.texts;
+    }
+    static std::vector<std::string> msg(int number) {
+        return {euc_to_utf8_lossy(envutil_msg(number))};
+    }
+    std::string entry(FileKindPageData &page) {
+        return gtk_entry_get_text(GTK_ENTRY(page.path_entry));
+    }
+
+    kuvtest::TempRoot root;
+    std::string work, old_cwd;
+    EnvUtilRecord *r = nullptr;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(FileKindPages, TheSystemNotebookHasBothPages) {
+    ASSERT_NE(r->import_page, nullptr);
+    ASSERT_NE(r->export_page, nullptr);
+    GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
+    EXPECT_STREQ(
+        gtk_notebook_get_tab_label_text(nb, gtk_notebook_get_nth_page(nb, 7)),
+        "読込");
+    EXPECT_STREQ(
+        gtk_notebook_get_tab_label_text(nb, gtk_notebook_get_nth_page(nb, 8)),
+        "保存");
+    EXPECT_EQ(
+        gtk_combo_box_get_active(GTK_COMBO_BOX(r->import_page->kind_combo)),
+        -1); // no kind until one is chosen
+}
+
+TEST_F(FileKindPages, ARelativeNameIsTakenInTheWorkingDirectory) {
+    EXPECT_EQ(act(*r->export_page, "kuvenvrc", "x.rc"), msg(67));
+    EXPECT_EQ(entry(*r->export_page), work + "/x.rc");
+    EXPECT_TRUE(kuvtest::file_exists(work + "/x.rc"));
+
+    // Before anything is looked at, also when there is nothing to read.
+    EXPECT_EQ(act(*r->import_page, nullptr, "absent.rc"), msg(60));
+    EXPECT_EQ(entry(*r->import_page), work + "/absent.rc");
+}
+
+TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
+    kuvtest::write_file(work + "/plain", "not a directory\n");
+    kuvtest::write_file(work + "/k.rc", "giji_number KANSUUJI\n");
+    std::string before = std::string(slot_text(r->henkan->slot[kHkGijiNumber]));
+    struct Case {
+        const char *what;
+        bool import;
+        const char *kind;
+        std::string path;
+        int message;
+    } cases[] = {
+        {"import, empty entry", true, "kuvenvrc", "", 58},
+        {"export, empty entry", false, "kuvenvrc", "", 58},
+        {"import, no file name", true, "kuvenvrc", work + "/", 58},
+        {"import, missing file and no kind", true, nullptr, work + "/no.rc",
+         60},
+        {"import, no kind", true, nullptr, work + "/k.rc", 66},
+        {"import, a directory", true, "kuvenvrc", work, 59},
+        {"export, no kind", false, nullptr, work + "/out.rc", 66},
+        {"export, nowhere to write", false, "feprc", work + "/plain/out.rc",
+         61},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FileKindPageData &page =
+            c.import ? static_cast<FileKindPageData &>(*r->import_page)
+                     : static_cast<FileKindPageData &>(*r->export_page);
+        gtk_combo_box_set_active(GTK_COMBO_BOX(page.kind_combo), -1);
+        EXPECT_EQ(act(page, c.kind, c.path), msg(c.message));
+        EXPECT_EQ(save_file_flag, 0);
+        EXPECT_EQ(slot_text(r->henkan->slot[kHkGijiNumber]), before);
+    }
+    EXPECT_FALSE(kuvtest::file_exists(work + "/out.rc"));
+    EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
+}
+
+TEST_F(FileKindPages, AnImportFillsThePagesAndApplyWritesTheSystemFiles) {
+    // The dictionary page's row buttons, as that page makes them.
+    GtkWidget *change = gtk_button_new(), *del = gtk_button_new();
+    r->jisho->change_button = change;
+    r->jisho->delete_button = del;
+    g_object_ref_sink(change);
+    g_object_ref_sink(del);
+
+    kuvtest::write_file(work + "/k.rc", "giji_number KANSUUJI\nforeign line\n");
+    EXPECT_EQ(act(*r->import_page, "kuvenvrc", "k.rc"), Texts{});
+    EXPECT_EQ(slot_text(r->henkan->slot[kHkGijiNumber]), "KANSUUJI");
+    EXPECT_FALSE(gtk_widget_get_sensitive(change));
+    EXPECT_FALSE(gtk_widget_get_sensitive(del));
+    r->jisho->change_button = r->jisho->delete_button = nullptr;
+    g_object_unref(change);
+    g_object_unref(del);
+
+    // The environment page has never been shown, and still its file is
+    // marked.
+    kuvtest::write_file(work + "/f.rc", "setmaxchg 300\n");
+    EXPECT_EQ(act(*r->import_page, "feprc", work + "/f.rc"), Texts{});
+    EXPECT_EQ(r->kankyo->maxchg, "300");
+    kuvtest::write_file(work + "/o.rc", "setposition center\n");
+    EXPECT_EQ(act(*r->import_page, "orbimrc", work + "/o.rc"), Texts{});
+    EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyPosition]), "center");
+
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFeprc | kSaveOrbimrc);
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->apply_button));
+    EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string kuvenvrc = kuvtest::read_file(defetc_path + "kuvenvrc");
+    EXPECT_NE(kuvenvrc.find("giji_number KANSUUJI\n"), std::string::npos);
+    EXPECT_NE(kuvenvrc.find("foreign line\n"), std::string::npos);
+    EXPECT_NE(kuvtest::read_file(defetc_path + "feprc").find("300"),
+              std::string::npos);
+    EXPECT_NE(kuvtest::read_file(etcdir_path + "orbimrc").find("center"),
+              std::string::npos);
+}
+
+TEST_F(FileKindPages, AnExportWritesWhatThePagesShowAndChangesNothing) {
+    kuvgui::choose(r->henkan->slot[kHkGijiNumber].widget, "漢数字");
+    ASSERT_EQ(save_file_flag, kSaveKuvenvrc);
+    EXPECT_EQ(act(*r->export_page, "kuvenvrc", work + "/out.rc"), msg(67));
+    EXPECT_NE(kuvtest::read_file(work + "/out.rc")
+                  .find("giji_number"
+                        " KANSUUJI"),
+              std::string::npos);
+    EXPECT_EQ(act(*r->export_page, "feprc", work + "/out.feprc"), msg(67));
+    EXPECT_TRUE(kuvtest::file_exists(work + "/out.feprc"));
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
+}
+
+TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
+    GtkWidget *frame =
+        gtk_widget_get_ancestor(r->import_page->path_entry, GTK_TYPE_FRAME);
+    GtkWidget *browse = button_labelled(frame, "参照");
+    ASSERT_NE(browse, nullptr);
+    kuvtest::write_file(work + "/pick.rc", "");
+    gtk_entry_set_text(GTK_ENTRY(r->import_page->path_entry), "start");
+
+    kuvgui::when_shown("KuvSysEnv_Client File Selection", [&](GtkWidget *w) {
+        EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+    });
+    gtk_button_clicked(GTK_BUTTON(browse));
+    EXPECT_EQ(entry(*r->import_page), "start");
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+
+    kuvgui::when_shown("KuvSysEnv_Client File Selection", [&](GtkWidget *w) {
+        GtkFileChooser *chooser = GTK_FILE_CHOOSER(w);
+        gtk_file_chooser_set_current_folder(chooser, work.c_str());
+        gtk_file_chooser_set_current_name(chooser, "pick.rc");
+        // The chooser takes its folder in the background: wait for it.
+        gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        for (;;) {
+            gchar *f = gtk_file_chooser_get_filename(chooser);
+            bool there = f != nullptr && work + "/pick.rc" == f;
+            g_free(f);
+            if (there || g_get_monotonic_time() > deadline) {
+                EXPECT_TRUE(there);
+                break;
+            }
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+    });
+    gtk_button_clicked(GTK_BUTTON(browse));
+    EXPECT_EQ(entry(*r->import_page), work + "/pick.rc");
+}
+
+} // namespace
