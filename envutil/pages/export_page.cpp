@@ -6,34 +6,11 @@
 
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/files/feprc.h"
-#include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/filekind.h"
 #include "envutil/pages/pages.h"
 #include "envutil/ui/dialogs.h"
 
 namespace {
-
-// The writer of kind (there is one for every kind but none): 0 when the
-// file was written.
-int write_kind(EnvUtilRecord *r, FileKind kind, const char *dir,
-               const char *name) {
-    switch (kind) {
-    case FileKind::kuvenvrc:
-        return x_fi_wr_savefile(r, dir, name);
-    case FileKind::feprc:
-        return x_fr_savefile(r, dir, name);
-    case FileKind::orbimrc:
-        return x_xr_savefile(r, dir, name);
-    case FileKind::fepkey:
-    case FileKind::kanamap:
-        // The key and romaji writers are not in this program yet.
-        return -1;
-    case FileKind::none:
-        break;
-    }
-    return -1;
-}
 
 void export_clicked(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
@@ -41,13 +18,13 @@ void export_clicked(GtkWidget *, gpointer record) {
     if (!make_kind_path(*r->export_page, dir, name)) {
         return;
     }
-    FileKind kind = chosen_kind(*r->export_page);
-    if (kind == FileKind::none) {
+    const FileKind *kind = chosen_kind(*r->export_page);
+    if (kind == nullptr) {
         // Nothing is written, so "done" would mislead: ask for the kind.
         PrintError(envutil_msg(kMsgNoKind));
         return;
     }
-    PrintError(envutil_msg(write_kind(r, kind, dir.c_str(), name.c_str()) != 0
+    PrintError(envutil_msg(kind->write(r, dir.c_str(), name.c_str()) != 0
                                ? kMsgWriteFailed
                                : kMsgExported));
 }

@@ -6,6 +6,10 @@
 #include "common/eucutf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/filesel.h"
@@ -15,8 +19,30 @@ namespace {
 
 constexpr int kPathEntryMax = 127;
 
-constexpr const char *kKindNames[] = {"kuvenvrc", "feprc", "orbimrc", "fepkey",
-                                      "KANAMAP"};
+int read_kuvenvrc(EnvUtilRecord *r, const char *dir, const char *name) {
+    int rc = x_fi_wr_openfile(r, dir, name);
+    // The list is new: no row is selected for them to act on.
+    for (GtkWidget *b : {r->jisho->change_button, r->jisho->delete_button}) {
+        if (b != nullptr) {
+            gtk_widget_set_sensitive(b, FALSE);
+        }
+    }
+    return rc;
+}
+
+// The key and romaji readers and writers are not in this program yet.
+int not_yet(EnvUtilRecord *, const char *, const char *) {
+    return -1;
+}
+
+// In the order of the combo.
+constexpr FileKind kKinds[] = {
+    {"kuvenvrc", read_kuvenvrc, x_fi_wr_savefile, kChangeKuvenvrc},
+    {"feprc", x_fr_openfile, x_fr_savefile, kChangeFeprc},
+    {"orbimrc", x_xr_openfile, x_xr_savefile, kChangeOrbimrc},
+    {"fepkey", not_yet, not_yet, kChangeFepkey},
+    {"KANAMAP", not_yet, not_yet, kChangeKanamap},
+};
 
 std::string entry_text(GtkWidget *entry) {
     return utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(entry)));
@@ -49,7 +75,11 @@ void make_file_kind_page(EnvUtilRecord *r, PageIndex page,
     gtk_grid_set_column_spacing(GTK_GRID(grid), 10);
     gtk_container_add(GTK_CONTAINER(frame), grid);
 
-    data.kind_combo = make_combo(kKindNames, G_N_ELEMENTS(kKindNames), "");
+    const char *names[G_N_ELEMENTS(kKinds)];
+    for (size_t i = 0; i < G_N_ELEMENTS(kKinds); ++i) {
+        names[i] = kKinds[i].name;
+    }
+    data.kind_combo = make_combo(names, G_N_ELEMENTS(names), "");
     gtk_grid_attach(GTK_GRID(grid), data.kind_combo, 0, 0, 2, 1);
     gtk_grid_attach(GTK_GRID(grid), gtk_label_new(""), 2, 0, 1, 1);
 
@@ -67,13 +97,13 @@ void make_file_kind_page(EnvUtilRecord *r, PageIndex page,
     gtk_grid_attach(GTK_GRID(grid), act, 3, 2, 1, 1);
 }
 
-FileKind chosen_kind(const FileKindPageData &data) {
+const FileKind *chosen_kind(const FileKindPageData &data) {
     gchar *text =
         gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(data.kind_combo));
-    FileKind kind = FileKind::none;
-    for (size_t i = 0; text != nullptr && i < G_N_ELEMENTS(kKindNames); ++i) {
-        if (strcmp(text, kKindNames[i]) == 0) {
-            kind = static_cast<FileKind>(i + 1);
+    const FileKind *kind = nullptr;
+    for (const FileKind &k : kKinds) {
+        if (text != nullptr && strcmp(text, k.name) == 0) {
+            kind = &k;
         }
     }
     g_free(text);

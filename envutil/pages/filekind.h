@@ -13,8 +13,15 @@
 struct EnvUtilRecord;
 struct FileKindPageData;
 
-// The settings files a page moves, in the order of its combo.
-enum class FileKind { none, kuvenvrc, feprc, orbimrc, fepkey, kanamap };
+// One kind of settings file the pages move: its name in the combo, its
+// reader and writer (each 0 on success) and the files an import of it
+// changes (an entry of change_flag_table).
+struct FileKind {
+    const char *name;
+    int (*read)(EnvUtilRecord *r, const char *dir, const char *name);
+    int (*write)(EnvUtilRecord *r, const char *dir, const char *name);
+    int marks;
+};
 
 // Catalogue texts of the two pages.
 inline constexpr int kMsgNoFileName = 58;  // empty path or file name
@@ -30,8 +37,9 @@ void make_file_kind_page(EnvUtilRecord *r, PageIndex page,
                          FileKindPageData &data, const char *action,
                          GCallback on_action);
 
-// The kind the combo shows: its text compared exactly with the five names.
-FileKind chosen_kind(const FileKindPageData &data);
+// The kind the combo shows (its text compared exactly with the five names),
+// or nullptr when none is chosen.
+const FileKind *chosen_kind(const FileKindPageData &data);
 
 // The path of the entry split into dir (ending in "/") and name, EUC-JP.
 // A text that does not begin with "/" is taken in the working directory, and
