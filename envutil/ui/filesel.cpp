@@ -1,5 +1,7 @@
 #include "envutil/ui/filesel.h"
 
+#include <initializer_list>
+
 #include "common/eucutf8.h"
 #include "common/kuvroot.h"
 #include "envutil/core/locations.h"
@@ -74,6 +76,43 @@ GtkWidget *dir_buttons(GtkWidget *chooser) {
     return vbox;
 }
 
+// The chooser's own file operations: making a folder has a switch; renaming
+// and deleting (to the trash or for good) sit in its context menu as the
+// actions "item.rename", "item.delete" and "item.trash", which the chooser
+// enables again whenever the menu opens, so they are kept off.
+void keep_off(GObject *action, GParamSpec *, gpointer) {
+    if (g_action_get_enabled(G_ACTION(action))) {
+        g_simple_action_set_enabled(G_SIMPLE_ACTION(action), FALSE);
+    }
+}
+
+void find_item_actions(GtkWidget *widget, gpointer found) {
+    auto *group = static_cast<GActionGroup **>(found);
+    if (*group == nullptr) {
+        *group = gtk_widget_get_action_group(widget, "item");
+    }
+    if (*group == nullptr && GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), find_item_actions, found);
+    }
+}
+
+void file_operations_off(GtkWidget *dialog) {
+    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), FALSE);
+    GActionGroup *group = nullptr;
+    find_item_actions(dialog, &group);
+    if (group == nullptr || !G_IS_ACTION_MAP(group)) {
+        return;
+    }
+    for (const char *name : {"rename", "delete", "trash"}) {
+        GAction *action = g_action_map_lookup_action(G_ACTION_MAP(group), name);
+        if (action != nullptr && G_IS_SIMPLE_ACTION(action)) {
+            g_signal_connect(action, "notify::enabled", G_CALLBACK(keep_off),
+                             nullptr);
+            keep_off(G_OBJECT(action), nullptr, nullptr);
+        }
+    }
+}
+
 void accept(GtkWidget *dialog, bool dir_only) {
     gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
     if (name == nullptr) {
@@ -134,8 +173,7 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
-    // The chooser's only file operation of its own is making a folder.
-    gtk_file_chooser_set_create_folders(chooser, FALSE);
+    file_operations_off(dialog);
     set_place(chooser, start);
     if (with_dirs) {
         gtk_file_chooser_set_extra_widget(chooser, dir_buttons(dialog));

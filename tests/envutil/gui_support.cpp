@@ -100,6 +100,19 @@ void when(std::function<bool()> ready, std::function<void()> fn,
         w, [](gpointer data) { delete static_cast<Wait *>(data); });
 }
 
+bool eventually(const std::function<bool()> &ready) {
+    gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!ready()) {
+        if (g_get_monotonic_time() > deadline) {
+            return false;
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000); // nothing pending: look again in a moment
+        }
+    }
+    return true;
+}
+
 void when_shown(const char *title, std::function<void(GtkWidget *)> fn) {
     std::string t = title;
     when([t] { return toplevel_titled(t.c_str()) != nullptr; },

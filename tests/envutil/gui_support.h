@@ -42,6 +42,9 @@ void later(unsigned ms, std::function<void()> fn);
 void when(std::function<bool()> ready, std::function<void()> fn,
           std::string what);
 
+// Runs the main loop until ready() holds: true, or false after 5 s.
+bool eventually(const std::function<bool()> &ready);
+
 // In a file chooser dialog: selects path, waits until the chooser reports it
 // (it loads folders in the background) and presses its OK button.
 void accept_file(GtkWidget *chooser, const std::string &path);

@@ -225,6 +225,30 @@ TEST_F(Jisho, AddWithTheDefaultsAppendsTheRowAndApplyWritesTheList) {
               std::string::npos);
 }
 
+TEST_F(Jisho, AnAddedRowBelowTheVisibleOnesIsScrolledIntoView) {
+    std::string many;
+    for (int i = 0; i < 30; ++i) {
+        many += "setdic\td" + std::to_string(i) + ".dic\t- 5 1 0 - - 0\n";
+    }
+    kuvtest::write_file(homedir_path + "kuvenvrc", many);
+    ASSERT_EQ(x_fi_wr_openfile(r, homedir_path.c_str(), "kuvenvrc"), 0);
+    drain();
+    in_dialog("追加", kAdd, [this](GtkWidget *w) {
+        set_text(j().dlg_dic_file, "last.dic");
+        click(button_labelled(w, "ＯＫ"));
+    });
+    GtkTreeView *view = GTK_TREE_VIEW(j().list_view);
+    EXPECT_TRUE(kuvgui::eventually([view] {
+        GtkTreePath *first = nullptr;
+        GtkTreePath *last = nullptr;
+        bool shown = gtk_tree_view_get_visible_range(view, &first, &last) &&
+                     gtk_tree_path_get_indices(last)[0] == 30;
+        gtk_tree_path_free(first);
+        gtk_tree_path_free(last);
+        return shown;
+    }));
+}
+
 TEST_F(Jisho, OkRefusesAMissingDuplicateOrBlankName) {
     struct Case {
         const char *file;
@@ -397,6 +421,18 @@ TEST_F(Jisho, ChooserTitlePlacementDirectoryButtonsInSystemMode) {
         EXPECT_EQ(dx, x + 40);
         EXPECT_EQ(dy, y + 40);
         GtkFileChooser *fc = GTK_FILE_CHOOSER(w);
+        EXPECT_FALSE(gtk_file_chooser_get_create_folders(fc));
+        // Renaming and deleting from the chooser's context menu are off.
+        GActionGroup *items = nullptr;
+        for (GtkWidget *d : kuvgui::descendants(w)) {
+            if (items == nullptr) {
+                items = gtk_widget_get_action_group(d, "item");
+            }
+        }
+        ASSERT_NE(items, nullptr);
+        for (const char *op : {"rename", "delete", "trash"}) {
+            EXPECT_FALSE(g_action_group_get_action_enabled(items, op)) << op;
+        }
         GSList *list = gtk_file_chooser_list_shortcut_folders(fc);
         std::vector<std::string> shortcuts;
         for (GSList *l = list; l != nullptr; l = l->next) {
