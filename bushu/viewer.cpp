@@ -225,20 +225,22 @@ kouho_viewer *create_viewer(GtkWidget *parent, const char *name,
     gtk_grid_set_row_spacing(GTK_GRID(grid), 2);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 2);
     gtk_box_pack_start(GTK_BOX(parent), grid, TRUE, TRUE, 1);
+    // The window may be realised already, so the canvas can be configured as
+    // soon as it is attached: everything it uses comes first.
+    v->adjustment = gtk_adjustment_new(0, 0, 0, 0, 0, 0);
+    g_signal_connect(v->adjustment, "value-changed",
+                     G_CALLBACK(cb_scroll_changed), v);
     v->canvas = create_canvas(v);
+    load_font(v);
     gtk_widget_set_name(v->canvas, name);
     gtk_widget_set_hexpand(v->canvas, TRUE);
     gtk_widget_set_vexpand(v->canvas, TRUE);
     gtk_grid_attach(GTK_GRID(grid), v->canvas, 0, 0, 1, 1);
-    v->adjustment = gtk_adjustment_new(0, 0, 0, 0, 0, 0);
     GtkWidget *scrollbar =
         gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, v->adjustment);
     gtk_widget_set_vexpand(scrollbar, TRUE);
     gtk_grid_attach(GTK_GRID(grid), scrollbar, 1, 0, 1, 1);
-    g_signal_connect(v->adjustment, "value-changed",
-                     G_CALLBACK(cb_scroll_changed), v);
 
-    load_font(v);
     v->model.pos = 0;
     v->model.pressed = -1;
     v->model.top = 0;
