@@ -51,6 +51,11 @@ void send_to_orbim(long code, long word) {
     XFlush(root_dpy);
 }
 
+void take_messages(GtkWidget *main_window, gpointer) {
+    gdk_window_add_filter(gtk_widget_get_window(main_window), cb_client_event,
+                          nullptr);
+}
+
 } // namespace
 
 void refuse_to_start() {
@@ -68,11 +73,10 @@ void init_communication(GtkWidget *main_window) {
         refuse_to_start();
     }
     // GTK 3 has no client-event signal: the messages are taken from the
-    // main window's GdkWindow before GDK looks at them.
+    // main window's GdkWindow, once it has one, before GDK looks at them.
     gtk_widget_add_events(main_window, GDK_PROPERTY_CHANGE_MASK);
-    gtk_widget_realize(main_window);
-    gdk_window_add_filter(gtk_widget_get_window(main_window), cb_client_event,
-                          nullptr);
+    g_signal_connect(main_window, "realize", G_CALLBACK(take_messages),
+                     nullptr);
 }
 
 void take_start_check(GtkWidget *) {

@@ -4,7 +4,7 @@
 #include "bushu/help.h"
 #include "bushu/lookup.h"
 #include "bushu/orbim.h"
-#include "common/eucutf8.h"
+#include "common/gtkkuventry.h"
 
 GtkWidget *toplevel = nullptr;
 GtkWidget *bsShell = nullptr;
@@ -38,9 +38,7 @@ GtkWidget *resultLabel = nullptr;
 GtkWidget *bsKakusuuLabel = nullptr;
 
 GtkWidget *new_entry() {
-    GtkWidget *e = gtk_entry_new();
-    gtk_entry_set_max_length(GTK_ENTRY(e), kEntryMax);
-    return e;
+    return gtk_kuventry_new_with_max_length(kEntryMax);
 }
 
 GtkWidget *new_spin(int upper) {
@@ -114,22 +112,15 @@ void close_radical_list() {
 } // namespace
 
 std::string entry_text(GtkWidget *entry) {
-    return utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(entry)));
+    return gtk_kuventry_get_text(GTK_KUVENTRY(entry));
 }
 
 void entry_set_text(GtkWidget *entry, const char *euc) {
-    gtk_entry_set_text(GTK_ENTRY(entry), euc_to_utf8_lossy(euc).c_str());
-    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+    gtk_kuventry_set_text(GTK_KUVENTRY(entry), euc);
 }
 
 void entry_append_text(GtkWidget *entry, const char *euc) {
-    std::string utf8 = euc_to_utf8_lossy(euc);
-    int end = -1;
-    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
-    end = gtk_editable_get_position(GTK_EDITABLE(entry));
-    gtk_editable_insert_text(GTK_EDITABLE(entry), utf8.c_str(),
-                             static_cast<int>(utf8.size()), &end);
-    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+    gtk_kuventry_append_text(GTK_KUVENTRY(entry), euc);
 }
 
 GtkWidget *create_toplevel() {
@@ -194,8 +185,17 @@ void create_main_window() {
 
     g_signal_connect(toplevel, "delete-event", G_CALLBACK(cb_main_delete),
                      nullptr);
-    gtk_widget_realize(toplevel);
+    // Everything but the entries is realised with the window; the entries
+    // take the status label before they are.
     gtk_widget_show_all(vbox);
+    for (GtkWidget *e : {bushuEntry, resultEntry}) {
+        gtk_widget_hide(e);
+    }
+    gtk_widget_realize(toplevel);
+    for (GtkWidget *e : {bushuEntry, resultEntry}) {
+        gtk_kuventry_change_stat_area(GTK_KUVENTRY(e), stat_label);
+        gtk_widget_show(e);
+    }
 }
 
 void create_bushu_window() {

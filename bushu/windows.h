@@ -60,7 +60,8 @@ void cb_bs_help(GtkWidget *, gpointer);
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer);
 void cb_bushu_selected(kouho_viewer *v, const char *euc);
 
-// The EUC-JP text of an entry widget, and setting or extending it.
+// The EUC-JP text of one of the three entries, and setting or extending it
+// (the cursor goes to the end).
 std::string entry_text(GtkWidget *entry);
 void entry_set_text(GtkWidget *entry, const char *euc);
 void entry_append_text(GtkWidget *entry, const char *euc);
