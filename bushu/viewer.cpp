@@ -4,7 +4,6 @@
 #include <string>
 
 #include "bushu/dialogs.h"
-#include "common/eucutf8.h"
 #include "common/gobj.h"
 
 int first_call = 0;
@@ -15,7 +14,9 @@ namespace {
 // The fixed font of the candidates: a monospace CJK face, 16 pixels, in
 // which ASCII is exactly half a kanji wide (so the "%2d:" label and the
 // blank before each candidate fill the label column and the gaps).
-constexpr const char *kFontFamilies = "Noto Sans Mono CJK JP, IPAGothic, "
+// IPAGothic first: where it is installed the labels of the windows use it
+// too, and one font fewer is loaded.
+constexpr const char *kFontFamilies = "IPAGothic, Noto Sans Mono CJK JP, "
                                       "Monospace";
 constexpr int kFontPixels = 16;
 
@@ -77,7 +78,7 @@ gboolean cb_canvas_draw(GtkWidget *canvas, cairo_t *cr, gpointer data) {
     cairo_set_source(cr, v->text_source);
     int shown = std::min(m.line_count() - m.top, m.visible_lines);
     for (int k = 1; k <= shown; ++k) {
-        const std::string &text = v->utf8_lines[m.top + k - 1];
+        const std::string &text = m.utf8_lines[m.top + k - 1];
         pango_layout_set_text(layout.get(), text.data(),
                               static_cast<int>(text.size()));
         cairo_move_to(cr, m.metrics.left_margin, m.baseline(k));
@@ -255,10 +256,6 @@ void init_gc(kouho_viewer *v) {
 
 void refresh_buf(kouho_viewer *v) {
     v->model.refresh_buf();
-    v->utf8_lines.clear();
-    for (const std::string &line : v->model.lines) {
-        v->utf8_lines.push_back(euc_to_utf8_lossy(line));
-    }
     refresh_scrollbar(v);
     if (v->model.has_results()) {
         set_top(v, 0);

@@ -4,9 +4,6 @@
 // the model's display lines are drawn with Pango in a monospace CJK font,
 // and a vertical scrollbar. Both windows have one.
 
-#include <string>
-#include <vector>
-
 #include <gtk/gtk.h>
 
 #include "bushu/viewer_model.h"

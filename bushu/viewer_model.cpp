@@ -6,6 +6,8 @@
 
 #include <X11/keysym.h>
 
+#include "common/eucutf8.h"
+
 ViewerMetrics ViewerMetrics::for_cell(int w, int h, int lx, int ly) {
     ViewerMetrics m;
     m.w = w;
@@ -27,6 +29,7 @@ void ViewerModel::follow_resize(int width, int height) {
 
 void ViewerModel::refresh_buf() {
     lines.clear();
+    utf8_lines.clear();
     line_items.clear();
     top = 0;
     if (!has_results()) {
@@ -48,6 +51,7 @@ void ViewerModel::refresh_buf() {
                 line.append(euc, static_cast<size_t>(len));
             }
             line.append(static_cast<size_t>(3 * (k - items)), ' ');
+            utf8_lines.push_back(euc_to_utf8_lossy(line));
             lines.push_back(std::move(line));
             line_items.push_back(items);
         }

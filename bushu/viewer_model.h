@@ -59,8 +59,9 @@ public:
     int pressed = -1; // candidate under the last press or drag
     int columns = 1;
     int visible_lines = 1;
-    std::vector<std::string> lines; // EUC-JP display lines
-    std::vector<int> line_items;    // candidates on each line
+    std::vector<std::string> lines;      // EUC-JP display lines
+    std::vector<std::string> utf8_lines; // the same as the toolkit draws them
+    std::vector<int> line_items;         // candidates on each line
     int cursor_col = 0, cursor_line = 0;
     int remembered_col = 0; // the column vertical moves try to keep
 
