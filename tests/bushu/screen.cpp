@@ -138,27 +138,21 @@ std::optional<Box> Screen::cursor_box(Window w) {
         return n;
     };
     std::optional<Box> box;
-    // A glyph stroke is thin; the box is a run of the same length and start
-    // on several rows in a row, above and below its character.
-    constexpr int kRows = 3;
+    // A glyph's strokes are thin; the box is closed: a full run on its top
+    // and bottom rows, dark edges between them.
     for (int y = 0; y < a.height && !box; ++y) {
         for (int x = 0; x < a.width && !box; ++x) {
             int n = run(x, y);
-            if (n < 10 || n > 60) {
+            if (n < 10 || n > 60 || run(x, y + 1) != n) {
                 continue;
             }
-            int rows = 1;
-            while (rows < kRows && run(x, y + rows) == n) {
-                ++rows;
-            }
-            if (rows < kRows) {
-                continue;
-            }
-            int bottom = y;
+            int bottom = y + 1;
             while (dark(x, bottom + 1) && dark(x + n - 1, bottom + 1)) {
                 ++bottom;
             }
-            box = Box{x, y, n, bottom - y + 1};
+            if (bottom - y + 1 >= n / 2 && run(x, bottom) == n) {
+                box = Box{x, y, n, bottom - y + 1};
+            }
         }
     }
     XDestroyImage(img);
