@@ -149,37 +149,14 @@ BENCHMARK(BM_ConnectAnd35RoundTrips)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            if (r.aggregate_name == "median") {
-                medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto a = medians_.find("BM_ToolLookup");
-        auto b = medians_.find("BM_ConnectAnd35RoundTrips");
-        if (a != medians_.end() && b != medians_.end() && b->second > 0) {
-            printf("lookup %.1f us, floor %.1f us, ratio %.2f (target <= 2)\n",
-                   a->second, b->second, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     StandinThread server;
     standin = &server;
-    RatioReporter reporter;
+    RatioReporter reporter("BM_ToolLookup", "BM_ConnectAnd35RoundTrips",
+                           "lookup");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -159,39 +159,13 @@ BENCHMARK(BM_ManyClients)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the two medians' ratio after the console table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            if (r.aggregate_name == "median") {
-                medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto a = medians_.find("BM_FullLookup");
-        auto b = medians_.find("BM_PingPongFloor");
-        if (a != medians_.end() && b != medians_.end() && b->second > 0) {
-            printf("full lookup %.1f us, ping-pong floor %.1f us, ratio %.2f "
-                   "(target <= 2)\n",
-                   a->second, b->second, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     StandinThread server;
     standin = &server;
-    RatioReporter reporter;
+    RatioReporter reporter("BM_FullLookup", "BM_PingPongFloor", "full lookup");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+#include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -149,5 +151,35 @@ inline void read_exact(int fd, char *buf, size_t n) {
         exit(1);
     }
 }
+
+// The console table, then the ratio of one benchmark's median to its
+// floor's, against the target.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter(const char *measured, const char *floor, const char *label)
+        : measured_(measured), floor_(floor), label_(label) {}
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs) {
+            if (r.aggregate_name == "median") {
+                medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto a = medians_.find(measured_);
+        auto b = medians_.find(floor_);
+        if (a != medians_.end() && b != medians_.end() && b->second > 0) {
+            printf("%s %.1f us, floor %.1f us, ratio %.2f (target <= 2)\n",
+                   label_, a->second, b->second, a->second / b->second);
+        }
+    }
+
+private:
+    std::string measured_, floor_;
+    const char *label_;
+    std::map<std::string, double> medians_;
+};
 
 } // namespace kotod_bench

@@ -7,12 +7,10 @@
 #include <gtk/gtk.h>
 
 #include "bushu/args.h"
-#include "bushu/dialogs.h"
 #include "bushu/help.h"
 #include "bushu/lookup.h"
 #include "bushu/memory.h"
 #include "bushu/orbim.h"
-#include "bushu/viewer.h"
 #include "bushu/windows.h"
 #include "common/banner.h"
 #include "common/orbim_check.h"
@@ -66,14 +64,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    create_main_window();
-    create_bushu_window();
-    init_dialog();
-    init_warning_dialog();
-    for (kouho_viewer *v : {mainviewer, bsviewer}) {
-        init_gc(v);
-        refresh_buf(v);
-    }
+    create_windows();
     gtk_widget_show(toplevel);
     take_start_check(toplevel);
     send_ok();

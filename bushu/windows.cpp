@@ -230,6 +230,17 @@ void create_bushu_window() {
     gtk_widget_show_all(vbox);
 }
 
+void create_windows() {
+    create_main_window();
+    create_bushu_window();
+    init_dialog();
+    init_warning_dialog();
+    for (kouho_viewer *v : {mainviewer, bsviewer}) {
+        init_gc(v);
+        refresh_buf(v);
+    }
+}
+
 void popup_widgets() {
     gtk_window_present(GTK_WINDOW(toplevel));
 }

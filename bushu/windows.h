@@ -35,6 +35,8 @@ extern int bs_shown;
 GtkWidget *create_toplevel();
 void create_main_window();
 void create_bushu_window();
+// Both windows, the two dialogs, and both viewers in their empty state.
+void create_windows();
 
 // Shows the main window (orbim's pop-up message); hides both windows.
 void popup_widgets();

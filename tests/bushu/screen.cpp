@@ -1,42 +1,15 @@
 #include "tests/bushu/screen.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <string.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <sys/wait.h>
 
-extern char **environ;
+#include "tests/support/xuser.h"
 
 namespace bushutest {
 
-bool xdo(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    std::vector<char *> argv;
-    for (std::string &a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY,
-                                     0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, "xdotool", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using kuvtest::xdo;
 
 bool wait_until(const std::function<bool()> &cond, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -95,16 +68,7 @@ bool Screen::wait_hidden(const std::string &title, int ms) {
 }
 
 void Screen::close(Window w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] =
-        static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, w, False, NoEventMask, &ev);
-    XSync(dpy_, False);
+    kuvtest::wm_close(dpy_, w);
 }
 
 std::optional<Box> Screen::cursor_box(Window w) {

@@ -13,9 +13,6 @@
 
 namespace bushutest {
 
-// Runs xdotool with args; false when it is missing or fails.
-bool xdo(std::vector<std::string> args);
-
 // Waits for cond up to ms milliseconds, polling.
 bool wait_until(const std::function<bool()> &cond, int ms = 10000);
 

@@ -45,14 +45,7 @@ protected:
     static void SetUpTestSuite() {
         gtk_init(nullptr, nullptr);
         create_toplevel();
-        create_main_window();
-        create_bushu_window();
-        init_dialog();
-        init_warning_dialog();
-        for (kouho_viewer *v : {mainviewer, bsviewer}) {
-            init_gc(v);
-            refresh_buf(v);
-        }
+        create_windows();
         gtk_widget_show(toplevel);
         pump();
     }
