@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
 
     create_windows();
     gtk_widget_show(toplevel);
-    take_start_check(toplevel);
+    take_start_check();
     send_ok();
     gtk_main();
     return 0;

@@ -79,7 +79,7 @@ void init_communication(GtkWidget *main_window) {
                      nullptr);
 }
 
-void take_start_check(GtkWidget *) {
+void take_start_check() {
     claim(kStartCheck);
 }
 

@@ -27,7 +27,7 @@ extern Window orbim_window;
 // orbim's messages to the main window.
 void init_communication(GtkWidget *main_window);
 // Marks this instance as the running one ("_KUVBUSHU_START_CHK").
-void take_start_check(GtkWidget *main_window);
+void take_start_check();
 void send_ok();
 // Handles 2005 and 2006 on the main window; a GdkFilterFunc.
 GdkFilterReturn cb_client_event(GdkXEvent *xevent, GdkEvent *event,

@@ -226,8 +226,8 @@ kouho_viewer *create_viewer(GtkWidget *parent, const char *name,
     gtk_grid_set_row_spacing(GTK_GRID(grid), 2);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 2);
     gtk_box_pack_start(GTK_BOX(parent), grid, TRUE, TRUE, 1);
-    // The window may be realised already, so the canvas can be configured as
-    // soon as it is attached: everything it uses comes first.
+    // What the canvas's handlers use comes first: a canvas attached to a
+    // window that is realised already is configured at once.
     v->adjustment = gtk_adjustment_new(0, 0, 0, 0, 0, 0);
     g_signal_connect(v->adjustment, "value-changed",
                      G_CALLBACK(cb_scroll_changed), v);
@@ -242,9 +242,6 @@ kouho_viewer *create_viewer(GtkWidget *parent, const char *name,
     gtk_widget_set_vexpand(scrollbar, TRUE);
     gtk_grid_attach(GTK_GRID(grid), scrollbar, 1, 0, 1, 1);
 
-    v->model.pos = 0;
-    v->model.pressed = -1;
-    v->model.top = 0;
     set_pos(v, 0);
     return v;
 }

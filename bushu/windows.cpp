@@ -1,5 +1,7 @@
 #include "bushu/windows.h"
 
+#include <string>
+
 #include "bushu/dialogs.h"
 #include "bushu/help.h"
 #include "bushu/lookup.h"
@@ -110,18 +112,6 @@ void close_radical_list() {
 }
 
 } // namespace
-
-std::string entry_text(GtkWidget *entry) {
-    return gtk_kuventry_get_text(GTK_KUVENTRY(entry));
-}
-
-void entry_set_text(GtkWidget *entry, const char *euc) {
-    gtk_kuventry_set_text(GTK_KUVENTRY(entry), euc);
-}
-
-void entry_append_text(GtkWidget *entry, const char *euc) {
-    gtk_kuventry_append_text(GTK_KUVENTRY(entry), euc);
-}
 
 GtkWidget *create_toplevel() {
     GtkAccelGroup *accel = nullptr;
@@ -293,19 +283,20 @@ void cb_popup_bs(GtkWidget *, gpointer) {
 
 void cb_search(GtkWidget *, gpointer) {
     int count = spin_value(soukakuEntry);
-    std::string name = euc_head(entry_text(bushuEntry), kNameBytes);
+    std::string name =
+        euc_head(gtk_kuventry_get_text(GTK_KUVENTRY(bushuEntry)), kNameBytes);
     get_main_kouho(mainviewer, count, name.c_str());
     refresh_buf(mainviewer);
     clear_and_draw_text(mainviewer);
 }
 
 void cb_apply(GtkWidget *, gpointer) {
-    std::string text = entry_text(resultEntry);
-    if (text.empty()) {
+    const char *text = gtk_kuventry_get_text(GTK_KUVENTRY(resultEntry));
+    if (text[0] == '\0') {
         show_warning_dialog("入力文字がないまま終了します");
         return;
     }
-    send_answer_to_orbim(text.c_str());
+    send_answer_to_orbim(text);
     popdown_widgets();
 }
 
@@ -330,7 +321,8 @@ gboolean cb_main_delete(GtkWidget *, GdkEvent *, gpointer) {
 
 void cb_kouho_selected(kouho_viewer *, const char *euc) {
     if (euc != nullptr) {
-        entry_append_text(resultEntry, euc);
+        // The cursor goes to the new end.
+        gtk_kuventry_append_text(GTK_KUVENTRY(resultEntry), euc);
     }
 }
 
@@ -357,6 +349,6 @@ void cb_bushu_selected(kouho_viewer *, const char *euc) {
     if (euc == nullptr) {
         return;
     }
-    entry_set_text(bushuEntry, euc);
+    gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry), euc);
     close_radical_list();
 }

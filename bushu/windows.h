@@ -4,8 +4,6 @@
 // name and total stroke count and collected in the result entry, and the
 // radical list, where a radical is picked by its own stroke count.
 
-#include <string>
-
 #include <gtk/gtk.h>
 
 #include "bushu/viewer.h"
@@ -61,9 +59,3 @@ void cb_popdown_bs(GtkWidget *, gpointer);
 void cb_bs_help(GtkWidget *, gpointer);
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer);
 void cb_bushu_selected(kouho_viewer *v, const char *euc);
-
-// The EUC-JP text of one of the three entries, and setting or extending it
-// (the cursor goes to the end).
-std::string entry_text(GtkWidget *entry);
-void entry_set_text(GtkWidget *entry, const char *euc);
-void entry_append_text(GtkWidget *entry, const char *euc);
