@@ -3,8 +3,14 @@
 // 34, over the tool's open connection) to the viewer's display lines built.
 // In the same run, its floor: a bare peer on a Unix socket, connected to
 // afresh, answering the same 35 requests with replies of the same sizes.
+//
+// Every request is a wake-up of the server thread and one of ours. Where idle
+// CPUs are slow to wake (virtual machines) that dominates both sides and the
+// figures vary from run to run; pinned to one CPU (taskset -c 2) they measure
+// the work itself and stay put.
 
-#include <map>
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,47 +101,92 @@ private:
 
 StandinThread *standin;
 
-void BM_ToolLookup(benchmark::State &state) {
-    static bool connected = [] {
-        kotod_name = nullptr;
-        return init_kuv_connection() == 0;
-    }();
-    if (!connected) {
-        state.SkipWithError("no connection to the stand-in server");
-        return;
-    }
+// The tool's side: its connection, and the main window's viewer at its first
+// size (16-pixel kanji in 300 by 200 pixels).
+struct Tool {
+    bool connected = false;
     std::string name = utf8_to_euc_lossy(kName);
     ViewerModel m;
-    // The main window's viewer at its first size: 16-pixel kanji in 300 by
-    // 200 pixels.
-    m.metrics = ViewerMetrics::for_cell(16, 23, 0, -18);
-    m.follow_resize(300, 200);
+};
+
+Tool &tool() {
+    static Tool t = [] {
+        Tool t;
+        kotod_name = nullptr;
+        t.connected = init_kuv_connection() == 0;
+        t.m.metrics = ViewerMetrics::for_cell(16, 23, 0, -18);
+        t.m.follow_resize(300, 200);
+        return t;
+    }();
+    return t;
+}
+
+// 検索 with the name and stroke count 0: the lookup, then the lines.
+bool one_lookup(Tool &t) {
+    if (!fill_main_table(t.m.table, 0, t.name.c_str())) {
+        return false;
+    }
+    t.m.pos = 0;
+    t.m.refresh_buf();
+    benchmark::DoNotOptimize(t.m.lines.data());
+    return true;
+}
+
+void one_floor(const std::string &path, std::vector<char> &in) {
+    const Floor &f = floor_data();
+    int fd = connect_unix(path);
+    for (size_t i = 0; i < f.requests.size(); ++i) {
+        write_all(fd, f.requests[i]);
+        read_exact(fd, in.data(), f.replies[i]);
+    }
+    close(fd);
+}
+
+void BM_ToolLookup(benchmark::State &state) {
+    Tool &t = tool();
     for (auto _ : state) {
-        if (!fill_main_table(m.table, 0, name.c_str())) {
+        if (!t.connected || !one_lookup(t)) {
             state.SkipWithError(kuv_perror());
             return;
         }
-        m.pos = 0;
-        m.refresh_buf();
-        benchmark::DoNotOptimize(m.lines.data());
     }
-    state.counters["kanji"] = m.table.total;
-    state.counters["lines"] = m.line_count();
+    state.counters["kanji"] = t.m.table.total;
+    state.counters["lines"] = t.m.line_count();
 }
 
 void BM_ConnectAnd35RoundTrips(benchmark::State &state) {
-    const Floor &f = floor_data();
     std::string path = standin->root() + "/floor.sock";
     BarePeer peer(path);
     std::vector<char> in(1 << 20);
     for (auto _ : state) {
-        int fd = connect_unix(path);
-        for (size_t i = 0; i < f.requests.size(); ++i) {
-            write_all(fd, f.requests[i]);
-            read_exact(fd, in.data(), f.replies[i]);
-        }
-        close(fd);
+        one_floor(path, in);
     }
+}
+
+// Both in turns, so that a load that comes and goes on the machine weighs on
+// both alike: the median of the ratios of each pair.
+void BM_LookupOverFloor(benchmark::State &state) {
+    Tool &t = tool();
+    std::string path = standin->root() + "/floor-pairs.sock";
+    BarePeer peer(path);
+    std::vector<char> in(1 << 20);
+    std::vector<double> ratios;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        one_floor(path, in);
+        auto t1 = clock::now();
+        if (!t.connected || !one_lookup(t)) {
+            state.SkipWithError(kuv_perror());
+            return;
+        }
+        auto t2 = clock::now();
+        ratios.push_back(std::chrono::duration<double>(t2 - t1).count() /
+                         std::chrono::duration<double>(t1 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
 BENCHMARK(BM_ToolLookup)
@@ -148,6 +199,10 @@ BENCHMARK(BM_ConnectAnd35RoundTrips)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_LookupOverFloor)
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 } // namespace
 
