@@ -2,10 +2,12 @@
 
 #include <stdlib.h>
 
-#include <cstring>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "common/eucutf8.h"
+#include "common/gobj.h"
 #include "common/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
@@ -330,28 +332,25 @@ void dic_dialog(EnvUtilRecord *r, int changing) {
     struct Row {
         const char *label;
         GtkWidget *widget;
-        Browse browse;
-        bool browsed;
+        std::optional<Browse> browse; // the row's "参照", if it has one
     };
     const Row rows[] = {
-        {"辞書ファイル名：", file_entry(j.dlg_dic_file), Browse::dic, true},
-        {"頻度ファイル名：", file_entry(j.dlg_freq_file), Browse::freq, true},
-        {"辞書の優先度：", j.dlg_priority, Browse::dic, false},
-        {"辞書読み専用：", j.dlg_dic_ro, Browse::dic, false},
-        {"頻度読み専用：", j.dlg_freq_ro, Browse::dic, false},
-        {"辞書パスワード：", file_entry(j.dlg_dic_passwd), Browse::passwd,
-         true},
-        {"頻度パスワード：", file_entry(j.dlg_freq_passwd), Browse::passwd,
-         true},
-        {"辞書の種類：", j.dlg_dic_type, Browse::dic, false},
+        {"辞書ファイル名：", file_entry(j.dlg_dic_file), Browse::dic},
+        {"頻度ファイル名：", file_entry(j.dlg_freq_file), Browse::freq},
+        {"辞書の優先度：", j.dlg_priority, std::nullopt},
+        {"辞書読み専用：", j.dlg_dic_ro, std::nullopt},
+        {"頻度読み専用：", j.dlg_freq_ro, std::nullopt},
+        {"辞書パスワード：", file_entry(j.dlg_dic_passwd), Browse::passwd},
+        {"頻度パスワード：", file_entry(j.dlg_freq_passwd), Browse::passwd},
+        {"辞書の種類：", j.dlg_dic_type, std::nullopt},
     };
     int n = 0;
     for (const Row &row : rows) {
         gtk_grid_attach(GTK_GRID(grid), page_label(row.label), 0, n, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), row.widget, 1, n, 1, 1);
-        if (row.browsed) {
+        if (row.browse) {
             gtk_grid_attach(GTK_GRID(grid),
-                            browse_button(row.widget, row.browse), 2, n, 1, 1);
+                            browse_button(row.widget, *row.browse), 2, n, 1, 1);
         }
         ++n;
     }
@@ -415,9 +414,9 @@ GtkWidget *make_list(JishoPageModel &j) {
     for (GType &t : types) {
         t = G_TYPE_STRING;
     }
-    GtkListStore *store = gtk_list_store_newv(2 * kColumns, types);
-    j.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
-    g_object_unref(store);
+    auto store = kuv::GRef<GtkListStore>::adopt(
+        gtk_list_store_newv(2 * kColumns, types));
+    j.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     for (int c = 0; c < kColumns; ++c) {
         GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
             kTitles[c], gtk_cell_renderer_text_new(), "text", c, nullptr);
