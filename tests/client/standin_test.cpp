@@ -383,7 +383,14 @@ TEST_F(StandinTest, ClientsThatDoNotReadAreHeldBackNotBuffered) {
         }
         EXPECT_LT(c.bytes, most) << "the server took every request";
     }
-    EXPECT_LT(peak_rss_kib(standin_.pid()) - before, 16 * 1024);
+    // A few MiB: what each client may have buffered, and the reading that
+    // stopped. (AddressSanitizer keeps freed blocks for a while.)
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kBoundKiB = 48 * 1024;
+#else
+    constexpr long kBoundKiB = 16 * 1024;
+#endif
+    EXPECT_LT(peak_rss_kib(standin_.pid()) - before, kBoundKiB);
 
     // Every reply comes, whole and in order, once the client reads.
     std::string first;
