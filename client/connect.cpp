@@ -12,7 +12,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -103,26 +102,6 @@ int connect_wait_ms(int time_out) {
     return kt_wire::stall_ms() > 0 ? kt_wire::stall_ms() : -1;
 }
 
-// poll() for one descriptor over wait_ms in all (-1: no limit); a signal
-// does not restart the wait from the beginning.
-int poll_within(pollfd *p, int wait_ms) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until =
-        Clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
-    for (;;) {
-        int left = -1;
-        if (wait_ms >= 0) {
-            auto ms = std::chrono::ceil<std::chrono::milliseconds>(
-                until - Clock::now());
-            left = static_cast<int>(std::max<int64_t>(ms.count(), 0));
-        }
-        int r = poll(p, 1, left);
-        if (r >= 0 || errno != EINTR) {
-            return r;
-        }
-    }
-}
-
 // TCP connect() bounded by poll instead of an alarm signal, so no signal
 // disposition of the program is touched.
 bool connect_with_timeout(int fd, const sockaddr *sa, socklen_t len,
@@ -135,7 +114,11 @@ bool connect_with_timeout(int fd, const sockaddr *sa, socklen_t len,
             return false;
         }
         pollfd p{fd, POLLOUT, 0};
-        if (poll_within(&p, connect_wait_ms(time_out)) <= 0) {
+        const int wait_ms = connect_wait_ms(time_out);
+        if (kt_wire::poll_until(&p,
+                                std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(wait_ms),
+                                wait_ms < 0) <= 0) {
             return false;
         }
         int err = 0;

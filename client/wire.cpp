@@ -42,21 +42,7 @@ void abort_with(int code) {
 // the deadline.
 bool wait_for(int fd, short events) {
     pollfd p{fd, events, 0};
-    for (;;) {
-        int wait_ms = -1;
-        if (state.stall_ms > 0) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                state.deadline - Clock::now());
-            wait_ms = static_cast<int>(std::max<int64_t>(left.count(), 0));
-        }
-        int r = poll(&p, 1, wait_ms);
-        if (r > 0) {
-            return true;
-        }
-        if (r == 0 || errno != EINTR) {
-            return false;
-        }
-    }
+    return poll_until(&p, state.deadline, state.stall_ms <= 0) > 0;
 }
 
 // Both directions never block: a server that stops reading or answering
@@ -129,6 +115,21 @@ void put_bytes(const unsigned char *p, size_t n) {
 
 int stall_ms() {
     return state.stall_ms;
+}
+
+int poll_until(pollfd *p, Clock::time_point until, bool unlimited) {
+    for (;;) {
+        int wait_ms = -1;
+        if (!unlimited) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                until - Clock::now());
+            wait_ms = static_cast<int>(std::max<int64_t>(left.count(), 0));
+        }
+        int r = poll(p, 1, wait_ms);
+        if (r >= 0 || errno != EINTR) {
+            return r;
+        }
+    }
 }
 
 kt_server *current() {

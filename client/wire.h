@@ -3,9 +3,11 @@
 // Framing and connection pieces of the conversion-server client, shared by
 // its sources and open to the tests and fuzzers. Programs use kuvclient.h.
 
+#include <poll.h>
 #include <stddef.h>
 #include <stdint.h>
 
+#include <chrono>
 #include <string>
 
 #include "client/kuvclient.h"
@@ -23,6 +25,11 @@ constexpr int kDefaultStallMs = 30000;
 
 // The stall deadline set by kt_set_stall_timeout, in milliseconds.
 int stall_ms();
+
+// poll() for one descriptor until `until` (or without limit when unlimited);
+// a signal does not restart the wait. poll's result.
+int poll_until(pollfd *p, std::chrono::steady_clock::time_point until,
+               bool unlimited);
 
 // The current server; every operation makes its own one current first.
 kt_server *current();
