@@ -567,19 +567,9 @@ namespace {
 // units are read in order and none after the 0 unit.
 size_t scan_units(const kuv_wchar *in, size_t from, size_t to) {
     size_t k = from;
-    for (; to - k >= 4; k += 4) {
-        if (in[k] == 0) {
-            return k;
-        }
-        if (in[k + 1] == 0) {
-            return k + 1;
-        }
-        if (in[k + 2] == 0) {
-            return k + 2;
-        }
-        if (in[k + 3] == 0) {
-            return k + 3;
-        }
+    while (to - k >= 4 && in[k] != 0 && in[k + 1] != 0 && in[k + 2] != 0 &&
+           in[k + 3] != 0) {
+        k += 4;
     }
     while (k < to && in[k] != 0) {
         ++k;
