@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "envutil/core/settings.h"
+#include "envutil/pages/jisho_page.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/slotpages.h"
 #include "envutil/ui/marker.h"
@@ -22,7 +23,8 @@ constexpr PageRow kPages[kPageCount] = {
      kSaveKuvenvrc, false},
     {"キー", "ENVUTIL_KEY", make_key_page, nullptr, 0, false},
     {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, nullptr, 0, false},
-    {"辞書", "ENVUTIL_JISHO", make_jisho_page, nullptr, 0, false},
+    {"辞書", "ENVUTIL_JISHO", make_jisho_page, do_first_jisho_page,
+     kSaveKuvenvrc, false},
     {"環境", "ENVUTIL_KANKYO", make_kankyo_page, do_first_kankyo_page,
      kSaveFeprc, false},
     {"読込", "ENVUTIL_IMPORT", make_import_page, nullptr, 0, true},

@@ -223,22 +223,7 @@ TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
     EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
 
     kuvgui::when_shown("KuvSysEnv_Client File Selection", [&](GtkWidget *w) {
-        GtkFileChooser *chooser = GTK_FILE_CHOOSER(w);
-        gtk_file_chooser_set_current_folder(chooser, work.c_str());
-        gtk_file_chooser_set_current_name(chooser, "pick.rc");
-        // The chooser takes its folder in the background: wait for it.
-        gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-        for (;;) {
-            gchar *f = gtk_file_chooser_get_filename(chooser);
-            bool there = f != nullptr && work + "/pick.rc" == f;
-            g_free(f);
-            if (there || g_get_monotonic_time() > deadline) {
-                EXPECT_TRUE(there);
-                break;
-            }
-            g_main_context_iteration(nullptr, FALSE);
-        }
-        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+        kuvgui::accept_file(w, work + "/pick.rc");
     });
     gtk_button_clicked(GTK_BUTTON(browse));
     EXPECT_EQ(entry(*r->import_page), work + "/pick.rc");
