@@ -19,25 +19,15 @@ namespace {
 
 constexpr int kPathEntryMax = 127;
 
-int read_kuvenvrc(EnvUtilRecord *r, const char *dir, const char *name) {
-    int rc = x_fi_wr_openfile(r, dir, name);
-    // The list is new: no row is selected for them to act on.
-    for (GtkWidget *b : {r->jisho->change_button, r->jisho->delete_button}) {
-        if (b != nullptr) {
-            gtk_widget_set_sensitive(b, FALSE);
-        }
-    }
-    return rc;
-}
-
 // The key and romaji readers and writers are not in this program yet.
 int not_yet(EnvUtilRecord *, const char *, const char *) {
     return -1;
 }
 
-// In the order of the combo.
+// In the order of the combo. Showing a new dictionary list leaves the
+// dictionary page's "変更" and "削除" insensitive (its show does).
 constexpr FileKind kKinds[] = {
-    {"kuvenvrc", read_kuvenvrc, x_fi_wr_savefile, kChangeKuvenvrc},
+    {"kuvenvrc", x_fi_wr_openfile, x_fi_wr_savefile, kChangeKuvenvrc},
     {"feprc", x_fr_openfile, x_fr_savefile, kChangeFeprc},
     {"orbimrc", x_xr_openfile, x_xr_savefile, kChangeOrbimrc},
     {"fepkey", not_yet, not_yet, kChangeFepkey},

@@ -14,6 +14,8 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/pages/page.h"
+#include "envutil/pages/table.h"
 #include "envutil/startup.h"
 #include "envutil/ui/dialogs.h"
 #include "tests/envutil/gui_support.h"
@@ -154,21 +156,25 @@ TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
 }
 
 TEST_F(FileKindPages, AnImportFillsThePagesAndApplyWritesTheSystemFiles) {
-    // The dictionary page's row buttons, as that page makes them.
-    GtkWidget *change = gtk_button_new(), *del = gtk_button_new();
-    r->jisho->change_button = change;
-    r->jisho->delete_button = del;
-    g_object_ref_sink(change);
-    g_object_ref_sink(del);
+    // A row of the dictionary page selected: its 変更 and 削除 work on it.
+    envutil_build_page(r, kPageJisho);
+    JishoPageModel &j = *r->jisho;
+    GtkTreeSelection *rows =
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
+    GtkTreePath *first = gtk_tree_path_new_first();
+    gtk_tree_selection_select_path(rows, first);
+    gtk_tree_path_free(first);
+    ASSERT_TRUE(gtk_widget_get_sensitive(j.change_button));
+    save_file_flag = 0;
 
-    kuvtest::write_file(work + "/k.rc", "giji_number KANSUUJI\nforeign line\n");
+    kuvtest::write_file(work + "/k.rc", "giji_number KANSUUJI\nforeign line\n"
+                                        "setdic\tmy.dic - 7 1 0 - - 0\n");
     EXPECT_EQ(act(*r->import_page, "kuvenvrc", "k.rc"), Texts{});
     EXPECT_EQ(slot_text(r->henkan->slot[kHkGijiNumber]), "KANSUUJI");
-    EXPECT_FALSE(gtk_widget_get_sensitive(change));
-    EXPECT_FALSE(gtk_widget_get_sensitive(del));
-    r->jisho->change_button = r->jisho->delete_button = nullptr;
-    g_object_unref(change);
-    g_object_unref(del);
+    ASSERT_EQ(j.list.size(), 1u);
+    EXPECT_EQ(j.list[0][0], "my.dic");
+    EXPECT_FALSE(gtk_widget_get_sensitive(j.change_button));
+    EXPECT_FALSE(gtk_widget_get_sensitive(j.delete_button));
 
     // The environment page has never been shown, and still its file is
     // marked.
