@@ -355,33 +355,32 @@ std::string fepkey_custom_merge(std::string_view source,
     // The rest of a line longer than a piece goes where its start went.
     bool in_line = false, copying = false;
     while (rd.next(text, raw)) {
-        if (in_line) {
-            if (copying) {
-                out.append(raw);
+        if (!in_line) {
+            copying = false;
+            EnvTokens<1> w = env_split<1>(text);
+            if (w.count == 0) {
+                out += '\n';
+            } else if (text.substr(0, 6) == ";Style") {
+                out += ";Style ";
+                out += base_file;
+                out += ' ';
+                out += kChanged;
+                out += '\n';
+            } else if (w[0][0] == ';') {
+                copying = true;
+            } else if (int f = func_index(w[0]);
+                       f >= 0 && !keylist[f].empty()) {
+                out += std::string(funclist[f].keyword) + "\t\t\t" +
+                       written_keys(keylist[f]) + "\n";
+                written[f] = true;
             }
-            in_line = !rd.line_ended();
-            continue;
         }
-        copying = false;
-        EnvTokens<1> w = env_split<1>(text);
-        if (w.count == 0) {
-            out += '\n';
-        } else if (text.substr(0, 6) == ";Style") {
-            out += ";Style ";
-            out += base_file;
-            out += ' ';
-            out += kChanged;
-            out += '\n';
-        } else if (w[0][0] == ';') {
+        if (copying) {
             out.append(raw);
-            copying = true;
-        } else if (int f = func_index(w[0]); f >= 0 && !keylist[f].empty()) {
-            out += std::string(funclist[f].keyword) + "\t\t\t" +
-                   written_keys(keylist[f]) + "\n";
-            written[f] = true;
         }
         in_line = !rd.line_ended();
-        if (copying && !in_line && (out.empty() || out.back() != '\n')) {
+        // The source's last line may lack its line feed.
+        if (copying && !in_line && out.back() != '\n') {
             out += '\n';
         }
     }
