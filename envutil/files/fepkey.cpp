@@ -260,12 +260,17 @@ std::string shown_key(std::string_view word) {
     return in;
 }
 
+// Each key in its written form followed by a blank; a key the table cannot
+// write is left out, one written already (another name of its code) too.
 std::string written_keys(const std::string &binding) {
     std::string out;
+    std::vector<std::string> done;
     for (std::string_view key : split_keys(binding)) {
         std::string in(key), w;
-        if (cvt_key_binding(w, in, kTextBuf, 0) > 0) {
+        if (cvt_key_binding(w, in, kTextBuf, 0) > 0 &&
+            std::find(done.begin(), done.end(), w) == done.end()) {
             out += w + " ";
+            done.push_back(std::move(w));
         }
     }
     return out;
@@ -534,6 +539,42 @@ int conv_Changetable_to_prop(std::vector<unsigned char> &out, int count,
         }
     }
     return static_cast<int>(out.size()) - 1;
+}
+
+int key_style_from_orbim(KeyModel &m, int code, int base, int valid) {
+    static constexpr int kReadyMade[] = {55, 49, 61, 64}; // styles 1-4
+    for (int id = 1; id <= 4; ++id) {
+        if (code == kReadyMade[id - 1]) {
+            select_style = id;
+            m.current_style = fepkeylist[id].label;
+            set_active(m, id);
+            show(m);
+            return code;
+        }
+    }
+    if (code == 50) {
+        return key_style_code(
+            m.style_id >= 1 && m.style_id <= 4 ? m.style_id : kCustomStyle);
+    }
+    if (code != 57) {
+        return code;
+    }
+    if (valid == 1) {
+        if (base == 50 || base == 51 || base == 57) {
+            select_style = 0;
+        }
+        for (int id = 1; id <= 4; ++id) {
+            if (base == kReadyMade[id - 1]) {
+                select_style = id;
+            }
+        }
+        m.current_style = fepkeylist[select_style].label;
+        m.base_label = fepkeylist[select_style].label;
+        m.custom_sensitive = true;
+        m.style_id = kCustomStyle;
+        show(m);
+    }
+    return 57;
 }
 
 KeyEndMessage key_end_message(const KeyModel &m) {

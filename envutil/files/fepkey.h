@@ -130,6 +130,14 @@ int keyset(const std::vector<std::string> &lines, int count);
 int conv_Changetable_to_prop(std::vector<unsigned char> &out, int count,
                              const char *path);
 
+// What a key-style code from orbim does to the key page: 55, 49, 61 and 64
+// announce a ready-made style (select_style 1-4, shown and chosen); 50 the
+// default key file, which leaves the page as it is; 57 a customisation,
+// with the base style code and the valid flag of the key property (shown
+// when valid). Returns the code that Cancel sends back later
+// (kystyle_orbim): the code itself, or for 50 that of the chosen style.
+int key_style_from_orbim(KeyModel &m, int code, int base, int valid);
+
 // What x_fi_fk_end tells orbim: the style code and, for a customisation,
 // the payload (empty for a ready-made style).
 struct KeyEndMessage {

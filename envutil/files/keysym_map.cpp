@@ -135,6 +135,18 @@ void append_name(std::string &list, std::string_view name, std::size_t max) {
     list.append(name);
 }
 
+// default_key_name of every code, built once (empty above 127).
+const std::vector<std::string> &default_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v(kKeyCodes);
+        for (int c = 0; c < 128; ++c) {
+            v[c] = default_key_name(c);
+        }
+        return v;
+    }();
+    return names;
+}
+
 enum class LoadState { not_loaded, loaded, failed };
 
 LoadState load_state = LoadState::not_loaded;
@@ -187,7 +199,6 @@ KeyNumber read_key_number(std::string_view t) {
 
 int KeyCodeTable::load(std::string_view bytes, const std::string &path) {
     keys_.clear();
-    std::vector<std::string> collected(kKeyCodes);
     EnvPieceReader rd(bytes);
     std::string_view line, raw;
     int lineno = 0;
@@ -239,7 +250,6 @@ int KeyCodeTable::load(std::string_view bytes, const std::string &path) {
             continue;
         }
         keys_.push_back({static_cast<int>(code), sym, mask, std::string(name)});
-        append_name(collected[code], name, kCollectMax);
         if (keys_.size() == kMaxDeclaredKeys) {
             fprintf(stderr, "In cvt file \"%s\", max line is %d.", file,
                     kMaxDeclaredKeys);
@@ -247,45 +257,57 @@ int KeyCodeTable::load(std::string_view bytes, const std::string &path) {
         }
     }
 
-    // The names table: the default name, then the declared names, each
-    // part within 127 bytes; all texts in one block.
-    std::vector<std::string> text(kKeyCodes);
-    std::size_t total = 0;
-    for (int c = 0; c < kKeyCodes; ++c) {
-        text[c] = default_key_name(c);
-        std::string declared;
-        std::vector<std::string_view> ns = words(collected[c], kCollectMax);
-        for (std::string_view n : ns) {
-            append_name(declared, n, kNameMax);
-        }
-        if (!declared.empty()) {
-            if (!text[c].empty()) {
-                text[c] += ' ';
-            }
-            text[c] += declared;
-        }
-        total += text[c].size() + 1;
+    // The names table: the default name, then the declared names of the
+    // code in file order, each part within 127 bytes. The texts of codes
+    // with declared names are in one block; the others are the default
+    // names themselves.
+    std::vector<std::size_t> order(keys_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
     }
-    block_.reset(new (std::nothrow) char[total]);
+    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) {
+        return keys_[a].code < keys_[b].code;
+    });
+    std::vector<std::pair<int, std::string>> declared; // code, its part
+    for (std::size_t i = 0; i < order.size();) {
+        int code = keys_[order[i]].code;
+        std::string collected, part;
+        for (; i < order.size() && keys_[order[i]].code == code; ++i) {
+            append_name(collected, keys_[order[i]].name, kCollectMax);
+        }
+        for (std::string_view n : words(collected, kCollectMax)) {
+            append_name(part, n, kNameMax);
+        }
+        declared.emplace_back(code, std::move(part));
+    }
+    std::size_t total = 0;
+    for (const auto &[code, part] : declared) {
+        total += default_names()[code].size() + 1 + part.size() + 1;
+    }
+    block_.reset(new (std::nothrow) char[total + 1]);
     if (!block_) {
         fprintf(stderr, "allocation of buffer for cvt_func_tbl");
         keys_.clear();
-        names_.clear();
+        names_ = {};
         return -1;
     }
-    names_.assign(kKeyCodes, {});
-    char *p = block_.get();
     for (int c = 0; c < kKeyCodes; ++c) {
-        std::copy(text[c].begin(), text[c].end(), p);
-        p[text[c].size()] = '\0';
-        names_[c] = std::string_view(p, text[c].size());
-        p += text[c].size() + 1;
+        names_[c] = default_names()[c];
+    }
+    char *p = block_.get();
+    for (const auto &[code, part] : declared) {
+        const std::string &def = default_names()[code];
+        std::string t = def.empty() ? part : def + " " + part;
+        std::copy(t.begin(), t.end(), p);
+        p[t.size()] = '\0';
+        names_[code] = std::string_view(p, t.size());
+        p += t.size() + 1;
     }
     return static_cast<int>(keys_.size());
 }
 
 std::string_view KeyCodeTable::names(int code) const {
-    if (code < 0 || static_cast<std::size_t>(code) >= names_.size()) {
+    if (code < 0 || code >= kKeyCodes) {
         return {};
     }
     return names_[code];

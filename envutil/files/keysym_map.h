@@ -16,6 +16,7 @@
 // again, and every conversion then drops its keys. Complaints about the file
 // go to standard error, one per bad line.
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -76,7 +77,7 @@ public:
 private:
     std::vector<DeclaredKey> keys_;
     std::unique_ptr<char[]> block_;
-    std::vector<std::string_view> names_;
+    std::array<std::string_view, kKeyCodes> names_{};
 };
 
 // Loads the process-wide table from the fixed path: the number of declared

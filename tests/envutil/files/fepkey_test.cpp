@@ -326,6 +326,33 @@ TEST_F(FepkeyTest, BindingsFromOrbim) {
     EXPECT_EQ(keylist[fn("codelist")], "old"); // beyond the first four
 }
 
+TEST_F(FepkeyTest, StylesAnnouncedByOrbim) {
+    struct Case {
+        int code, base, valid;
+        int id, back, select;
+        const char *current, *base_label;
+    } cases[] = {
+        {61, 0, 0, 3, 61, 3, "ＭＳ−ＩＭＥ風", "なし"},
+        {50, 0, 0, 3, 61, 3, "ＭＳ−ＩＭＥ風", "なし"}, // the page stays
+        {57, 49, 1, 5, 57, 2, "ＡＴＯＫ風", "ＡＴＯＫ風"},
+        {50, 0, 0, 5, 51, 2, "ＡＴＯＫ風", "ＡＴＯＫ風"},
+        {57, 50, 1, 5, 57, 0, "Ｋｕｖ", "Ｋｕｖ"},
+        {57, 99, 1, 5, 57, 0, "Ｋｕｖ", "Ｋｕｖ"}, // unknown base: kept
+        {55, 0, 0, 1, 55, 1, "Ｋｕｖ", "Ｋｕｖ"},
+        {57, 64, 0, 1, 57, 1, "Ｋｕｖ", "Ｋｕｖ"}, // not valid: nothing shown
+    };
+    select_style = 0;
+    for (const Case &c : cases) {
+        EXPECT_EQ(key_style_from_orbim(m, c.code, c.base, c.valid), c.back)
+            << c.code << " " << c.base;
+        EXPECT_EQ(m.style_id, c.id) << c.code << " " << c.base;
+        EXPECT_EQ(select_style, c.select) << c.code << " " << c.base;
+        EXPECT_EQ(m.current_style, c.current) << c.code << " " << c.base;
+        EXPECT_EQ(m.base_label, c.base_label) << c.code << " " << c.base;
+    }
+    EXPECT_TRUE(m.custom_sensitive);
+}
+
 // Every shipped key file names its own style and binds only keys that the
 // shipped table can write back.
 TEST_F(FepkeyTest, ShippedKeyFiles) {
