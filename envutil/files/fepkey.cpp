@@ -541,6 +541,34 @@ int conv_Changetable_to_prop(std::vector<unsigned char> &out, int count,
     return static_cast<int>(out.size()) - 1;
 }
 
+std::vector<int> key_conflicts(int f, std::string_view binding) {
+    std::vector<int> out;
+    if (f < 0 || f >= kFuncCount) {
+        return out;
+    }
+    std::vector<int> codes;
+    for (std::string_view key : split_keys(binding)) {
+        if (int c = key_code_of(key); c >= 0) {
+            codes.push_back(c);
+        }
+    }
+    std::string_view modes = funclist[f].modes;
+    for (int g = 0; g < kFuncCount && !codes.empty(); ++g) {
+        std::string_view other = funclist[g].modes;
+        if (g == f || other.find_first_of(modes) == std::string_view::npos) {
+            continue;
+        }
+        for (std::string_view key : split_keys(keylist[g])) {
+            int c = key_code_of(key);
+            if (std::find(codes.begin(), codes.end(), c) != codes.end()) {
+                out.push_back(g);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 int key_style_from_orbim(KeyModel &m, int code, int base, int valid) {
     static constexpr int kReadyMade[] = {55, 49, 61, 64}; // styles 1-4
     for (int id = 1; id <= 4; ++id) {

@@ -130,6 +130,11 @@ int keyset(const std::vector<std::string> &lines, int count);
 int conv_Changetable_to_prop(std::vector<unsigned char> &out, int count,
                              const char *path);
 
+// The other functions that work in one of the input modes of function f
+// and have one of the keys of binding in theirs (compared by code), in
+// funclist order.
+std::vector<int> key_conflicts(int f, std::string_view binding);
+
 // What a key-style code from orbim does to the key page: 55, 49, 61 and 64
 // announce a ready-made style (select_style 1-4, shown and chosen); 50 the
 // default key file, which leaves the page as it is; 57 a customisation,

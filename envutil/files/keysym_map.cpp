@@ -6,6 +6,7 @@
 #include <new>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include "common/kuvroot.h"
 #include "envutil/files/linereader.h"
@@ -427,6 +428,97 @@ int cvt_key_binding(std::string &out, std::string &in, std::size_t size,
         out.pop_back();
     }
     return static_cast<int>(out.size());
+}
+
+int key_code_of(std::string_view key) {
+    const KeyCodeTable *t = keymap();
+    if (t == nullptr) {
+        return -1;
+    }
+    KeyNumber n = read_key_number(key);
+    if (n.kind == KeyNumber::code) {
+        return n.value;
+    }
+    return n.kind == KeyNumber::none ? t->lookup(key) : -1;
+}
+
+std::string key_text_of(unsigned long keysym, unsigned mask) {
+    mask &= 0x01 | 0x04 | 0x08;
+    switch (keysym) {
+    case XK_Shift_L:
+    case XK_Shift_R:
+    case XK_Control_L:
+    case XK_Control_R:
+    case XK_Caps_Lock:
+    case XK_Shift_Lock:
+    case XK_Meta_L:
+    case XK_Meta_R:
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Super_L:
+    case XK_Super_R:
+    case XK_Hyper_L:
+    case XK_Hyper_R:
+    case XK_Num_Lock:
+    case XK_ISO_Level3_Shift:
+    case XK_Mode_switch:
+        return {};
+    case XK_ISO_Left_Tab: // what Shift and Tab give
+        keysym = XK_Tab;
+        break;
+    default:
+        break;
+    }
+    if (const KeyCodeTable *t = keymap()) {
+        for (const DeclaredKey &k : t->declared()) {
+            if (k.keysym == keysym && k.mask == mask) {
+                return k.name;
+            }
+        }
+    }
+    int code = -1;
+    switch (keysym) {
+    case XK_Return:
+    case XK_KP_Enter:
+        code = 13;
+        break;
+    case XK_Tab:
+        code = 9;
+        break;
+    case XK_BackSpace:
+        code = 8;
+        break;
+    case XK_Escape:
+        code = 27;
+        break;
+    case XK_Delete:
+        code = 127;
+        break;
+    default:
+        if (keysym >= 0x20 && keysym <= 0x7e) {
+            code = static_cast<int>(keysym);
+        }
+        break;
+    }
+    if (code >= 0 && (mask & 0x08) == 0) {
+        // Ctrl with a letter or one of @[\]^_ gives a control code; the
+        // shifted character already is the key symbol.
+        if ((mask & 0x04) != 0 && code >= 0x40 && code <= 0x7e) {
+            return default_key_name(code & 0x1f);
+        }
+        if ((mask & 0x04) == 0 || code < 0x20) {
+            return default_key_name(code);
+        }
+    }
+    std::string text;
+    for (const KeyModifier &m :
+         {key_modifiers[0], key_modifiers[2], key_modifiers[3]}) {
+        if (mask & m.mask) {
+            text += std::string(m.name) + "|";
+        }
+    }
+    const char *name = XKeysymToString(keysym);
+    return name ? text + name : std::string();
 }
 
 std::vector<std::string_view> split_keys(std::string_view binding) {

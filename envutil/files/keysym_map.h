@@ -98,6 +98,18 @@ const KeyCodeTable *keymap();
 int cvt_key_binding(std::string &out, std::string &in, std::size_t size,
                     int direction);
 
+// The code of one key text of a binding (a number, or a name the
+// process-wide table declares), or -1.
+int key_code_of(std::string_view key);
+
+// How a key press is written in a binding: the name the table declares for
+// the key symbol with exactly these modifiers (X's masks: Shift 1, Ctrl 4,
+// Meta 8; other bits are left out), else the name of the ASCII code the key
+// gives ("^M" for Return, "0x20" for the space bar, "^A" for Ctrl and a,
+// "a"), else the key symbol's name behind its modifier prefixes. "" for a
+// modifier key alone, which is no key of a binding.
+std::string key_text_of(unsigned long keysym, unsigned mask);
+
 // The keys of a binding: its blank- or tab-separated words.
 std::vector<std::string_view> split_keys(std::string_view binding);
 

@@ -326,6 +326,20 @@ TEST_F(FepkeyTest, BindingsFromOrbim) {
     EXPECT_EQ(keylist[fn("codelist")], "old"); // beyond the first four
 }
 
+// Another function of the same input modes already uses a key: by code,
+// whatever name either binding gives it.
+TEST_F(FepkeyTest, ConflictsInTheSameModes) {
+    keylist[fn("kakutei")] = "^M Return";   // modes 0125
+    keylist[fn("select_select")] = "^M";    // 4 only
+    keylist[fn("jikouho")] = "Henkan_Mode"; // 0
+    keylist[fn("send_string")] = "^J";      // 012
+    std::vector<int> got = key_conflicts(fn("henkan"), "0x0d 0x80 ^J");
+    EXPECT_EQ(got, (std::vector<int>{fn("send_string"), fn("kakutei")}));
+    EXPECT_EQ(key_conflicts(fn("kakutei"), "Return").size(), 0u); // itself
+    EXPECT_EQ(key_conflicts(fn("next_select"), "015"),
+              (std::vector<int>{fn("select_select")}));
+}
+
 TEST_F(FepkeyTest, StylesAnnouncedByOrbim) {
     struct Case {
         int code, base, valid;

@@ -1,6 +1,8 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include "envutil/files/keysym_map.h"
 #include "tests/support/kuvtest.h"
 
@@ -180,6 +182,36 @@ TEST_F(KeymapTest, FixedPathAndFailedLoad) {
     keymap_forget_for_testing();
     EXPECT_EQ(init_keymap(), 1);
     EXPECT_EQ(cvt("^M", 1), "^M Return");
+}
+
+// What a captured key press writes into the key-change entry.
+TEST_F(KeymapTest, KeyPressTexts) {
+    load("Shift|Tab 0xF1\nCtrl|Return 0x132\nLeft 0xA2\nShift|Left 0xE2\n");
+    struct Case {
+        unsigned long keysym;
+        unsigned mask;
+        const char *text;
+    } cases[] = {
+        {XK_Left, 0, "Left"},
+        {XK_Left, 0x01, "Shift|Left"},
+        {XK_Left, 0x01 | 0x10, "Shift|Left"}, // Num Lock is no modifier
+        {XK_ISO_Left_Tab, 0x01, "Shift|Tab"},
+        {XK_Tab, 0, "^I"},
+        {XK_Return, 0, "^M"},
+        {XK_Return, 0x04, "Ctrl|Return"},
+        {XK_space, 0, "0x20"},
+        {XK_a, 0x04, "^A"},
+        {XK_A, 0x05, "^A"},
+        {XK_bracketleft, 0x04, "^["},
+        {XK_A, 0x01, "A"},
+        {XK_a, 0x08, "Meta|a"},
+        {XK_F5, 0x04, "Ctrl|F5"}, // not in the table: refused on OK
+        {XK_Shift_L, 0x01, ""},
+        {XK_Control_R, 0, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(key_text_of(c.keysym, c.mask), c.text) << c.text;
+    }
 }
 
 // The table this product ships: it loads without a complaint and covers the
