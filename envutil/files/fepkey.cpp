@@ -6,11 +6,11 @@
 
 #include <sys/stat.h>
 
+#include "envutil/core/locations.h"
+#include "envutil/core/record.h"
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/keysym_map.h"
 #include "envutil/files/linereader.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 const FuncEntry funclist[kFuncCount + 1] = {
     {"send_string", "文字列送付", "012"},                          // 1
@@ -178,7 +178,6 @@ KeyBindings accepted_keylist;
 int key_custom_accepted = 0;
 std::string current_fepkey_path;
 int select_style = 0;
-KeyPageView key_page_view;
 
 namespace {
 
@@ -192,9 +191,9 @@ constexpr std::string_view kChanged = "\xa1\xdc\xca\xd1\xb9\xb9";
 // keylist holds what orbim sent last, not the bindings of a key file.
 bool keylist_from_orbim = false;
 
-void show(KeyModel &m) {
-    if (key_page_view.show) {
-        key_page_view.show(m);
+void show(EnvUtilRecord *r) {
+    if (file_page_view.show_key) {
+        file_page_view.show_key(r);
     }
 }
 
@@ -294,7 +293,6 @@ int key_style_code(int id) {
 
 void fepkey_radio_button_set_active(KeyModel &m, int id) {
     set_active(m, id);
-    show(m);
 }
 
 std::string fepkey_detect_style(KeyModel &m, std::string_view bytes) {
@@ -415,7 +413,7 @@ int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     fepkey_detect_style(*r->key, bytes);
-    show(*r->key);
+    show(r);
     return 0;
 }
 
@@ -432,9 +430,9 @@ int x_fk_custom_readfile(EnvUtilRecord *r, const char *dir, const char *name,
         read_whole_file(path, bytes) != ReadResult::ok) {
         return -1;
     }
-    fepkey_parse_bindings(detect ? r->key : nullptr, bytes);
+    fepkey_parse_bindings(detect ? r->key.get() : nullptr, bytes);
     if (detect) {
-        show(*r->key);
+        show(r);
     }
     return 0;
 }
@@ -456,7 +454,7 @@ int x_fi_fk_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     m.current_style = style.label;
-    show(m);
+    show(r);
     return 0;
 }
 
@@ -490,7 +488,7 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
         return -1;
     }
     m.current_style = base->label;
-    show(m);
+    show(r);
     return 0;
 }
 
@@ -569,14 +567,15 @@ std::vector<int> key_conflicts(int f, std::string_view binding) {
     return out;
 }
 
-int key_style_from_orbim(KeyModel &m, int code, int base, int valid) {
+int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid) {
+    KeyModel &m = *r->key;
     static constexpr int kReadyMade[] = {55, 49, 61, 64}; // styles 1-4
     for (int id = 1; id <= 4; ++id) {
         if (code == kReadyMade[id - 1]) {
             select_style = id;
             m.current_style = fepkeylist[id].label;
             set_active(m, id);
-            show(m);
+            show(r);
             return code;
         }
     }
@@ -600,7 +599,7 @@ int key_style_from_orbim(KeyModel &m, int code, int base, int valid) {
         m.base_label = fepkeylist[select_style].label;
         m.custom_sensitive = true;
         m.style_id = kCustomStyle;
-        show(m);
+        show(r);
     }
     return 57;
 }

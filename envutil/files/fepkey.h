@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "envutil/core/models.h"
+
 struct EnvUtilRecord;
-typedef struct _GtkWidget GtkWidget;
-typedef struct _GSList GSList;
 
 // One bindable function: keyword of the key files, label, and the digits of
 // the input modes it works in (0 after conversion, 1 before, 2 clause
@@ -70,35 +70,6 @@ extern std::string current_fepkey_path;
 // The style id orbim last announced (0 at start).
 extern int select_style;
 
-// The key page model. The values are what the page shows; the page keeps
-// style_id in step with its radio buttons, and shows the rest when the
-// files layer asks it to (key_page_view).
-struct KeyModel {
-    std::string current_style;       // label of the style in force
-    int style_id = 1;                // of the active radio button, 1-5
-    bool custom_sensitive = false;   // fifth button, caption and base label
-    std::string base_label = "なし"; // base style of a customisation
-    std::string base_text;           // style the customize dialog started from
-
-    GtkWidget *current_label = nullptr;
-    std::array<GtkWidget *, 5> radio{}; // in creation order
-    GSList *group = nullptr;            // the toolkit's list, last first
-    GtkWidget *base_caption = nullptr;
-    GtkWidget *base_label_widget = nullptr;
-    // The dialogs' widgets while they are open.
-    GtkWidget *function_list = nullptr;
-    GtkWidget *key_entry = nullptr;
-    GtkWidget *change_button = nullptr;
-    GtkWidget *key_change_window = nullptr;
-};
-
-// How the files layer has the key page show its model; null while the
-// page is not built.
-struct KeyPageView {
-    void (*show)(KeyModel &m) = nullptr;
-};
-extern KeyPageView key_page_view;
-
 // Detects the style of the key file dir + name (or, when it is missing, the
 // key file beside the feprc in force) and shows it. 0, or -1 when it cannot
 // be opened or is a directory.
@@ -114,8 +85,8 @@ int x_fi_fk_savefile(EnvUtilRecord *r, const char *dir, const char *name);
 // last read.
 int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
                             const char *name);
-// Activates the radio button of a style id: 2-5 the second to fifth, any
-// other the first.
+// Chooses the radio button of a style id: 2-5 the second to fifth, any
+// other the first. The page shows it when the model is next shown.
 void fepkey_radio_button_set_active(KeyModel &m, int id);
 
 // Fills keylist from the binding lines orbim sent: clears the first count
@@ -141,7 +112,7 @@ std::vector<int> key_conflicts(int f, std::string_view binding);
 // with the base style code and the valid flag of the key property (shown
 // when valid). Returns the code that Cancel sends back later
 // (kystyle_orbim): the code itself, or for 50 that of the chosen style.
-int key_style_from_orbim(KeyModel &m, int code, int base, int valid);
+int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid);
 
 // What x_fi_fk_end tells orbim: the style code and, for a customisation,
 // the payload (empty for a ready-made style).

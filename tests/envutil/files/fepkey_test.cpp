@@ -28,8 +28,6 @@ class FepkeyTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        r.key = &m;
-        key_page_view = KeyPageView{};
         fepkey_parse_bindings(nullptr, ""); // nothing from orbim either
         accepted_keylist = KeyBindings{};
         key_custom_accepted = 0;
@@ -50,7 +48,7 @@ protected:
                                   name);
     }
 
-    KeyModel m;
+    KeyModel &m = *r.key;
 };
 
 TEST_F(FepkeyTest, FunctionTable) {
@@ -104,7 +102,7 @@ TEST_F(FepkeyTest, OpenDetectsAndShows) {
     int shown = 0;
     static int *counter;
     counter = &shown;
-    key_page_view.show = [](KeyModel &) { ++*counter; };
+    file_page_view.show_key = [](EnvUtilRecord *) { ++*counter; };
     EXPECT_EQ(x_fk_openfile(&r, deflib_path.c_str(), "fepkey"), -1);
     EXPECT_EQ(current_fepkey_path, deflib_path + "fepkey");
     // A missing key file is looked for beside the feprc in force; in the
@@ -142,14 +140,13 @@ TEST_F(FepkeyTest, ReadingBindings) {
     EXPECT_EQ(m.style_id, 5);
 
     // Without detection the style stays; elsewhere the name is whole.
-    KeyModel fresh;
-    r.key = &fresh;
+    m = KeyModel{};
     install(deflib_path, "fepkey.egg", ";Style fepkey.egg\nkill ^K\n");
     ASSERT_EQ(x_fk_custom_readfile(&r, deflib_path.c_str(), "fepkey.egg", 0),
               0);
     EXPECT_EQ(keylist[fn("henkan")], "");
     EXPECT_EQ(keylist[fn("kill")], "^K");
-    EXPECT_EQ(fresh.style_id, 1);
+    EXPECT_EQ(m.style_id, 1);
     EXPECT_EQ(x_fk_custom_readfile(&r, deflib_path.c_str(), "nofile", 0), -1);
 }
 
@@ -357,7 +354,7 @@ TEST_F(FepkeyTest, StylesAnnouncedByOrbim) {
     };
     select_style = 0;
     for (const Case &c : cases) {
-        EXPECT_EQ(key_style_from_orbim(m, c.code, c.base, c.valid), c.back)
+        EXPECT_EQ(key_style_from_orbim(&r, c.code, c.base, c.valid), c.back)
             << c.code << " " << c.base;
         EXPECT_EQ(m.style_id, c.id) << c.code << " " << c.base;
         EXPECT_EQ(select_style, c.select) << c.code << " " << c.base;

@@ -2,8 +2,9 @@
 
 // The page models that the settings files of the conversion environment and
 // the front end fill: conversion, input and display, learning, dictionary and
-// environment. Plain data; the widget pointers are opaque here and set by the
-// pages when they build their widgets. All texts are EUC-JP.
+// environment, and the key page. Plain data; the widget pointers are opaque
+// here and set by the pages when they build their widgets. All texts are
+// EUC-JP.
 
 #include <array>
 #include <cstddef>
@@ -11,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "envutil/settings.h"
+#include "envutil/core/settings.h"
 
 struct EnvUtilRecord;
 typedef struct _GtkAdjustment GtkAdjustment;
+typedef struct _GSList GSList;
 
 // Every value of the settings files holds at most this many bytes.
 inline constexpr std::size_t kValueMax = 1023;
@@ -113,6 +115,28 @@ struct JishoPageModel {
     GtkWidget *dlg_dic_type = nullptr;
 };
 
+// Key page. The values are what the page shows; its labels are UTF-8, as
+// GTK shows them. The page keeps style_id in step with its radio buttons
+// and shows the rest when the files layer asks it to (show_key).
+struct KeyModel {
+    std::string current_style;       // label of the style in force
+    int style_id = 1;                // of the active radio button, 1-5
+    bool custom_sensitive = false;   // fifth button, caption and base label
+    std::string base_label = "なし"; // base style of a customisation
+    std::string base_text;           // style the customize dialog started from
+
+    GtkWidget *current_label = nullptr;
+    std::array<GtkWidget *, 5> radio{}; // in creation order
+    GSList *group = nullptr;            // the toolkit's list, last first
+    GtkWidget *base_caption = nullptr;
+    GtkWidget *base_label_widget = nullptr;
+    // The dialogs' widgets while they are open.
+    GtkWidget *function_list = nullptr;
+    GtkWidget *key_entry = nullptr;
+    GtkWidget *change_button = nullptr;
+    GtkWidget *key_change_window = nullptr;
+};
+
 // Environment page: the values of feprc that belong to no other page.
 struct KankyoModel {
     GtkWidget *server_entry = nullptr;
@@ -145,12 +169,6 @@ void nyuryoku_set_initial(NyuryokuModel &m);
 void gakusyu_set_initial(GakusyuModel &m);
 void kankyo_set_initial(KankyoModel &m);
 
-// Makes the five models of the record that do not exist yet, with their
-// construction values. They live for the rest of the run; tests give them
-// back with free_file_models.
-void ensure_file_models(EnvUtilRecord *r);
-void free_file_models(EnvUtilRecord *r);
-
 // What a widget would make of a model value: the value of the row a combo
 // shows for it (the first row when none matches), the state of a check
 // ("TRUE" when the text begins with T or t), and the text of a spin button
@@ -173,6 +191,7 @@ struct FilePageView {
     void (*show_gakusyu)(EnvUtilRecord *r, int first, int last) = nullptr;
     void (*show_jisho)(EnvUtilRecord *r) = nullptr;
     void (*show_kankyo)(EnvUtilRecord *r) = nullptr;
+    void (*show_key)(EnvUtilRecord *r) = nullptr;
     void (*pull_henkan)(EnvUtilRecord *r) = nullptr;
     void (*pull_nyuryoku)(EnvUtilRecord *r) = nullptr;
     void (*pull_gakusyu)(EnvUtilRecord *r) = nullptr;
