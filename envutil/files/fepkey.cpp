@@ -607,7 +607,7 @@ int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid) {
 KeyEndMessage key_end_message(const KeyModel &m) {
     KeyEndMessage msg;
     if (m.style_id >= 1 && m.style_id <= 4) {
-        msg.code = key_style_code(m.style_id);
+        msg.id = m.style_id;
         return msg;
     }
     int id = kCustomStyle;
@@ -623,6 +623,6 @@ KeyEndMessage key_end_message(const KeyModel &m) {
     }
     msg.length =
         conv_Changetable_to_prop(msg.payload, kFuncCount, path.c_str());
-    msg.code = key_style_code(id);
+    msg.id = id;
     return msg;
 }

@@ -114,10 +114,10 @@ std::vector<int> key_conflicts(int f, std::string_view binding);
 // (kystyle_orbim): the code itself, or for 50 that of the chosen style.
 int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid);
 
-// What x_fi_fk_end tells orbim: the style code and, for a customisation,
-// the payload (empty for a ready-made style).
+// What x_fi_fk_end tells orbim: the style id whose code goes and, for a
+// customisation, the payload (empty for a ready-made style).
 struct KeyEndMessage {
-    int code = 0;
+    int id = 0;
     std::vector<unsigned char> payload;
     int length = 0;
 };

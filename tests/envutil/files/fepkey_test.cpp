@@ -282,7 +282,7 @@ TEST_F(FepkeyTest, PayloadOfOneBinding) {
 TEST_F(FepkeyTest, WhatOrbimIsTold) {
     m.style_id = 2;
     KeyEndMessage a = key_end_message(m);
-    EXPECT_EQ(a.code, 49);
+    EXPECT_EQ(key_style_code(a.id), 49);
     EXPECT_TRUE(a.payload.empty());
     // A customisation based on "Ｋｕｖ" goes as the default key file, with
     // the user's file named when there is one.
@@ -290,14 +290,14 @@ TEST_F(FepkeyTest, WhatOrbimIsTold) {
     m.base_label = "Ｋｕｖ";
     keylist[fn("henkan")] = "^M";
     KeyEndMessage b = key_end_message(m);
-    EXPECT_EQ(b.code, 50);
+    EXPECT_EQ(key_style_code(b.id), 50);
     std::string head = "%RKFILE " + deflib_path + "fepkey";
     EXPECT_EQ(std::string(b.payload.begin(), b.payload.begin() + head.size()),
               head);
     install(homedir_path, "fepkey", "");
     m.base_label = "ＥＧＧ風";
     KeyEndMessage c = key_end_message(m);
-    EXPECT_EQ(c.code, 64);
+    EXPECT_EQ(key_style_code(c.id), 64);
     EXPECT_EQ(std::string(c.payload.begin(), c.payload.end()),
               std::string("%RKFILE ") + homedir_path + "fepkey" + '\0' +
                   "henkan ^M" + '\0');
