@@ -1,8 +1,10 @@
 // A key file: read its bindings, write it as a customisation, read that,
-// and so on. From the second write on, what is read and written no longer
-// changes; every comment of the file (a style line excepted) comes out with
-// all its bytes and in its order. (Run with -close_fd_mask=2: unknown
-// keywords complain on standard error.)
+// and so on. Every comment of the file (a style line excepted) comes out of
+// the first write with all its bytes and in its order, and within a few
+// rounds what is read and written no longer changes. (Not at once: a
+// binding the writer appends keeps its keys as held, and only a later
+// rewrite of its line leaves out those the table cannot write.) Run with
+// -close_fd_mask=2: unknown keywords complain on standard error.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -69,13 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     KeyModel m;
     fepkey_detect_style(m, in);
     fepkey_parse_bindings(&m, in);
-    std::string w1 = fepkey_custom_merge(in, "fepkey.kuv7");
-    check_comments_kept(in, w1);
-    fepkey_parse_bindings(nullptr, w1);
-    std::string w2 = fepkey_custom_merge(w1, "fepkey.kuv7");
-    std::string b2 = bindings();
-    fepkey_parse_bindings(nullptr, w2);
-    check_same("bindings", b2, bindings());
-    check_same("writes", w2, fepkey_custom_merge(w2, "fepkey.kuv7"));
+    std::string w = fepkey_custom_merge(in, "fepkey.kuv7");
+    check_comments_kept(in, w);
+    for (int round = 0;; ++round) {
+        std::string read = bindings();
+        fepkey_parse_bindings(nullptr, w);
+        std::string next = fepkey_custom_merge(w, "fepkey.kuv7");
+        if (next == w && bindings() == read) {
+            break;
+        }
+        if (round == 4) {
+            check_same("writes after 5 rounds", w, next);
+            check_same("bindings after 5 rounds", read, bindings());
+        }
+        w = std::move(next);
+    }
     return 0;
 }

@@ -494,8 +494,10 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
 
 int keyset(const std::vector<std::string> &lines, int count) {
     std::size_t n = std::min<std::size_t>(count < 0 ? 0 : count, lines.size());
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, kKeylistSize); ++i) {
-        keylist[i].clear();
+    // The whole table: what orbim sent is the customisation, and Cancel
+    // gives back all of it, not bindings of an earlier file beside it.
+    for (std::string &b : keylist) {
+        b.clear();
     }
     for (std::size_t i = 0; i < n; ++i) {
         EnvTokens<11> w = env_split<11>(lines[i]);

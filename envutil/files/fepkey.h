@@ -89,10 +89,10 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
 // other the first. The page shows it when the model is next shown.
 void fepkey_radio_button_set_active(KeyModel &m, int id);
 
-// Fills keylist from the binding lines orbim sent: clears the first count
-// fields, then binds each line's function (a line of no words is empty,
-// unknown keywords are passed over). count is bounded by the lines that
-// arrived. Returns 0.
+// Fills keylist from the first count binding lines orbim sent (count is
+// bounded by the lines that arrived): clears the table, then binds each
+// line's function (a line of no words is empty, unknown keywords are
+// passed over). Returns 0.
 int keyset(const std::vector<std::string> &lines, int count);
 
 // The binding payload: "%RKFILE " path NUL, then keyword, blank, binding,

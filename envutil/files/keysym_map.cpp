@@ -504,11 +504,20 @@ std::string key_text_of(unsigned long keysym, unsigned mask) {
         // Ctrl with a letter or one of @[\]^_ gives a control code; the
         // shifted character already is the key symbol.
         if ((mask & 0x04) != 0 && code >= 0x40 && code <= 0x7e) {
-            return default_key_name(code & 0x1f);
+            code &= 0x1f;
+        } else if ((mask & 0x04) != 0 && code >= 0x20) {
+            code = -1;
         }
-        if ((mask & 0x04) == 0 || code < 0x20) {
+    }
+    if (code >= 0 && (mask & 0x08) == 0) {
+        // A control code by its caret name; any other in hexadecimal, since
+        // the character itself ("5", "^", "a") would not read back as it.
+        if (code < 0x20) {
             return default_key_name(code);
         }
+        char hex[8];
+        snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(code));
+        return hex;
     }
     std::string text;
     for (const KeyModifier &m :

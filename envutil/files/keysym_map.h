@@ -104,10 +104,11 @@ int key_code_of(std::string_view key);
 
 // How a key press is written in a binding: the name the table declares for
 // the key symbol with exactly these modifiers (X's masks: Shift 1, Ctrl 4,
-// Meta 8; other bits are left out), else the name of the ASCII code the key
-// gives ("^M" for Return, "0x20" for the space bar, "^A" for Ctrl and a,
-// "a"), else the key symbol's name behind its modifier prefixes. "" for a
-// modifier key alone, which is no key of a binding.
+// Meta 8; other bits are left out), else the ASCII code the key gives as a
+// number that reads back as it ("^M" for Return, "^A" for Ctrl and a, "0x20"
+// for the space bar, "0x61" for a), else the key symbol's name behind its
+// modifier prefixes. "" for a modifier key alone, which is no key of a
+// binding.
 std::string key_text_of(unsigned long keysym, unsigned mask);
 
 // The keys of a binding: its blank- or tab-separated words.

@@ -123,11 +123,11 @@ int GetFepkeyProperty(Display *dpy, int *base, int *valid) {
         *valid = key->valid;
     }
     // The lines go to the binding table as many as arrived; the payload
-    // that Cancel writes back is rebuilt from it.
-    int count = static_cast<int>(key->texts.size());
-    keyset(key->texts, count);
+    // that Cancel writes back is rebuilt from the whole table, since a
+    // function bound after the last line's position is orbim's too.
+    keyset(key->texts, static_cast<int>(key->texts.size()));
     std::vector<unsigned char> payload;
-    kylen_orbim = conv_Changetable_to_prop(payload, count, "");
+    kylen_orbim = conv_Changetable_to_prop(payload, kFuncCount, "");
     ky_orbim = std::move(payload);
     return 0;
 }

@@ -160,6 +160,8 @@ gboolean capture_key(GtkWidget *window, GdkEventKey *event, gpointer button) {
         text += ' ';
     }
     envutil_entry_set_text(r->key->key_entry, (text + key).c_str());
+    // Typing goes on behind the key, not into the capture button.
+    gtk_entry_grab_focus_without_selecting(GTK_ENTRY(r->key->key_entry));
     gtk_editable_set_position(GTK_EDITABLE(r->key->key_entry), -1);
     capture_clicked(GTK_WIDGET(button), nullptr);
     return TRUE;
@@ -368,6 +370,9 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     gtk_container_set_border_width(GTK_CONTAINER(scroll), 5);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll),
                                    GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
+    // Shown for good, not only while the pointer is over the list.
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll),
+                                              FALSE);
     gtk_box_pack_start(GTK_BOX(middle), scroll, TRUE, TRUE, 0);
     GtkListStore *store = gtk_list_store_new(
         kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT);
@@ -380,7 +385,8 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
         gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_AUTOSIZE);
         gtk_tree_view_append_column(GTK_TREE_VIEW(m.function_list), col);
     }
-    gtk_widget_set_size_request(m.function_list, 350, 200);
+    // The list's requested size; a scrolled window would shrink below it.
+    gtk_widget_set_size_request(scroll, 350, 200);
     gtk_container_add(GTK_CONTAINER(scroll), m.function_list);
     GtkWidget *side = page_button_box(GTK_BUTTONBOX_START);
     gtk_box_pack_start(GTK_BOX(middle), side, FALSE, FALSE, 0);

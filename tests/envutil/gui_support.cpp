@@ -100,12 +100,14 @@ void when_shown(const char *title, std::function<void(GtkWidget *)> fn) {
 
 void install_default_settings() {
     std::string data = kuvtest::source_dir() + "/data/";
-    for (const char *f : {"kuvenvrc", "feprc"}) {
+    for (const char *f : {"kuvenvrc", "feprc", "fepkey", "fepkey.kuv7",
+                          "fepkey.atok8", "fepkey.msime", "fepkey.egg"}) {
         kuvtest::write_file(deflib_path + f,
                             kuvtest::read_file(data + "ja_JP/" + f));
     }
-    kuvtest::write_file(libdir_path + "orbimrc",
-                        kuvtest::read_file(data + "orbimrc"));
+    for (const char *f : {"orbimrc", "keysym_map"}) {
+        kuvtest::write_file(libdir_path + f, kuvtest::read_file(data + f));
+    }
 }
 
 void choose(GtkWidget *combo, const char *label) {

@@ -320,7 +320,7 @@ TEST_F(FepkeyTest, BindingsFromOrbim) {
     // No merge: KP_Enter stays.
     EXPECT_EQ(keylist[fn("henkan")], "^M Return KP_Enter Henkan_Mode Bogus ");
     EXPECT_EQ(keylist[fn("quit")], "");
-    EXPECT_EQ(keylist[fn("codelist")], "old"); // beyond the first four
+    EXPECT_EQ(keylist[fn("codelist")], ""); // all of it is orbim's now
 }
 
 // Another function of the same input modes already uses a key: by code,

@@ -203,7 +203,10 @@ TEST_F(KeymapTest, KeyPressTexts) {
         {XK_a, 0x04, "^A"},
         {XK_A, 0x05, "^A"},
         {XK_bracketleft, 0x04, "^["},
-        {XK_A, 0x01, "A"},
+        {XK_A, 0x01, "0x41"},
+        {XK_5, 0, "0x35"},           // "5" would be code 5
+        {XK_asciicircum, 0, "0x5E"}, // "^" alone is no key
+        {XK_Delete, 0, "0x7F"},      // "DEL" would be code 8
         {XK_a, 0x08, "Meta|a"},
         {XK_F5, 0x04, "Ctrl|F5"}, // not in the table: refused on OK
         {XK_Shift_L, 0x01, ""},
