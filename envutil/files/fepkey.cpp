@@ -275,6 +275,35 @@ std::string written_keys(const std::string &binding) {
     return out;
 }
 
+// The base style of a customisation: the entry, from 1 on, whose label the
+// base-style label shows; nullptr when none.
+const KeyStyle *custom_base(const KeyModel &m) {
+    for (int k = 1; k < kKeyStyles; ++k) {
+        if (fepkeylist[k].file && m.base_label == fepkeylist[k].label) {
+            return &fepkeylist[k];
+        }
+    }
+    return nullptr;
+}
+
+// The key file a customisation is written over (the one last read, else
+// the base style's in the library tree), into bytes. A binding table that
+// nobody filled in this run (no confirmed dialog, nothing from orbim) takes
+// that file's bindings first, or writing or sending it would drop them.
+bool read_custom_source(const KeyStyle &base, std::string &bytes) {
+    std::string source = current_fepkey_path;
+    if (!exists(source)) {
+        source = deflib_path + base.file;
+    }
+    if (read_whole_file(source, bytes) != ReadResult::ok) {
+        return false;
+    }
+    if (!key_custom_accepted && !keylist_from_orbim) {
+        fepkey_parse_bindings(nullptr, bytes);
+    }
+    return true;
+}
+
 } // namespace
 
 int func_index(std::string_view keyword) {
@@ -461,27 +490,10 @@ int x_fi_fk_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
 int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
                             const char *name) {
     KeyModel &m = *r->key;
-    const KeyStyle *base = nullptr;
-    for (int k = 1; k < kKeyStyles && base == nullptr; ++k) {
-        if (fepkeylist[k].file && m.base_label == fepkeylist[k].label) {
-            base = &fepkeylist[k];
-        }
-    }
-    if (base == nullptr) {
-        return -1;
-    }
-    std::string source = current_fepkey_path;
-    if (!exists(source)) {
-        source = deflib_path + base->file;
-    }
+    const KeyStyle *base = custom_base(m);
     std::string bytes;
-    if (read_whole_file(source, bytes) != ReadResult::ok) {
+    if (base == nullptr || !read_custom_source(*base, bytes)) {
         return -1;
-    }
-    // A table nobody filled in this run would drop every binding of the
-    // file: it takes the bindings of the file it rewrites first.
-    if (!key_custom_accepted && !keylist_from_orbim) {
-        fepkey_parse_bindings(nullptr, bytes);
     }
     if (save_settings_file(dir, name, fepkey_custom_merge(bytes, base->file)) !=
         0) {
@@ -490,6 +502,16 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
     m.current_style = base->label;
     show(r);
     return 0;
+}
+
+KeyTableState key_table_state() {
+    return {keylist, current_fepkey_path, keylist_from_orbim};
+}
+
+void restore_key_table(const KeyTableState &state) {
+    keylist = state.keys;
+    current_fepkey_path = state.path;
+    keylist_from_orbim = state.from_orbim;
 }
 
 int keyset(const std::vector<std::string> &lines, int count) {
@@ -618,6 +640,10 @@ KeyEndMessage key_end_message(const KeyModel &m) {
             id = fepkeylist[k].id;
             break;
         }
+    }
+    if (const KeyStyle *base = custom_base(m)) {
+        std::string bytes;
+        read_custom_source(*base, bytes);
     }
     std::string path = homedir_path + "fepkey";
     if (!exists(path)) {

@@ -89,6 +89,16 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
 // other the first. The page shows it when the model is next shown.
 void fepkey_radio_button_set_active(KeyModel &m, int id);
 
+// The binding table with the key file it came from, for a dialog that is
+// left without OK to give back as it was.
+struct KeyTableState {
+    KeyBindings keys;
+    std::string path;
+    bool from_orbim;
+};
+KeyTableState key_table_state();
+void restore_key_table(const KeyTableState &state);
+
 // Fills keylist from the first count binding lines orbim sent (count is
 // bounded by the lines that arrived): clears the table, then binds each
 // line's function (a line of no words is empty, unknown keywords are
@@ -121,6 +131,8 @@ struct KeyEndMessage {
     std::vector<unsigned char> payload;
     int length = 0;
 };
+// For a customisation of a table nobody filled in this run, the bindings of
+// the key file it came from go (the table takes them).
 KeyEndMessage key_end_message(const KeyModel &m);
 
 // Without files: the style detection over the lines of a key file, the

@@ -292,8 +292,15 @@ void key_customize_ok(GtkWidget *button, gpointer record) {
     key_custom_accepted = 1;
 }
 
-// Leaving without OK: the bindings as last confirmed, nothing marked.
+// The binding table and the key file it came from when the dialog opened.
+KeyTableState at_open;
+
+// Leaving without OK: the bindings as last confirmed, nothing marked. Before
+// any confirmation, the table and the key file last read as they were
+// before the dialog read a style's file, so that a customisation saved
+// later is not written over that file.
 void restore_accepted() {
+    restore_key_table(at_open);
     if (key_custom_accepted == 1) {
         keylist = accepted_keylist;
     }
@@ -344,6 +351,7 @@ void fill_bindings(EnvUtilRecord *r) {
 void key_customize_dialog(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     KeyModel &m = *r->key;
+    at_open = key_table_state();
     fill_bindings(r);
 
     GtkWidget *dialog = page_dialog_new(r, "Key Customize");

@@ -229,12 +229,18 @@ TEST_F(FepkeyTest, CustomisingAShippedStyleRoundTrips) {
 }
 
 // The dialog never opened in this run: the bindings of the file being
-// rewritten are kept, not dropped with an empty table.
+// rewritten or sent are kept, not dropped with an empty table.
 TEST_F(FepkeyTest, CustomisationSavedWithoutTheTableKeepsTheFile) {
     install(homedir_path, "fepkey",
             ";Style fepkey.egg " + kChanged + "\nkill ^K\n");
     ASSERT_EQ(x_fk_openfile(&r, homedir_path.c_str(), "fepkey"), 0);
     EXPECT_EQ(m.style_id, 5);
+    // Sent to orbim (a Try) ...
+    KeyEndMessage msg = key_end_message(m);
+    std::string payload(msg.payload.begin(), msg.payload.end());
+    EXPECT_NE(payload.find(std::string("kill ^K") + '\0'), std::string::npos);
+    // ... and written.
+    fepkey_parse_bindings(nullptr, "");
     ASSERT_EQ(x_fi_fk_custom_savefile(&r, homedir_path.c_str(), "fepkey"), 0);
     EXPECT_EQ(kuvtest::read_file(homedir_path + "fepkey"),
               ";Style fepkey.egg " + kChanged + "\nkill\t\t\t^K \n");

@@ -104,33 +104,33 @@ protected:
         return kuvtest::read_file(kuvtest::source_dir() + "/data/ja_JP/" +
                                   name);
     }
-    // The function numbers of the customize list's rows, in order.
-    std::vector<int> rows() {
-        std::vector<int> out;
+    // The customize list's rows, in order: function number and keys shown.
+    std::vector<std::pair<int, std::string>> listed() {
+        std::vector<std::pair<int, std::string>> out;
         GtkTreeModel *model =
             gtk_tree_view_get_model(GTK_TREE_VIEW(m().function_list));
         GtkTreeIter it;
         for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
              ok = gtk_tree_model_iter_next(model, &it)) {
             int f = -1;
-            gtk_tree_model_get(model, &it, 3, &f, -1);
+            gchar *keys = nullptr;
+            gtk_tree_model_get(model, &it, 3, &f, 2, &keys, -1);
+            out.emplace_back(f, keys ? keys : "");
+            g_free(keys);
+        }
+        return out;
+    }
+    std::vector<int> rows() {
+        std::vector<int> out;
+        for (const auto &[f, keys] : listed()) {
             out.push_back(f);
         }
         return out;
     }
     std::string row_keys(int f) {
-        GtkTreeModel *model =
-            gtk_tree_view_get_model(GTK_TREE_VIEW(m().function_list));
-        GtkTreeIter it;
-        for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
-             ok = gtk_tree_model_iter_next(model, &it)) {
-            int g = -1;
-            gchar *keys = nullptr;
-            gtk_tree_model_get(model, &it, 3, &g, 2, &keys, -1);
-            std::string s = keys ? keys : "";
-            g_free(keys);
+        for (const auto &[g, keys] : listed()) {
             if (g == f) {
-                return s;
+                return keys;
             }
         }
         return "(no row)";
@@ -269,6 +269,20 @@ TEST_F(KeyPage, RefusedKeysKeepTheWindowOpen) {
     // Cancelled before any confirmation: the page is as it was.
     EXPECT_TRUE(active(0));
     EXPECT_EQ(save_file_flag, 0);
+}
+
+// The dialog opened for another style and left without OK: the user's
+// customisation is what Apply writes again, not that style's file.
+TEST_F(KeyPage, LeavingTheDialogKeepsTheCustomisationInForce) {
+    open(";Style fepkey.msime " + euc("＋変更") + "\nkill ^K\n");
+    gtk_button_clicked(GTK_BUTTON(m().radio[1]));
+    customize("キャンセル", [&](GtkWidget *) {
+        EXPECT_EQ(row_keys(fn("kill")), ""); // ATOK's file binds no kill
+    });
+    gtk_button_clicked(GTK_BUTTON(m().radio[4]));
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_EQ(home("fepkey"),
+              ";Style fepkey.msime " + euc("＋変更") + "\nkill\t\t\t^K \n");
 }
 
 TEST_F(KeyPage, FilterAndFunctionsThatShareALabel) {
