@@ -93,7 +93,8 @@ struct GakusyuModel {
 using DicRow = std::array<std::string, 8>;
 
 struct JishoPageModel {
-    // The rows as the file holds them; the page shows them in list_view.
+    // The rows in file order. Once the page is built, the rows of its
+    // list_view are the current ones and pull_jisho copies them back here.
     std::vector<DicRow> list;
     GtkWidget *list_view = nullptr;
     GtkWidget *fuzokugo_entry = nullptr;
