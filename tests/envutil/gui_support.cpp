@@ -169,12 +169,14 @@ gboolean Answers::tick(gpointer self) {
 
 void install_default_settings() {
     std::string data = kuvtest::source_dir() + "/data/";
-    for (const char *f : {"kuvenvrc", "feprc"}) {
+    for (const char *f : {"kuvenvrc", "feprc", "fepkey", "fepkey.kuv7",
+                          "fepkey.atok8", "fepkey.msime", "fepkey.egg"}) {
         kuvtest::write_file(deflib_path + f,
                             kuvtest::read_file(data + "ja_JP/" + f));
     }
-    kuvtest::write_file(libdir_path + "orbimrc",
-                        kuvtest::read_file(data + "orbimrc"));
+    for (const char *f : {"orbimrc", "keysym_map"}) {
+        kuvtest::write_file(libdir_path + f, kuvtest::read_file(data + f));
+    }
 }
 
 void install_help_file(const char *name) {
