@@ -8,6 +8,7 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
@@ -19,7 +20,35 @@ namespace {
 
 constexpr int kPathEntryMax = 127;
 
-// The key and romaji readers and writers are not in this program yet.
+// A key file's bindings become the key page's, its style line chooses the
+// style, and the customize dialog's saved copy is what was read.
+int read_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
+    if (x_fk_custom_readfile(r, dir, name, 1) != 0) {
+        return -1;
+    }
+    accepted_keylist = keylist;
+    key_custom_accepted = 1;
+    return 0;
+}
+
+// The style chosen on the key page: a ready-made style's file as it is, or
+// the user's customisation. Writing elsewhere puts nothing in force, so the
+// page keeps the style it showed as current.
+int write_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
+    KeyModel &m = *r->key;
+    const std::string in_force = m.current_style;
+    int rc = m.style_id == kCustomStyle ? x_fi_fk_custom_savefile(r, dir, name)
+                                        : x_fi_fk_savefile(r, dir, name);
+    if (m.current_style != in_force) {
+        m.current_style = in_force;
+        if (file_page_view.show_key != nullptr) {
+            file_page_view.show_key(r);
+        }
+    }
+    return rc;
+}
+
+// The romaji readers and writers are not in this program yet.
 int not_yet(EnvUtilRecord *, const char *, const char *) {
     return -1;
 }
@@ -30,7 +59,7 @@ constexpr FileKind kKinds[] = {
     {"kuvenvrc", x_fi_wr_openfile, x_fi_wr_savefile, kChangeKuvenvrc},
     {"feprc", x_fr_openfile, x_fr_savefile, kChangeFeprc},
     {"orbimrc", x_xr_openfile, x_xr_savefile, kChangeOrbimrc},
-    {"fepkey", not_yet, not_yet, kChangeFepkey},
+    {"fepkey", read_fepkey, write_fepkey, kChangeFepkey},
     {"KANAMAP", not_yet, not_yet, kChangeKanamap},
 };
 

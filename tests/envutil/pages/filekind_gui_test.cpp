@@ -12,6 +12,7 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
@@ -210,6 +211,42 @@ TEST_F(FileKindPages, AnExportWritesWhatThePagesShowAndChangesNothing) {
     EXPECT_TRUE(kuvtest::file_exists(work + "/out.feprc"));
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
+}
+
+TEST_F(FileKindPages, AKeyFileComesInAsTheKeyPagesAndGoesOutByItsStyle) {
+    // A ready-made style goes out as that style's file, and the page keeps
+    // the style it showed as current.
+    r->key->style_id = 2; // ＡＴＯＫ風
+    const std::string shown = r->key->current_style;
+    EXPECT_EQ(act(*r->export_page, "fepkey", work + "/atok.key"), msg(67));
+    EXPECT_EQ(kuvtest::read_file(work + "/atok.key"),
+              kuvtest::read_file(deflib_path + "fepkey.atok8"));
+    EXPECT_EQ(r->key->current_style, shown);
+
+    // A customisation of it comes in: its bindings, its style and the saved
+    // copy of the customize dialog.
+    kuvtest::write_file(work + "/mine.key",
+                        *utf8_to_euc(";Style fepkey.atok8 ＋変更\n"
+                                     "henkan\tF5\n"));
+    key_custom_accepted = 0;
+    EXPECT_EQ(act(*r->import_page, "fepkey", work + "/mine.key"), Texts{});
+    const int henkan = func_index("henkan");
+    ASSERT_GE(henkan, 0);
+    EXPECT_EQ(keylist[henkan], "F5");
+    EXPECT_EQ(accepted_keylist[henkan], "F5");
+    EXPECT_EQ(key_custom_accepted, 1);
+    EXPECT_EQ(r->key->style_id, kCustomStyle);
+    EXPECT_EQ(save_file_flag, kSaveFepkey | kSaveFeprc);
+
+    // With the customisation chosen, the customised bindings go out.
+    const int flags = save_file_flag;
+    EXPECT_EQ(act(*r->export_page, "fepkey", work + "/out.key"), msg(67));
+    std::string out = kuvtest::read_file(work + "/out.key");
+    EXPECT_NE(out.find(*utf8_to_euc(";Style fepkey.atok8 ＋変更\n")),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nhenkan\t\t\t0x94"), std::string::npos) << out;
+    EXPECT_EQ(save_file_flag, flags);
 }
 
 TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
