@@ -183,15 +183,18 @@ void ImState::detach() {
     if (link_ == nullptr) {
         return;
     }
+    link_->remove(this);
     if (ic_ != 0) {
-        XimLink::Trap trap(*link_);
-        xcb_xim_destroy_ic(link_->im(), ic_, nullptr, nullptr);
+        XimLink *link = link_;
+        link->request(nullptr, [link, ic = ic_] {
+            XimLink::Trap trap(*link);
+            return xcb_xim_destroy_ic(link->im(), ic, XimLink::destroyed, link);
+        });
     }
     ic_ = 0;
     creating_ = setting_ = dirty_ = false;
     sent_ = {};
     drop_in_flight();
-    link_->remove(this);
     link_ = nullptr;
     client_.reset();
     xid_ = 0;
@@ -297,48 +300,52 @@ void ImState::maybe_create() {
 }
 
 // One create or set-values request with the non-empty lists (the library
-// refuses an empty one).
+// refuses an empty one), in the link's line of requests. False when the
+// request cannot go out.
 bool ImState::send_lists(bool create, const xim::NestedList &pre,
                          const xim::NestedList &sta) {
-    auto list = [](const xim::NestedList &l) {
-        return xcb_xim_nested_list{const_cast<uint8_t *>(l.bytes().data()),
-                                   l.bytes().size()};
-    };
-    xcb_xim_nested_list p = list(pre), s = list(sta);
-    xcb_xim_t *im = link_->im();
-    void *token = link_->token(this);
-    XimLink::Trap trap(*link_);
-    if (create) {
-        auto make = [&](auto... more) {
-            return xcb_xim_create_ic(
-                im, XimLink::created, token, XCB_XIM_XNInputStyle, &style_,
-                XCB_XIM_XNClientWindow, &xid_, XCB_XIM_XNFocusWindow, &xid_,
-                more..., nullptr);
-        };
-        if (!pre.empty() && !sta.empty()) {
-            return make(XCB_XIM_XNPreeditAttributes, &p,
-                        XCB_XIM_XNStatusAttributes, &s);
+    link_->request(this, [this, create, pre = pre.bytes(), sta = sta.bytes()] {
+        std::vector<uint8_t> pb = pre, sb = sta; // the library copies them
+        xcb_xim_nested_list p{pb.data(), pb.size()}, s{sb.data(), sb.size()};
+        xcb_xim_t *im = link_->im();
+        void *token = link_->token(this);
+        bool ok;
+        {
+            XimLink::Trap trap(*link_);
+            if (create) {
+                auto make = [&](auto... more) {
+                    return xcb_xim_create_ic(
+                        im, XimLink::created, token, XCB_XIM_XNInputStyle,
+                        &style_, XCB_XIM_XNClientWindow, &xid_,
+                        XCB_XIM_XNFocusWindow, &xid_, more..., nullptr);
+                };
+                ok = !pre.empty() && !sta.empty()
+                         ? make(XCB_XIM_XNPreeditAttributes, &p,
+                                XCB_XIM_XNStatusAttributes, &s)
+                     : !pre.empty() ? make(XCB_XIM_XNPreeditAttributes, &p)
+                     : !sta.empty() ? make(XCB_XIM_XNStatusAttributes, &s)
+                                    : make();
+            } else {
+                auto set = [&](auto... attrs) {
+                    return xcb_xim_set_ic_values(im, ic_, XimLink::values_set,
+                                                 token, attrs..., nullptr);
+                };
+                ok = !pre.empty() && !sta.empty()
+                         ? set(XCB_XIM_XNPreeditAttributes, &p,
+                               XCB_XIM_XNStatusAttributes, &s)
+                     : !pre.empty() ? set(XCB_XIM_XNPreeditAttributes, &p)
+                                    : set(XCB_XIM_XNStatusAttributes, &s);
+            }
         }
-        if (!pre.empty()) {
-            return make(XCB_XIM_XNPreeditAttributes, &p);
+        if (!ok && create) {
+            creating_ = false;
+            cannot_create();
+        } else if (!ok) {
+            setting_ = false; // given up; the next change tries again
         }
-        if (!sta.empty()) {
-            return make(XCB_XIM_XNStatusAttributes, &s);
-        }
-        return make();
-    }
-    auto set = [&](auto... attrs) {
-        return xcb_xim_set_ic_values(im, ic_, XimLink::values_set, token,
-                                     attrs..., nullptr);
-    };
-    if (!pre.empty() && !sta.empty()) {
-        return set(XCB_XIM_XNPreeditAttributes, &p, XCB_XIM_XNStatusAttributes,
-                   &s);
-    }
-    if (!pre.empty()) {
-        return set(XCB_XIM_XNPreeditAttributes, &p);
-    }
-    return set(XCB_XIM_XNStatusAttributes, &s);
+        return ok;
+    });
+    return true;
 }
 
 void ImState::ic_created(xcb_xic_t ic) {
@@ -467,14 +474,7 @@ bool ImState::filter(GdkEventKey *event) {
     k.state = static_cast<uint16_t>(
         (event->state & 0x1fff) | (static_cast<unsigned>(event->group) << 13));
     k.same_screen = 1;
-    bool ok;
-    {
-        XimLink::Trap trap(*link_);
-        ok = xcb_xim_forward_event(link_->im(), ic_, &k);
-    }
-    if (!ok) {
-        return false;
-    }
+    link_->forward(this, k);
     if (in_flight_.size() == kMaxInFlight) {
         gdk_event_free(in_flight_.front().copy);
         in_flight_.pop_front();

@@ -151,6 +151,7 @@ void XimLink::shut_down() {
         }
     }
     queue_.clear();
+    pending_.clear();
     {
         Trap trap(*this);
         xcb_xim_close(im_);
@@ -228,6 +229,7 @@ void XimLink::add(XimLinkClient *client) {
 
 void XimLink::remove(XimLinkClient *client) {
     std::erase(clients_, client);
+    std::erase_if(pending_, [&](const Op &op) { return op.client == client; });
     for (auto &t : tickets_) {
         if (t->client == client) {
             t->client = nullptr;
@@ -256,12 +258,17 @@ void *XimLink::token(XimLinkClient *client) const {
 
 void XimLink::created(xcb_xim_t *im, xcb_xic_t ic, void *token) {
     auto *t = static_cast<XimTicket *>(token);
+    XimLink *link = t->link;
     if (t->client != nullptr) {
         t->client->ic_created(ic);
     } else if (ic != 0) {
-        Trap trap(*t->link);
-        xcb_xim_destroy_ic(im, ic, nullptr, nullptr);
+        // Its entry went away meanwhile.
+        link->request(nullptr, [link, im, ic] {
+            Trap trap(*link);
+            return xcb_xim_destroy_ic(im, ic, XimLink::destroyed, link);
+        });
     }
+    link->answered();
 }
 
 void XimLink::values_set(xcb_xim_t *, xcb_xic_t, void *token) {
@@ -269,6 +276,51 @@ void XimLink::values_set(xcb_xim_t *, xcb_xic_t, void *token) {
     if (t->client != nullptr) {
         t->client->ic_values_set();
     }
+    t->link->answered();
+}
+
+void XimLink::destroyed(xcb_xim_t *, xcb_xic_t, void *link) {
+    static_cast<XimLink *>(link)->answered();
+}
+
+void XimLink::request(XimLinkClient *client, std::function<bool()> send) {
+    pending_.push_back({client, std::move(send)});
+    run_pending();
+}
+
+void XimLink::forward(XimLinkClient *client, const xcb_key_press_event_t &key) {
+    request(client, [this, client, key] {
+        xcb_key_press_event_t k = key;
+        if (xcb_xic_t ic = client->ic()) {
+            Trap trap(*this);
+            xcb_xim_forward_event(im_, ic, &k);
+        }
+        return false;
+    });
+}
+
+void XimLink::answered() {
+    ++answers_;
+    busy_ = false;
+    run_pending();
+}
+
+// Not re-entered: a request made from inside a send or an answer joins the
+// line. An answer can come during the send itself (the library calls back at
+// once when it cannot send).
+void XimLink::run_pending() {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    while (!busy_ && !pending_.empty() && open_) {
+        Op op = std::move(pending_.front());
+        pending_.pop_front();
+        uint64_t before = answers_;
+        bool expects = op.send();
+        busy_ = expects && answers_ == before;
+    }
+    running_ = false;
 }
 
 XimLinkClient *XimLink::client_of_ic(xcb_xic_t ic) const {
@@ -325,16 +377,23 @@ gboolean XimLink::drain(gpointer p) {
 
 void XimLink::opened() {
     open_ = true;
-    Trap trap(*this);
-    bool asked = xcb_xim_get_im_values(
-        im_,
-        [](xcb_xim_t *, xcb_im_get_im_values_reply_fr_t *reply, void *self) {
-            static_cast<XimLink *>(self)->styles_arrived(reply);
-        },
-        this, XCB_XIM_XNQueryInputStyle, nullptr);
-    if (!asked) {
-        styles_arrived(nullptr);
-    }
+    busy_ = false;
+    request(nullptr, [this] {
+        Trap trap(*this);
+        bool asked = xcb_xim_get_im_values(
+            im_,
+            [](xcb_xim_t *, xcb_im_get_im_values_reply_fr_t *reply,
+               void *self) {
+                auto *link = static_cast<XimLink *>(self);
+                link->styles_arrived(reply);
+                link->answered();
+            },
+            this, XCB_XIM_XNQueryInputStyle, nullptr);
+        if (!asked) {
+            styles_arrived(nullptr);
+        }
+        return asked;
+    });
 }
 
 void XimLink::styles_arrived(xcb_im_get_im_values_reply_fr_t *reply) {
@@ -353,6 +412,9 @@ void XimLink::styles_arrived(xcb_im_get_im_values_reply_fr_t *reply) {
 }
 
 void XimLink::lost() {
+    // The library has dropped its requests: no answer will come.
+    pending_.clear();
+    busy_ = false;
     open_ = styles_known_ = false;
     styles_.clear();
     attr_ids_.reset();

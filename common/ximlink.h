@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -102,6 +103,18 @@ public:
     void *token(XimLinkClient *client) const;
     static void created(xcb_xim_t *im, xcb_xic_t ic, void *token);
     static void values_set(xcb_xim_t *im, xcb_xic_t ic, void *token);
+    // For destroy requests; the user data is the link.
+    static void destroyed(xcb_xim_t *im, xcb_xic_t ic, void *link);
+
+    // Requests the server answers go out one at a time, in order: the
+    // library holds back whatever is sent behind an unanswered one and (in
+    // 1.0.4) lets it out only with the next call, so nothing is handed to it
+    // while one is out. send makes the library call (inside a Trap) and
+    // returns whether an answer will come.
+    void request(XimLinkClient *client, std::function<bool()> send);
+    // A key for the server: at once, or right after the answer of the
+    // request before it; keys never wait for each other.
+    void forward(XimLinkClient *client, const xcb_key_press_event_t &key);
 
     void queue_key(XimLinkClient *client, GdkEvent *event);
     void queue_commit(XimLinkClient *client, std::string utf8);
@@ -111,6 +124,10 @@ public:
     bool reinjecting() const { return reinjecting_; }
 
 private:
+    struct Op {
+        XimLinkClient *client; // null: the link's own
+        std::function<bool()> send;
+    };
     struct Item {
         XimLinkClient *client;
         std::string text; // a commit when event is null
@@ -127,6 +144,8 @@ private:
     void lost();
     XimLinkClient *client_of_ic(xcb_xic_t ic) const;
     void push(Item item);
+    void answered();
+    void run_pending();
 
     static const xcb_xim_im_callback callbacks_;
 
@@ -145,6 +164,10 @@ private:
     // One per add(), kept for the link's life: an answer may still come
     // for a client that has gone.
     std::vector<std::unique_ptr<XimTicket>> tickets_;
+    std::deque<Op> pending_;
+    bool busy_ = false; // a request is out
+    bool running_ = false;
+    uint64_t answers_ = 0;
     std::deque<Item> queue_;
     guint drain_id_ = 0;
     bool reinjecting_ = false;

@@ -879,9 +879,6 @@ int Server::run() {
             XNextEvent(dpy_, &ev);
             handle_event(ev);
         }
-        for (Service *svc : services_) {
-            svc->dispatch();
-        }
         reap_children();
         check_wait();
         read_commands();
@@ -893,6 +890,11 @@ int Server::run() {
             if (!opts_.stay || envutil_pid_ == 0) {
                 break;
             }
+        }
+        // Last before poll: a command may have had a service's connection
+        // read events meanwhile.
+        for (Service *svc : services_) {
+            svc->dispatch();
         }
         std::vector<pollfd> fds = {
             {ConnectionNumber(dpy_), POLLIN, 0},

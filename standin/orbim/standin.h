@@ -50,7 +50,8 @@ public:
     virtual ~Service() = default;
     // -1: nothing to poll.
     virtual int fd() const = 0;
-    // Handles what has arrived; called before every poll.
+    // Handles what has arrived, including what its connection read while a
+    // command ran; called right before every poll.
     virtual void dispatch() = 0;
     // True when the command is its own (it has replied).
     virtual bool command(const std::vector<std::string> &tok) = 0;
