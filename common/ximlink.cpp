@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -17,6 +18,10 @@ namespace kuv {
 namespace {
 
 constexpr char kLinkKey[] = "kuv-xim-link";
+
+// Property names for forwarded keys: as many keys may wait unread at the
+// server; the next waits for an acknowledgement.
+constexpr size_t kKeyAtoms = 32;
 
 // The input method XMODIFIERS names ("@im=NAME"), or "".
 std::string im_name(const char *modifiers) {
@@ -113,6 +118,22 @@ XimLink::XimLink(GdkDisplay *display, std::string server)
     root_ = static_cast<xcb_window_t>(RootWindow(x, screen));
     xim_protocol_ =
         static_cast<xcb_atom_t>(XInternAtom(x, "_XIM_PROTOCOL", False));
+    xim_xconnect_ =
+        static_cast<xcb_atom_t>(XInternAtom(x, "_XIM_XCONNECT", False));
+    // One round trip for the whole ring.
+    std::vector<std::string> names;
+    std::vector<char *> cnames;
+    for (size_t i = 0; i < kKeyAtoms; ++i) {
+        names.push_back("_KUV_XIM_KEY" + std::to_string(i));
+    }
+    for (std::string &n : names) {
+        cnames.push_back(n.data());
+    }
+    std::vector<Atom> atoms(kKeyAtoms);
+    if (XInternAtoms(x, cnames.data(), static_cast<int>(kKeyAtoms), False,
+                     atoms.data()) != 0) {
+        key_atoms_.assign(atoms.begin(), atoms.end());
+    }
     xcb_compound_text_init();
     std::string modifiers = "@im=" + server_;
     im_ = xcb_xim_create(conn_, screen, modifiers.c_str());
@@ -289,14 +310,47 @@ void XimLink::request(XimLinkClient *client, std::function<bool()> send) {
 }
 
 void XimLink::forward(XimLinkClient *client, const xcb_key_press_event_t &key) {
-    request(client, [this, client, key] {
-        xcb_key_press_event_t k = key;
-        if (xcb_xic_t ic = client->ic()) {
-            Trap trap(*this);
-            xcb_xim_forward_event(im_, ic, &k);
-        }
+    pending_.push_back({client, {}, true, key});
+    run_pending();
+}
+
+// The library sends a message this long through a property with four X
+// round trips (it interns the atom, reads the property, and checks two
+// requests); written here it costs none. False when the key must wait for
+// the server to read one of the earlier ones.
+bool XimLink::send_key(const Op &op) {
+    xcb_xic_t ic = op.client->ic();
+    if (ic == 0) {
+        return true; // its IC is gone; the client replays the key
+    }
+    xcb_key_press_event_t k = op.key;
+    Trap trap(*this);
+    if (server_window_ == 0 || !im_id_ || key_atoms_.empty()) {
+        xcb_xim_forward_event(im_, ic, &k);
+        return true;
+    }
+    if (unacked_ >= key_atoms_.size()) {
         return false;
-    });
+    }
+    std::vector<uint8_t> msg =
+        xim::forward_event(*im_id_, ic, xim::kSynchronous, 0,
+                           std::span<const uint8_t, 32>(
+                               reinterpret_cast<const uint8_t *>(&k), 32));
+    Display *x = GDK_DISPLAY_XDISPLAY(display_);
+    Atom prop = key_atoms_[next_atom_];
+    next_atom_ = (next_atom_ + 1) % key_atoms_.size();
+    XChangeProperty(x, server_window_, prop, XA_STRING, 8, PropModeAppend,
+                    msg.data(), static_cast<int>(msg.size()));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = server_window_;
+    ev.xclient.message_type = xim_protocol_;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(msg.size());
+    ev.xclient.data.l[1] = static_cast<long>(prop);
+    XSendEvent(x, server_window_, False, NoEventMask, &ev);
+    ++unacked_;
+    return true;
 }
 
 void XimLink::answered() {
@@ -314,6 +368,13 @@ void XimLink::run_pending() {
     }
     running_ = true;
     while (!busy_ && !pending_.empty() && open_) {
+        if (pending_.front().is_key) {
+            if (!send_key(pending_.front())) {
+                break;
+            }
+            pending_.pop_front();
+            continue;
+        }
         Op op = std::move(pending_.front());
         pending_.pop_front();
         uint64_t before = answers_;
@@ -416,6 +477,9 @@ void XimLink::lost() {
     pending_.clear();
     busy_ = false;
     open_ = styles_known_ = false;
+    server_window_ = 0;
+    im_id_.reset();
+    unacked_ = 0;
     styles_.clear();
     attr_ids_.reset();
     for (XimLinkClient *c : std::vector<XimLinkClient *>(clients_)) {
@@ -429,9 +493,13 @@ void XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
     if (cm.format == 8) {
         std::span<const uint8_t> msg(cm.data.data8, sizeof cm.data.data8);
         if (auto ic = xim::sync_reply_ic(msg)) {
+            if (unacked_ > 0) {
+                --unacked_;
+            }
             if (XimLinkClient *c = client_of_ic(*ic)) {
                 c->key_done();
             }
+            run_pending(); // a key may have waited for a free property
         }
         return;
     }
@@ -455,7 +523,11 @@ void XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
     auto *data = static_cast<const uint8_t *>(xcb_get_property_value(r.get()));
     int n = xcb_get_property_value_length(r.get());
     if (n > 0) {
-        attr_ids_ = xim::parse_open_reply({data, static_cast<size_t>(n)});
+        if (auto reply =
+                xim::parse_open_reply({data, static_cast<size_t>(n)})) {
+            attr_ids_ = std::move(reply->ic_attrs);
+            im_id_ = reply->im_id;
+        }
     }
 }
 
@@ -526,6 +598,10 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
     }
     if (x->type == ClientMessage && u.cm.type == self->xim_protocol_) {
         self->peek_protocol(u.cm);
+    } else if (x->type == ClientMessage && u.cm.type == self->xim_xconnect_ &&
+               u.cm.format == 32 && !self->open_) {
+        // The server's answer to the library's connect names its window.
+        self->server_window_ = u.cm.data.data32[0];
     }
     bool used;
     {

@@ -113,7 +113,8 @@ public:
     // returns whether an answer will come.
     void request(XimLinkClient *client, std::function<bool()> send);
     // A key for the server: at once, or right after the answer of the
-    // request before it; keys never wait for each other.
+    // request before it; keys never wait for each other. The link writes
+    // the message itself when it can (see send_key).
     void forward(XimLinkClient *client, const xcb_key_press_event_t &key);
 
     void queue_key(XimLinkClient *client, GdkEvent *event);
@@ -127,6 +128,8 @@ private:
     struct Op {
         XimLinkClient *client; // null: the link's own
         std::function<bool()> send;
+        bool is_key = false;
+        xcb_key_press_event_t key{};
     };
     struct Item {
         XimLinkClient *client;
@@ -146,6 +149,7 @@ private:
     void push(Item item);
     void answered();
     void run_pending();
+    bool send_key(const Op &op);
 
     static const xcb_xim_im_callback callbacks_;
 
@@ -159,6 +163,15 @@ private:
     bool styles_known_ = false;
     std::vector<uint32_t> styles_;
     std::optional<xim::AttrIds> attr_ids_;
+    // For writing forwarded keys ourselves: the server's window and our
+    // input-method ID on it, a ring of property names (one message each
+    // until the server has read it) and the keys it has not acknowledged.
+    xcb_window_t server_window_ = 0;
+    std::optional<uint16_t> im_id_;
+    std::vector<xcb_atom_t> key_atoms_;
+    size_t next_atom_ = 0;
+    size_t unacked_ = 0;
+    xcb_atom_t xim_xconnect_ = 0;
     std::map<std::string, std::optional<std::string>> fontsets_;
     std::vector<XimLinkClient *> clients_;
     // One per add(), kept for the link's life: an answer may still come

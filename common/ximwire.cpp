@@ -55,7 +55,7 @@ constexpr uint32_t kStatusBits = 0xff00;
 
 } // namespace
 
-std::optional<AttrIds> parse_open_reply(std::span<const uint8_t> msg) {
+std::optional<OpenReply> parse_open_reply(std::span<const uint8_t> msg) {
     auto b = body(msg, kOpenReply);
     if (!b) {
         return std::nullopt;
@@ -66,6 +66,7 @@ std::optional<AttrIds> parse_open_reply(std::span<const uint8_t> msg) {
     if (end - p < 4) {
         return std::nullopt;
     }
+    uint16_t im_id = rd16(p);
     size_t im_len = rd16(p + 2);
     p += 4;
     if (static_cast<size_t>(end - p) < im_len + 4) {
@@ -79,7 +80,8 @@ std::optional<AttrIds> parse_open_reply(std::span<const uint8_t> msg) {
         return std::nullopt;
     }
     const uint8_t *ic_end = p + ic_len;
-    AttrIds ids;
+    OpenReply reply{im_id, {}};
+    AttrIds &ids = reply.ic_attrs;
     // Each: CARD16 ID, CARD16 type, CARD16 name length, name, pad(2 + n).
     while (ic_end - p >= 6) {
         uint16_t id = rd16(p);
@@ -94,7 +96,22 @@ std::optional<AttrIds> parse_open_reply(std::span<const uint8_t> msg) {
         }
         p += size;
     }
-    return ids;
+    return reply;
+}
+
+std::vector<uint8_t> forward_event(uint16_t im_id, uint16_t ic_id,
+                                   uint16_t flag, uint16_t serial,
+                                   std::span<const uint8_t, 32> event) {
+    std::vector<uint8_t> m(4 + 8 + 32);
+    uint16_t len = (8 + 32) / 4;
+    m[0] = kForwardEvent;
+    std::memcpy(m.data() + 2, &len, 2);
+    std::memcpy(m.data() + 4, &im_id, 2);
+    std::memcpy(m.data() + 6, &ic_id, 2);
+    std::memcpy(m.data() + 8, &flag, 2);
+    std::memcpy(m.data() + 10, &serial, 2);
+    std::memcpy(m.data() + 12, event.data(), 32);
+    return m;
 }
 
 std::vector<uint32_t> parse_styles(std::span<const uint8_t> value) {

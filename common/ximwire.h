@@ -19,6 +19,8 @@ namespace kuv::xim {
 
 // XIM opcodes and style bits used here (the protocol's numbers).
 inline constexpr uint8_t kOpenReply = 31;
+inline constexpr uint8_t kForwardEvent = 60;
+inline constexpr uint16_t kSynchronous = 1;
 inline constexpr uint8_t kSyncReply = 62;
 
 inline constexpr uint32_t kPreeditArea = 0x0001;
@@ -34,9 +36,20 @@ inline constexpr uint32_t kStatusNone = 0x0800;
 // IC attribute name -> ID, as XIM_OPEN_REPLY lists them.
 using AttrIds = std::map<std::string, uint16_t, std::less<>>;
 
-// The IC attributes of a whole XIM_OPEN_REPLY message (header included);
-// nullopt when it is not one or is cut short.
-std::optional<AttrIds> parse_open_reply(std::span<const uint8_t> msg);
+struct OpenReply {
+    uint16_t im_id; // the input-method ID of the connection
+    AttrIds ic_attrs;
+};
+
+// A whole XIM_OPEN_REPLY message (header included); nullopt when it is not
+// one or is cut short.
+std::optional<OpenReply> parse_open_reply(std::span<const uint8_t> msg);
+
+// A whole XIM_FORWARD_EVENT message carrying a key event in its 32-byte
+// wire form.
+std::vector<uint8_t> forward_event(uint16_t im_id, uint16_t ic_id,
+                                   uint16_t flag, uint16_t serial,
+                                   std::span<const uint8_t, 32> event);
 
 // The styles of an XIMStyles value (queryInputStyle); empty when malformed.
 std::vector<uint32_t> parse_styles(std::span<const uint8_t> value);

@@ -1,5 +1,6 @@
 #include "standin/orbim/xim.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -213,6 +214,12 @@ bool XimServer::open(const std::string &display) {
     }
     screen_ = it.data;
     keysyms_ = xcb_key_symbols_alloc(conn_);
+    xim_protocol_ = intern("_XIM_PROTOCOL");
+    xim_xconnect_ = intern("_XIM_XCONNECT");
+    for (int i = 0; i < 64; ++i) {
+        back_atoms_.push_back(
+            intern(("_KUV_XIM_BACK" + std::to_string(i)).c_str()));
+    }
     xcb_compound_text_init();
 
     window_ = xcb_generate_id(conn_);
@@ -251,6 +258,14 @@ bool XimServer::open(const std::string &display) {
     return true;
 }
 
+xcb_atom_t XimServer::intern(const char *name) {
+    kuv::Handle<xcb_intern_atom_reply_t, free> r(xcb_intern_atom_reply(
+        conn_,
+        xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name),
+        nullptr));
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
 int XimServer::fd() const {
     return conn_ != nullptr && !lost_ ? xcb_get_file_descriptor(conn_) : -1;
 }
@@ -261,6 +276,14 @@ void XimServer::dispatch() {
     }
     while (xcb_generic_event_t *raw = xcb_poll_for_event(conn_)) {
         kuv::Handle<xcb_generic_event_t, free> ev(raw);
+        if ((raw->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
+            auto *cm = reinterpret_cast<xcb_client_message_event_t *>(raw);
+            // A client's connect names the window it reads messages on.
+            if (cm->type == xim_xconnect_ && cm->window == window_ &&
+                cm->format == 32) {
+                last_client_window_ = cm->data.data32[0];
+            }
+        }
         if (im_ != nullptr && xcb_im_filter_event(im_, raw)) {
             continue;
         }
@@ -301,6 +324,9 @@ void XimServer::on_request(xcb_im_t *, xcb_im_client_t *client,
         std::erase_if(self->byte_order_,
                       [&](const auto &e) { return e.first == client; });
         self->byte_order_.emplace_back(client, f->byte_order == 'B');
+        std::erase_if(self->client_windows_,
+                      [&](const auto &e) { return e.first == client; });
+        self->client_windows_.emplace_back(client, self->last_client_window_);
         self->emit_(JsonLine("xim_connect")
                         .str("byte_order",
                              std::string(1, static_cast<char>(f->byte_order)))
@@ -359,12 +385,16 @@ void XimServer::on_request(xcb_im_t *, xcb_im_client_t *client,
         }
         break;
     case XCB_XIM_FORWARD_EVENT:
-        if (ic != nullptr && arg != nullptr) {
-            self->key(ic, static_cast<xcb_key_press_event_t *>(arg));
+        if (ic != nullptr && arg != nullptr && frame != nullptr) {
+            self->key(client, ic,
+                      *static_cast<xcb_im_forward_event_fr_t *>(frame),
+                      static_cast<xcb_key_press_event_t *>(arg));
         }
         break;
     case XCB_XIM_DISCONNECT:
         std::erase_if(self->byte_order_,
+                      [&](const auto &e) { return e.first == client; });
+        std::erase_if(self->client_windows_,
                       [&](const auto &e) { return e.first == client; });
         self->emit_(JsonLine("xim_disconnect").finish());
         break;
@@ -475,7 +505,47 @@ void XimServer::log_attrs(xcb_im_client_t *client, xcb_im_input_context_t *ic,
     }
 }
 
-void XimServer::key(xcb_im_input_context_t *ic, xcb_key_press_event_t *ev) {
+// A key sent back as the library would send it, without its round trips:
+// only with a single client (whose window is then known for sure) in our
+// own byte order.
+bool XimServer::write_back(xcb_im_client_t *client,
+                           const xcb_im_forward_event_fr_t &frame,
+                           const xcb_key_press_event_t &ev) {
+    if (client_windows_.size() != 1 || client_windows_[0].first != client ||
+        client_windows_[0].second == 0 || byte_order_.size() != 1 ||
+        byte_order_[0].second != (std::endian::native == std::endian::big) ||
+        back_atoms_.empty() || back_atoms_[0] == XCB_ATOM_NONE) {
+        return false;
+    }
+    uint8_t msg[4 + 8 + 32] = {XCB_XIM_FORWARD_EVENT, 0};
+    uint16_t words = (8 + 32) / 4, flag = 0;
+    std::memcpy(msg + 2, &words, 2);
+    std::memcpy(msg + 4, &frame.input_method_ID, 2);
+    std::memcpy(msg + 6, &frame.input_context_ID, 2);
+    std::memcpy(msg + 8, &flag, 2);
+    std::memcpy(msg + 10, &frame.sequence_number, 2);
+    std::memcpy(msg + 12, &ev, 32);
+    xcb_window_t to = client_windows_[0].second;
+    xcb_atom_t prop = back_atoms_[next_back_];
+    next_back_ = (next_back_ + 1) % back_atoms_.size();
+    xcb_change_property(conn_, XCB_PROP_MODE_APPEND, to, prop, XCB_ATOM_STRING,
+                        8, sizeof msg, msg);
+    xcb_client_message_event_t cm{};
+    cm.response_type = XCB_CLIENT_MESSAGE;
+    cm.format = 32;
+    cm.window = to;
+    cm.type = xim_protocol_;
+    cm.data.data32[0] = sizeof msg;
+    cm.data.data32[1] = prop;
+    xcb_send_event(conn_, 0, to, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&cm));
+    xcb_flush(conn_);
+    return true;
+}
+
+void XimServer::key(xcb_im_client_t *client, xcb_im_input_context_t *ic,
+                    const xcb_im_forward_event_fr_t &frame,
+                    xcb_key_press_event_t *ev) {
     Ic &d = data(ic);
     bool press = (ev->response_type & ~0x80) == XCB_KEY_PRESS;
     int col = (ev->state & XCB_MOD_MASK_SHIFT) ? 1 : 0;
@@ -488,7 +558,11 @@ void XimServer::key(xcb_im_input_context_t *ic, xcb_key_press_event_t *ev) {
               .num("state", ev->state)
               .finish());
     focused_ = ic;
-    auto back = [&] { xcb_im_forward_event(im_, ic, ev); };
+    auto back = [&] {
+        if (!write_back(client, frame, *ev)) {
+            xcb_im_forward_event(im_, ic, ev);
+        }
+    };
     if (!press) {
         back();
         return;

@@ -60,7 +60,12 @@ private:
     void log_attrs(xcb_im_client_t *client, xcb_im_input_context_t *ic,
                    const char *req, uint32_t n,
                    const xcb_im_xicattribute_fr_t *items);
-    void key(xcb_im_input_context_t *ic, xcb_key_press_event_t *ev);
+    void key(xcb_im_client_t *client, xcb_im_input_context_t *ic,
+             const xcb_im_forward_event_fr_t &frame, xcb_key_press_event_t *ev);
+    bool write_back(xcb_im_client_t *client,
+                    const xcb_im_forward_event_fr_t &frame,
+                    const xcb_key_press_event_t &ev);
+    xcb_atom_t intern(const char *name);
     void commit(xcb_im_input_context_t *ic, const std::string &utf8);
     void show_preedit();
     void show_status();
@@ -90,6 +95,13 @@ private:
     friend struct Ic;
     xcb_im_input_context_t *focused_ = nullptr;
     std::vector<std::pair<xcb_im_client_t *, bool>> byte_order_; // client, MSB
+    // Keys sent back are written here when one client is connected: the
+    // library's own writing costs four X round trips a message.
+    xcb_atom_t xim_protocol_ = 0, xim_xconnect_ = 0;
+    xcb_window_t last_client_window_ = 0; // from the latest connect
+    std::vector<std::pair<xcb_im_client_t *, xcb_window_t>> client_windows_;
+    std::vector<xcb_atom_t> back_atoms_;
+    size_t next_back_ = 0;
 };
 
 } // namespace orbim_standin

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -54,8 +55,10 @@ TEST(XimWire, OpenReplyGivesTheIcAttributeIds) {
                                      {7, "fontSet"},
                                      {8, "area"},
                                      {15, "spotLocation"}}));
-    auto ids = parse_open_reply(msg);
-    ASSERT_TRUE(ids);
+    auto reply = parse_open_reply(msg);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->im_id, 1);
+    const AttrIds *ids = &reply->ic_attrs;
     EXPECT_EQ(ids->size(), 4u);
     EXPECT_EQ(ids->at("fontSet"), 7);
     EXPECT_EQ(ids->at("spotLocation"), 15);
@@ -77,6 +80,20 @@ TEST(XimWire, OpenReplyThatLiesAboutItsLengthsIsRefused) {
     other[0] = kSyncReply;
     EXPECT_FALSE(parse_open_reply(other));
     EXPECT_FALSE(parse_open_reply(std::span(msg).first(3)));
+}
+
+TEST(XimWire, ForwardEventLayout) {
+    std::array<uint8_t, 32> ev{};
+    ev[0] = 2; // KeyPress
+    ev[1] = 38;
+    auto m = forward_event(3, 9, kSynchronous, 0, ev);
+    ASSERT_EQ(m.size(), 44u);
+    std::vector<uint8_t> head = {kForwardEvent, 0};
+    put16(head, 10); // (8 + 32) / 4
+    put16(head, 3), put16(head, 9), put16(head, kSynchronous), put16(head, 0);
+    EXPECT_EQ(std::vector<uint8_t>(m.begin(), m.begin() + 12), head);
+    EXPECT_EQ(m[12], 2);
+    EXPECT_EQ(m[13], 38);
 }
 
 TEST(XimWire, StylesAndSyncReplies) {
