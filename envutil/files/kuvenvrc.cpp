@@ -5,11 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/header.h"
 #include "envutil/files/linereader.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 std::string current_kuvenvrc_path;
 
@@ -28,7 +29,13 @@ enum class Kind {
     unuse     // the part-of-speech names excluded from conversion
 };
 
-enum Page : char { kHenkan = 'h', kNyuryoku = 'n', kGakusyu = 'g', kOther };
+enum Page : char {
+    kHenkan = 'h',
+    kNyuryoku = 'n',
+    kGakusyu = 'g',
+    kJisho = 'j',
+    kOther
+};
 
 struct Key {
     const char *word;
@@ -43,7 +50,7 @@ struct Key {
 const Key kKeys[] = {
     {"bunsetsugiri_gakusyuu", Kind::learn5, kGakusyu, kGkBunsetsugiri,
      item_ptn2},
-    {"confirm", Kind::create, kOther, 0, item_ptn13},
+    {"confirm", Kind::create, kJisho, 0, item_ptn13},
     {"fi_hindo_kakuritu", Kind::combo, kGakusyu, kGkFiHindo, item_ptn3},
     {"fukugou_yuusen", Kind::check, kHenkan, kHkFukugouYuusen, nullptr},
     {"giji_number", Kind::combo, kHenkan, kHkGijiNumber, item_ptn4},
@@ -63,7 +70,7 @@ const Key kKeys[] = {
     {"okuri_kijun", Kind::combo, kHenkan, kHkOkuriKijun, item_ptn6},
     {"rendaku", Kind::check, kHenkan, kHkRendaku, nullptr},
     {"unuse_hinsi", Kind::unuse, kHenkan, kHkTankan, nullptr},
-    {"setfuzokugo", Kind::fuzokugo, kOther, 0, nullptr},
+    {"setfuzokugo", Kind::fuzokugo, kJisho, 0, nullptr},
     {"saisyu_siyou", Kind::check, kGakusyu, kGkSaisyuSiyou, nullptr},
     {"settou_kouho", Kind::combo, kHenkan, kHkSettouKouho, item_ptn7},
     {"settou_gakusyu", Kind::check, kGakusyu, kGkSettou, nullptr},
@@ -76,7 +83,7 @@ const Key kKeys[] = {
     {"yosoku_last_is_first", Kind::plain, kNyuryoku, kNyYosokuLastIsFirst,
      nullptr},
     {"yosoku_realtime", Kind::plain, kNyuryoku, kNyYosokuRealtime, nullptr},
-    {"setdic", Kind::setdic, kOther, 0, nullptr},
+    {"setdic", Kind::setdic, kJisho, 0, nullptr},
 };
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 constexpr std::size_t kCreate = 1;
@@ -396,7 +403,6 @@ struct Merge {
 } // namespace
 
 void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     HenkanModel &h = *r->henkan;
     std::string kuten(slot_text(h.slot[kHkKuten]));
     henkan_set_initial(h);
@@ -416,9 +422,10 @@ void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
 
 std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
                            std::string_view name) {
-    ensure_file_models(r);
+    std::string head;
+    x_envfile_output_head(head, name);
     Merge m{r,
-            CopyOut(envfile_header(name)),
+            CopyOut(std::move(head)),
             {},
             check_value(slot_text(r->henkan->slot[kHkTankan]))[0] == 'T',
             check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T'};
@@ -461,18 +468,19 @@ bool kuvenvrc_owns(std::string_view text) {
 }
 
 void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     parse_lines(r, bytes, kHenkan);
 }
 
 void kuvenvrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     parse_lines(r, bytes, kNyuryoku);
 }
 
 void kuvenvrc_defaults_gakusyu(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     parse_lines(r, bytes, kGakusyu);
+}
+
+void kuvenvrc_defaults_jisho(EnvUtilRecord *r, std::string_view bytes) {
+    parse_lines(r, bytes, kJisho);
 }
 
 int get_widget_data_kuvenvrc(EnvUtilRecord *r) {
@@ -519,7 +527,6 @@ int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
 }
 
 int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
-    ensure_file_models(r);
     get_widget_data_kuvenvrc(r);
     std::string source;
     if (!read_merge_source(current_kuvenvrc_path, "kuvenvrc", kRcKuvenvrc,

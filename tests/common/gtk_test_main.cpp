@@ -9,6 +9,10 @@
 // must not hang the suite.
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery) needs no display.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     alarm(60);
     if (!gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "no display\n");

@@ -1,7 +1,7 @@
 // The entry's input-method link against the orbim stand-in's XIM server:
 // what the server is told (style, spot, areas, font set), what lands in the
-// entry, and plain input without a server. Runs in ja_JP.UTF-8 and
-// ja_JP.eucJP (two CTest entries).
+// entry, and plain input without a server. Built twice, for ja_JP.UTF-8 and
+// for ja_JP.eucJP.
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -177,7 +177,6 @@ TEST(EntryXim, CommitsLandAsEucJp) {
               nullptr);
 }
 
-// Last: no server runs any more.
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     entrytest::LogCatcher log;
     ImWindow w(true);

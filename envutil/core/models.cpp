@@ -1,0 +1,105 @@
+#include "envutil/core/models.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+FilePageView file_page_view;
+
+std::string_view slot_text(const SettingSlot &slot) {
+    return {slot.value.data(), strnlen(slot.value.data(), slot.value.size())};
+}
+
+void slot_set(SettingSlot &slot, std::string_view text) {
+    std::size_t n = text.size() < kValueMax ? text.size() : kValueMax;
+    if (n > 0) {
+        memcpy(slot.value.data(), text.data(), n);
+    }
+    slot.value[n] = '\0';
+}
+
+void text_set(std::string &dst, std::string_view text) {
+    dst.assign(text.substr(0, kValueMax));
+}
+
+void henkan_set_initial(HenkanModel &m) {
+    static const char *const init[kHenkanSlots] = {
+        "HAN",   "HAN",   "HAN",   "REGULATION", "HIRAGANA",
+        "TRUE",  "TRUE",  "FALSE", "FALSE",      "TRUE",
+        "FALSE", "FALSE", "TRUE",  "TRUE",       "TRUE"};
+    for (int i = 0; i < kHenkanSlots; ++i) {
+        slot_set(m.slot[i], init[i]);
+    }
+}
+
+void nyuryoku_set_initial(NyuryokuModel &m) {
+    static const char *const init[kNyuryokuSlots] = {
+        "TRUE", "TRUE", "TRUE", "spot", "multi",
+        "TRUE", "TRUE", "TRUE", "TRUE", "10"};
+    for (int i = 0; i < kNyuryokuSlots; ++i) {
+        slot_set(m.slot[i], init[i]);
+    }
+}
+
+void gakusyu_set_initial(GakusyuModel &m) {
+    static const char *const init[kGakusyuSlots] = {
+        "0",    "0",    "0",    "HIGH", "NORMAL",
+        "TRUE", "TRUE", "TRUE", "TRUE", "TRUE"};
+    for (int i = 0; i < kGakusyuSlots; ++i) {
+        slot_set(m.slot[i], init[i]);
+    }
+}
+
+void kankyo_set_initial(KankyoModel &m) {
+    m.server.clear();
+    m.envrc.clear();
+    m.sticky = "FALSE";
+    m.maxchg = "100";
+    m.maxbunsetsu = "80";
+    m.maxhistory = "11";
+    m.fepkey_path.clear();
+    m.rkfile_path.clear();
+    m.delete_unit = "excellent_delete";
+    m.ascii_flag = "TRUE";
+}
+
+const ItemPtn *find_by_value(const ItemPtn *table, std::string_view value) {
+    for (const ItemPtn *row = table; row->label[0] != '\0'; ++row) {
+        if (value == row->value) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+const ItemPtn *find_by_code(const ItemPtn *table, int code) {
+    for (const ItemPtn *row = table; row->label[0] != '\0'; ++row) {
+        if (row->code == code) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+const char *combo_value(std::string_view value, const ItemPtn *table) {
+    const ItemPtn *row = find_by_value(table, value);
+    return row != nullptr ? row->value : table[0].value;
+}
+
+const char *check_value(std::string_view value) {
+    return !value.empty() && (value[0] == 'T' || value[0] == 't') ? "TRUE"
+                                                                  : "FALSE";
+}
+
+std::string spin_value(std::string_view value, long lo, long hi) {
+    std::string text(value.substr(0, kValueMax));
+    long n = strtol(text.c_str(), nullptr, 10);
+    if (n < lo) {
+        n = lo;
+    }
+    if (n > hi) {
+        n = hi;
+    }
+    return std::to_string(n);
+}

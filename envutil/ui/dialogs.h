@@ -1,0 +1,34 @@
+#pragma once
+
+// The modal message dialog, the window-manager close of every window, the
+// nested main loops of the modal dialogs and the buttons of page dialogs.
+
+#include <gtk/gtk.h>
+
+#include "envutil/core/messages.h"
+
+// Runs a main loop nested in the current one until
+// envutil_quit_innermost_loop() is called while it is the innermost.
+// The program's own main loop is run this way too.
+void envutil_run_loop();
+void envutil_quit_innermost_loop();
+
+// Shows text (EUC-JP) in a modal dialog that holds the input grab and
+// returns once the user pressed "ＯＫ" or closed it. Usable before the main
+// loop runs.
+void envutil_message_dialog(const char *text);
+void PrintError(const char *text);
+// The same for the program's own texts, written in UTF-8 in the source.
+void envutil_message_dialog_utf8(const char *text);
+
+// "delete-event" of every window: an insensitive window (a page dialog is
+// open above it) ignores the close; otherwise the innermost main loop ends
+// and the window is destroyed.
+gboolean envutil_delete_event(GtkWidget *widget, GdkEvent *event,
+                              gpointer data);
+
+// Page dialogs' Help buttons: data is a help topic key or NULL.
+void dialog_help_clicked(GtkWidget *widget, gpointer topic);
+// Page dialogs' Cancel buttons: data is the dialog window, which is
+// destroyed, and the dialog's nested loop ends.
+void dialog_close_clicked(GtkWidget *widget, gpointer dialog);
