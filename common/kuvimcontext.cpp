@@ -95,7 +95,7 @@ private:
     void detach();
     void maybe_create();
     void cannot_create();
-    bool send_lists(bool create, const xim::NestedList &pre,
+    void send_lists(bool create, const xim::NestedList &pre,
                     const xim::NestedList &sta);
     void drop_in_flight();
     GdkEvent *event_from(const xcb_key_press_event_t &key) const;
@@ -290,23 +290,22 @@ void ImState::maybe_create() {
         sta.fontset(*id(XCB_XIM_XNFontSet), *fontset_);
         sent.status_area = a;
     }
-    creating_ = send_lists(true, pre, sta);
-    if (!creating_) {
-        cannot_create();
-        return;
-    }
+    creating_ = true;
     sent_ = sent;
     status_force = false;
+    send_lists(true, pre, sta);
 }
 
 // One create or set-values request with the non-empty lists (the library
-// refuses an empty one), in the link's line of requests. False when the
-// request cannot go out.
-bool ImState::send_lists(bool create, const xim::NestedList &pre,
+// refuses an empty one), in the link's line of requests; a request that
+// cannot go out clears the flag its caller set.
+void ImState::send_lists(bool create, const xim::NestedList &pre,
                          const xim::NestedList &sta) {
-    link_->request(this, [this, create, pre = pre.bytes(), sta = sta.bytes()] {
-        std::vector<uint8_t> pb = pre, sb = sta; // the library copies them
-        xcb_xim_nested_list p{pb.data(), pb.size()}, s{sb.data(), sb.size()};
+    link_->request(this, [this, create, pre = pre.bytes(),
+                          sta = sta.bytes()]() mutable {
+        // The library copies what the lists point to.
+        xcb_xim_nested_list p{pre.data(), pre.size()},
+            s{sta.data(), sta.size()};
         xcb_xim_t *im = link_->im();
         void *token = link_->token(this);
         bool ok;
@@ -345,7 +344,6 @@ bool ImState::send_lists(bool create, const xim::NestedList &pre,
         }
         return ok;
     });
-    return true;
 }
 
 void ImState::ic_created(xcb_xic_t ic) {
@@ -411,11 +409,10 @@ void ImState::send_changes() {
     if (pre.empty() && sta.empty()) {
         return;
     }
-    if (send_lists(false, pre, sta)) {
-        setting_ = true;
-        sent_ = next;
-        status_force = false;
-    }
+    setting_ = true;
+    sent_ = next;
+    status_force = false;
+    send_lists(false, pre, sta);
 }
 
 void ImState::ic_values_set() {

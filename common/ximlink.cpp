@@ -582,6 +582,10 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
         u.dn.window = static_cast<xcb_window_t>(x->xdestroywindow.window);
         break;
     case PropertyNotify:
+        // Only the server list on the root window matters to the library.
+        if (x->xproperty.window != self->root_) {
+            return GDK_FILTER_CONTINUE;
+        }
         u.pn.response_type = XCB_PROPERTY_NOTIFY;
         u.pn.window = static_cast<xcb_window_t>(x->xproperty.window);
         u.pn.atom = static_cast<xcb_atom_t>(x->xproperty.atom);

@@ -184,7 +184,6 @@ private:
     std::deque<Item> queue_;
     guint drain_id_ = 0;
     bool reinjecting_ = false;
-    bool filtering_ = false;
 };
 
 } // namespace kuv

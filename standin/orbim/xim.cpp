@@ -358,14 +358,7 @@ void XimServer::on_request(xcb_im_t *, xcb_im_client_t *client,
         break;
     }
     case XCB_XIM_DESTROY_IC:
-        self->emit_(JsonLine("xim_destroy_ic")
-                        .num("ic", self->data(ic).serial)
-                        .finish());
-        if (ic == self->focused_) {
-            self->focused_ = nullptr;
-            self->show_preedit();
-            self->show_status();
-        }
+        self->unfocus(ic, "xim_destroy_ic");
         break;
     case XCB_XIM_SET_IC_FOCUS:
         self->focused_ = ic;
@@ -375,14 +368,7 @@ void XimServer::on_request(xcb_im_t *, xcb_im_client_t *client,
         self->show_status();
         break;
     case XCB_XIM_UNSET_IC_FOCUS:
-        self->emit_(JsonLine("xim_focus_out")
-                        .num("ic", self->data(ic).serial)
-                        .finish());
-        if (ic == self->focused_) {
-            self->focused_ = nullptr;
-            self->show_preedit();
-            self->show_status();
-        }
+        self->unfocus(ic, "xim_focus_out");
         break;
     case XCB_XIM_FORWARD_EVENT:
         if (ic != nullptr && arg != nullptr && frame != nullptr) {
@@ -402,6 +388,16 @@ void XimServer::on_request(xcb_im_t *, xcb_im_client_t *client,
         break;
     }
     xcb_flush(self->conn_);
+}
+
+// Logs ev; the preedit and the status go when ic had the focus.
+void XimServer::unfocus(xcb_im_input_context_t *ic, const char *ev) {
+    emit_(JsonLine(ev).num("ic", data(ic).serial).finish());
+    if (ic == focused_) {
+        focused_ = nullptr;
+        show_preedit();
+        show_status();
+    }
 }
 
 // One line per attribute, nested lists opened, in the client's byte order.

@@ -67,6 +67,7 @@ private:
                     const xcb_key_press_event_t &ev);
     xcb_atom_t intern(const char *name);
     void commit(xcb_im_input_context_t *ic, const std::string &utf8);
+    void unfocus(xcb_im_input_context_t *ic, const char *ev);
     void show_preedit();
     void show_status();
     void redraw(xcb_window_t w);
