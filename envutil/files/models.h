@@ -173,6 +173,7 @@ struct FilePageView {
     void (*show_gakusyu)(EnvUtilRecord *r, int first, int last) = nullptr;
     void (*show_jisho)(EnvUtilRecord *r) = nullptr;
     void (*show_kankyo)(EnvUtilRecord *r) = nullptr;
+    void (*show_romaji)(EnvUtilRecord *r) = nullptr;
     void (*pull_henkan)(EnvUtilRecord *r) = nullptr;
     void (*pull_nyuryoku)(EnvUtilRecord *r) = nullptr;
     void (*pull_gakusyu)(EnvUtilRecord *r) = nullptr;
