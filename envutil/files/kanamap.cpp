@@ -249,7 +249,7 @@ KanamapRead kanamap_parse(std::string_view bytes, bool detect) {
     KanamapRead out;
     Variables vars;
     std::size_t pos = 0;
-    while (pos < bytes.size() && out.table.size() < kRkhyoMax) {
+    while (pos < bytes.size()) {
         std::string_view text = rk_piece_text(rk_next_piece(bytes, pos));
         if (text.empty() || text[0] == '\n') {
             continue;
@@ -274,6 +274,11 @@ KanamapRead kanamap_parse(std::string_view bytes, bool detect) {
         if (tch_line(w)) {
             out.tch_line = text;
         } else if (w.count >= 2) {
+            // A full table ends the read at its next entry, so that the
+            // tch line written after 512 entries is still seen.
+            if (out.table.size() == kRkhyoMax) {
+                break;
+            }
             add_entry(out.table, w[0], w[1]);
         }
     }

@@ -7,8 +7,8 @@
 // special double-consonant line when its words are "tch", x, "ch" (or in
 // capitals), and otherwise a table entry: romaji and kana, the first two
 // words. Templates expand the single-letter variables they name into a
-// cross product of at most 50 candidates. Reading stops when the table
-// holds 512 entries.
+// cross product of at most 50 candidates. The table holds at most 512
+// entries; an entry line that finds it full ends the read.
 //
 // The writer writes the table, the tch line and an empty line after the
 // header, then copies from the file that was read only what the table does
