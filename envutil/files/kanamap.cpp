@@ -305,15 +305,25 @@ std::string kanamap_merge(const RkTable &table, std::string_view tch_line,
     }
     out += '\n';
     std::size_t pos = 0;
+    bool after_header = false;
     while (pos < source.size()) {
         std::string_view piece = rk_next_piece(source, pos);
         std::string_view text = rk_piece_text(piece);
-        // Without entries the file is the source again, but one header is
-        // enough: an earlier one would pile up with every save.
-        bool keep = written == 0 ? !is_old_header(text) : copied(text);
+        bool keep;
+        if (written > 0) {
+            keep = copied(text);
+        } else {
+            // Without entries the file is the source again, but without
+            // the header and empty line of an earlier write, which would
+            // pile up with every save.
+            bool header = is_old_header(text);
+            keep = !header && !(after_header && text == "\n");
+            after_header = header;
+        }
         if (keep) {
             out.append(piece);
-            if (out.back() != '\n') {
+            // A piece copied alone must not run into what follows.
+            if (written > 0 && out.back() != '\n') {
                 out += '\n';
             }
         }
