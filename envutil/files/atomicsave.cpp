@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "envutil/core/locations.h"
 #include "envutil/files/linereader.h"
-#include "envutil/locations.h"
 
 namespace {
 
@@ -101,13 +101,6 @@ const std::string &save_settings_error() {
     return last_error;
 }
 
-std::string envfile_header(std::string_view name) {
-    std::string h = ";;\n;; ";
-    h.append(name);
-    h += " : created by envutil \n;;\n";
-    return h;
-}
-
 int save_settings_file(const std::string &dir, const std::string &name,
                        std::string_view bytes, const char *pattern) {
     std::string target = dir + name;
@@ -185,7 +178,8 @@ int write_temp_file(const std::string &dir, const char *pattern,
         return fail(tmp, "mkdir", errno);
     }
     int err = 0;
-    if (const char *step = write_new_file(dir, pattern, 0644, bytes, tmp, err)) {
+    if (const char *step =
+            write_new_file(dir, pattern, 0644, bytes, tmp, err)) {
         return fail(dir + pattern, step, err);
     }
     path = std::move(tmp);

@@ -2,10 +2,11 @@
 
 #include <array>
 
+#include "envutil/core/locations.h"
+#include "envutil/core/record.h"
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/header.h"
 #include "envutil/files/linereader.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ void define(std::string_view text, std::size_t at, Variables &vars) {
     }
 }
 
-void add_entry(RkTable &table, std::string_view romaji,
-               std::string_view kana) {
+void add_entry(RkTable &table, std::string_view romaji, std::string_view kana) {
     if (table.size() < kRkhyoMax) {
         table.push_back({rk_cut(romaji), rk_cut(kana)});
     }
@@ -288,7 +288,8 @@ KanamapRead kanamap_parse(std::string_view bytes, bool detect) {
 std::string kanamap_merge(const RkTable &table, std::string_view tch_line,
                           std::string_view header_name,
                           std::string_view source) {
-    std::string out = envfile_header(header_name);
+    std::string out;
+    x_envfile_output_head(out, header_name);
     std::size_t written = 0;
     for (const RkEntry &e : table) {
         if (e.romaji.empty()) {
@@ -353,8 +354,7 @@ int x_fihs_openfile(EnvUtilRecord *r, const char *dir, const char *name, int,
 int x_fihs_savefile(EnvUtilRecord *r, const char *dir, const char *name,
                     std::string *out) {
     std::string header = name;
-    if (r != nullptr && r->romaji != nullptr &&
-        !r->romaji->base_text.empty()) {
+    if (r != nullptr && r->romaji != nullptr && !r->romaji->base_text.empty()) {
         int k = rk_entry_of_label(r->romaji->base_text);
         if (k >= 0) {
             header = rklist[k].kanamap_file;

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/linereader.h"
-#include "envutil/files/models.h"
 #include "envutil/files/romaji.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 namespace {
 
@@ -94,11 +94,10 @@ int x_md_savefile(EnvUtilRecord *r, const char *dir, const char *name,
         ReadResult::ok) {
         return -1;
     }
-    std::string bytes =
-        table != nullptr
-            ? mode_replace_table(source, rklist[k].kanamap_file,
-                                 std::string(dir) + table)
-            : source;
+    std::string bytes = table != nullptr
+                            ? mode_replace_table(source, rklist[k].kanamap_file,
+                                                 std::string(dir) + table)
+                            : source;
     if (save_settings_file(dir, name, bytes) != 0) {
         return -1;
     }

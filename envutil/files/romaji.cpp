@@ -1,9 +1,9 @@
 #include "envutil/files/romaji.h"
 
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/kanamap.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 // The codes of ids 3 and 4 are 75 and 74: that is what orbim expects.
 const RkStyle rklist[kRkStyles] = {
@@ -16,8 +16,6 @@ const RkStyle rklist[kRkStyles] = {
     {6, nullptr, "KANAMAP", "ユーザカスタマイズ", 77},
     {7, nullptr, nullptr, nullptr, 0},
 };
-
-const char *const kRkNoBase = "なし";
 
 RkTable rkhyo;
 std::string current_kanamap_path;
@@ -41,8 +39,6 @@ void show(EnvUtilRecord *r) {
 }
 
 } // namespace
-
-RomajiModel::RomajiModel() : base_label(kRkNoBase) {}
 
 int rk_entry_of_label(std::string_view label) {
     for (int k = 1; k < kRkStyles; ++k) {
@@ -182,8 +178,7 @@ int rk_custom_table_ready(EnvUtilRecord *r) {
 std::string_view rk_next_piece(std::string_view file, std::size_t &pos) {
     constexpr std::size_t kPiece = kPathBufSize - 1;
     std::size_t start = pos;
-    std::size_t limit =
-        file.size() - pos < kPiece ? file.size() : pos + kPiece;
+    std::size_t limit = file.size() - pos < kPiece ? file.size() : pos + kPiece;
     while (pos < limit) {
         if (file[pos++] == '\n') {
             break;

@@ -1,21 +1,22 @@
 #pragma once
 
 // The romaji styles and the romaji-kana table: the style table rklist, the
-// table rkhyo that the customise dialog edits, and the romaji page model as
-// the files layer and the link see it. The two file formats behind them are
-// kanamap.h (the table file) and rkmode.h (the mode file). No GTK here.
+// table rkhyo that the customise dialog edits, and what the files layer and
+// the link do to the romaji page model (RomajiModel, core/models.h). The
+// two file formats behind them are kanamap.h (the table file) and rkmode.h
+// (the mode file). No GTK here.
 //
 // Labels are UTF-8, like every text GTK shows; romaji and kana texts of the
 // table are EUC-JP, like the files they come from.
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "envutil/core/models.h"
+
 struct EnvUtilRecord;
-typedef struct _GtkWidget GtkWidget;
 
 // One row of rklist. A style is a mode file and a table file in the
 // library's rk/ directory; code is what orbim is told for it.
@@ -64,37 +65,6 @@ inline std::size_t rkhyo_count() {
 // double-consonant line read ("tch ... ch"), written back after the table.
 extern std::string current_kanamap_path;
 extern std::string rk_tch_line;
-
-// The romaji page model. What the files layer and the link change is plain
-// data here; the page shows it through file_page_view.show_romaji and keeps
-// style_id in step with the radio buttons the user clicks.
-struct RomajiModel {
-    int style_id = 1;            // id of the active radio button, 1-6
-    std::string current_style;   // the current-style label's text
-    std::string base_text;       // the style the customise dialog started from
-    std::string base_label;      // the base-style label's text
-    bool custom_enabled = false; // sixth button, caption and base label
-
-    // Widgets, set by the page while they exist.
-    GtkWidget *current_label = nullptr;
-    std::array<GtkWidget *, 6> radio{}; // creation order: ids 1-6
-    GtkWidget *base_caption = nullptr;
-    GtkWidget *base_label_widget = nullptr;
-    GtkWidget *entry_window = nullptr;
-    GtkWidget *table_list = nullptr;
-    GtkWidget *add_button = nullptr;
-    GtkWidget *change_button = nullptr;
-    GtkWidget *delete_button = nullptr;
-    GtkWidget *kana_entry = nullptr;
-    GtkWidget *romaji_entry = nullptr;
-    std::string selected_romaji; // of the row Change or Delete acts on
-    std::string selected_kana;
-
-    RomajiModel();
-};
-
-// The label of a base-style label that names no base.
-extern const char *const kRkNoBase;
 
 // Activates the button of a style id: 2-6 that one, any other id the first.
 void romaji_radio_button_set_active(RomajiModel &m, int id);

@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *const kShippedTables[] = {"KANAMAP",      "KANAMAP.kuv7",
-                                      "KANAMAP.jis",  "KANAMAP.atok",
+const char *const kShippedTables[] = {"KANAMAP",       "KANAMAP.kuv7",
+                                      "KANAMAP.jis",   "KANAMAP.atok",
                                       "KANAMAP.msime", "KANAMAP.egg"};
 
 std::string head(std::string_view name) {
@@ -44,7 +44,6 @@ class RomajiTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        r.romaji = &model;
         rkhyo.clear();
         rk_tch_line.clear();
         current_kanamap_path.clear();
@@ -56,16 +55,12 @@ protected:
         fs::create_directories(deflib_path + "rk");
         for (const auto &e :
              fs::directory_iterator(kuvtest::source_dir() + "/data/ja_JP/rk")) {
-            fs::copy_file(e.path(), deflib_path + "rk/" +
-                                        e.path().filename().string());
+            fs::copy_file(e.path(),
+                          deflib_path + "rk/" + e.path().filename().string());
         }
         user_rk = homedir_path + "rk/";
     }
-    void TearDown() override {
-        r.romaji = nullptr;
-        FilesTest::TearDown();
-    }
-    RomajiModel model;
+    RomajiModel &model = *r.romaji;
     std::string user_rk;
 };
 
@@ -99,8 +94,8 @@ TEST_F(RomajiTest, LineKinds) {
          "a b c d e f g h i j"},
         {"a definition whose value is not a list, or a wrong name",
          "(defvar a (lst a))\n(defvar ab (list a))\n(a) x\n", ""},
-        {"a line with ( is never an entry, nor a tch line",
-         "a( x\ntch( x ch\n", ""},
+        {"a line with ( is never an entry, nor a tch line", "a( x\ntch( x ch\n",
+         ""},
     };
     for (const Case &c : cases) {
         KanamapRead got = kanamap_parse(c.in, false);
@@ -114,8 +109,8 @@ TEST_F(RomajiTest, LineKinds) {
 
 TEST_F(RomajiTest, CutsAndLimits) {
     // Texts keep at most seven bytes and never half a character.
-    KanamapRead got = kanamap_parse(
-        euc("abcdefghij きゃきゅ\nab あいうえお\n"), false);
+    KanamapRead got =
+        kanamap_parse(euc("abcdefghij きゃきゅ\nab あいうえお\n"), false);
     ASSERT_EQ(got.table.size(), 2u);
     EXPECT_EQ(got.table[0].romaji, "abcdefg");
     EXPECT_EQ(got.table[0].kana, euc("きゃき"));
@@ -167,21 +162,19 @@ TEST_F(RomajiTest, WriterCopiesWhatTheTableDoesNotRegenerate) {
                       "(a)(1) z\n"
                       ") not a template (\n"
                       "open ( only\n";
-    std::string want = head("KANAMAP.egg") +
-                       "ka\tx\n\n"
-                       "(defvar a (list a i))\n"
-                       "(defvar smalla (list xa))\n"
-                       "(ky)(a) z\n"
-                       "(a)(1) z\n"
-                       ") not a template (\n"
-                       "open ( only\n";
-    EXPECT_EQ(kanamap_merge(rows({{"ka", "x"}}), "", "KANAMAP.egg", src),
-              want);
+    std::string want = head("KANAMAP.egg") + "ka\tx\n\n"
+                                             "(defvar a (list a i))\n"
+                                             "(defvar smalla (list xa))\n"
+                                             "(ky)(a) z\n"
+                                             "(a)(1) z\n"
+                                             ") not a template (\n"
+                                             "open ( only\n";
+    EXPECT_EQ(kanamap_merge(rows({{"ka", "x"}}), "", "KANAMAP.egg", src), want);
 
     // Without entries the source comes back whole, its old header once.
     std::string again = kanamap_merge({}, "tch x ch\n", "KANAMAP", want);
-    EXPECT_EQ(again, head("KANAMAP") + "\n" +
-                         want.substr(head("KANAMAP.egg").size()));
+    EXPECT_EQ(again,
+              head("KANAMAP") + "\n" + want.substr(head("KANAMAP.egg").size()));
 }
 
 TEST_F(RomajiTest, OneEntryFileWrittenBackWithoutItsComment) {
@@ -195,21 +188,19 @@ TEST_F(RomajiTest, OneEntryFileWrittenBackWithoutItsComment) {
 TEST_F(RomajiTest, CustomisationNamesItsBaseAndIsDetected) {
     rkhyo = rows({{"KA", "か"}, {"LA", "ぁ"}});
     model.base_text = "ＡＴＯＫ風";
-    ASSERT_EQ(x_fihs_savefile(&r, user_rk.c_str(), "KANAMAP.atok", nullptr),
-              0);
+    ASSERT_EQ(x_fihs_savefile(&r, user_rk.c_str(), "KANAMAP.atok", nullptr), 0);
     std::string written = kuvtest::read_file(user_rk + "KANAMAP.atok");
     EXPECT_EQ(written.substr(0, head("KANAMAP.atok").size()),
               head("KANAMAP.atok"));
 
-    RomajiModel fresh;
-    r.romaji = &fresh;
+    model = RomajiModel{};
     rkhyo.clear();
     ASSERT_EQ(x_fihs_openfile(&r, user_rk.c_str(), "KANAMAP.atok", 0, 1), 0);
-    EXPECT_EQ(fresh.base_text, "ＡＴＯＫ風");
-    EXPECT_EQ(fresh.base_label, "ＡＴＯＫ風");
-    EXPECT_EQ(fresh.current_style, "ＡＴＯＫ風");
-    EXPECT_TRUE(fresh.custom_enabled);
-    EXPECT_EQ(fresh.style_id, kRkCustom);
+    EXPECT_EQ(model.base_text, "ＡＴＯＫ風");
+    EXPECT_EQ(model.base_label, "ＡＴＯＫ風");
+    EXPECT_EQ(model.current_style, "ＡＴＯＫ風");
+    EXPECT_TRUE(model.custom_enabled);
+    EXPECT_EQ(model.style_id, kRkCustom);
     EXPECT_EQ(rkhyo, rows({{"KA", "か"}, {"LA", "ぁ"}}));
 }
 
@@ -280,10 +271,9 @@ TEST_F(RomajiTest, ShippedTablesReadBackIdentically) {
             EXPECT_EQ(std::count(seen.begin(), seen.end(), want), 1)
                 << name << " " << want;
         }
-        ASSERT_EQ(
-            x_fihs_savefile(&r, user_rk.c_str(), "KANAMAP.out", nullptr), 0);
-        ASSERT_EQ(x_fihs_openfile(&r, user_rk.c_str(), "KANAMAP.out", 0, 0),
+        ASSERT_EQ(x_fihs_savefile(&r, user_rk.c_str(), "KANAMAP.out", nullptr),
                   0);
+        ASSERT_EQ(x_fihs_openfile(&r, user_rk.c_str(), "KANAMAP.out", 0, 0), 0);
         EXPECT_EQ(rkhyo, read) << name;
         EXPECT_EQ(rk_tch_line, tch) << name;
     }
@@ -327,18 +317,17 @@ TEST_F(RomajiTest, ModeFileDetection) {
     EXPECT_TRUE(model.custom_enabled);
 
     // The product's default names entry 0, shown on the first button.
-    RomajiModel fresh;
-    r.romaji = &fresh;
+    model = RomajiModel{};
     ASSERT_EQ(x_md_openfile(&r, lib.c_str(), "mode"), 0);
-    EXPECT_EQ(fresh.style_id, 1);
-    EXPECT_EQ(fresh.current_style, "Ｋｕｖ");
+    EXPECT_EQ(model.style_id, 1);
+    EXPECT_EQ(model.current_style, "Ｋｕｖ");
 
     kuvtest::write_file(user_rk + "bad", "romkana-table KANAMAP.none\n");
     kuvtest::write_file(user_rk + "empty", "no table\n");
     EXPECT_EQ(x_md_openfile(&r, user_rk.c_str(), "bad"), -1);
     EXPECT_EQ(x_md_openfile(&r, user_rk.c_str(), "empty"), -1);
     EXPECT_EQ(x_md_openfile(&r, user_rk.c_str(), "missing"), -1);
-    EXPECT_EQ(fresh.style_id, 1);
+    EXPECT_EQ(model.style_id, 1);
 }
 
 TEST_F(RomajiTest, ModeFileWriting) {
@@ -438,8 +427,8 @@ TEST_F(RomajiTest, CustomTableReadyReadsTheUsersTable) {
     ASSERT_EQ(rk_custom_table_ready(&r), 0);
     EXPECT_EQ(romaji_of(rkhyo), "KA MINE");
     EXPECT_EQ(model.base_text, "ＭＳ−ＩＭＥ風");
-    ASSERT_EQ(x_fihs_savefile(&r, user_rk.c_str(),
-                              rk_table_of_base_label(&r), nullptr),
+    ASSERT_EQ(x_fihs_savefile(&r, user_rk.c_str(), rk_table_of_base_label(&r),
+                              nullptr),
               0);
     EXPECT_EQ(kuvtest::read_file(user_rk + "KANAMAP.msime"),
               head("KANAMAP.msime") + "KA\tx\nMINE\ty\n\n");
