@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "envutil/core/locations.h"
@@ -106,6 +107,11 @@ void install_default_settings() {
     }
     kuvtest::write_file(libdir_path + "orbimrc",
                         kuvtest::read_file(data + "orbimrc"));
+    for (const auto &e :
+         std::filesystem::directory_iterator(data + "ja_JP/rk")) {
+        kuvtest::write_file(deflib_path + "rk/" + e.path().filename().string(),
+                            kuvtest::read_file(e.path()));
+    }
 }
 
 void choose(GtkWidget *combo, const char *label) {

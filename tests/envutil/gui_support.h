@@ -26,8 +26,9 @@ GtkWidget *button_labelled(GtkWidget *widget, const char *text);
 // there is none.
 void choose(GtkWidget *combo, const char *label);
 
-// Puts the shipped kuvenvrc, feprc and orbimrc (data/) where the settings
-// search looks for the installed defaults (the directory buffers must be set).
+// Puts the shipped kuvenvrc, feprc, orbimrc and romaji styles (data/) where
+// the settings search looks for the installed defaults (the directory
+// buffers must be set).
 void install_default_settings();
 
 // Calls fn from the main loop with the toplevel titled title as soon as it

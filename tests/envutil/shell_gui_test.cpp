@@ -200,12 +200,15 @@ TEST_F(Shell, ChangeMarkerSetsTheBitsOfEachEntry) {
 }
 
 TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
+    kuvgui::install_default_settings();
     open(0, 0);
     save_file_flag = 0x3f;
     gtk_widget_set_sensitive(r->apply_button, TRUE);
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "feprc"}));
+    // A ready-made romaji style is its mode file alone.
+    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "rk/mode",
+                                h + "feprc"}));
     std::string feprc = kuvtest::read_file(h + "feprc");
     EXPECT_NE(feprc.find("setfepkey @HOME/.Kuv7/fepkey\n"), std::string::npos);
     EXPECT_NE(feprc.find("setrkfile @HOME/.Kuv7/rk/\n"), std::string::npos);
@@ -214,15 +217,18 @@ TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
 }
 
 TEST_F(Shell, ApplyInSystemModeUsesTheEtcTree) {
+    kuvgui::install_default_settings();
     open(1, 0);
     save_file_flag = kSaveKuvenvrc | kSaveOrbimrc | kSaveFepkey | kSaveMode;
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(renamed,
-              (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc"}));
+              (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc",
+                       defetc_path + "rk/mode"}));
     save_file_flag = kSaveFepkey | kSaveMode | kSaveFeprc;
     renamed.clear();
     ASSERT_EQ(envutil_apply(r), 0);
-    EXPECT_EQ(renamed, (Strings{defetc_path + "feprc"}));
+    EXPECT_EQ(renamed,
+              (Strings{defetc_path + "rk/mode", defetc_path + "feprc"}));
     std::string feprc = kuvtest::read_file(defetc_path + "feprc");
     EXPECT_NE(feprc.find("setfepkey @ETCDIR/@LANG/fepkey\n"),
               std::string::npos);
@@ -335,10 +341,19 @@ TEST_F(Shell, TryFilesGoIntoAPrivateDirectoryOfEachTry) {
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "no other user may plant files";
 
-    // The next Try supersedes those files.
+    // The next Try supersedes those files, and so does the end of a
+    // romaji Try by Apply or Cancel.
     ASSERT_TRUE(t.make_dir());
     EXPECT_NE(t.dir(), dir);
     EXPECT_FALSE(kuvtest::file_exists(dir));
+    dir = t.dir();
+    t.test_fikuv = 1;
+    t.clear();
+    EXPECT_TRUE(kuvtest::file_exists(dir));
+    t.test_rkstyle = 1;
+    t.clear();
+    EXPECT_FALSE(kuvtest::file_exists(dir));
+    EXPECT_EQ(t.dir(), "");
 }
 
 TEST_F(Shell, HelpOpensTheTopicOfThePageInFront) {
