@@ -172,6 +172,24 @@ int rk_custom_table_ready(EnvUtilRecord *r) {
         return -1;
     }
     m.base_text = rklist[k].label;
+    romaji_base_style = k;
+    return 0;
+}
+
+int rk_read_style_table(EnvUtilRecord *r, int id) {
+    if (id < 1 || id >= kRkCustom) {
+        return -1;
+    }
+    const char *file = rklist[id].kanamap_file;
+    const std::string *dir = cl_search_rc_file_not_savedir(file, kRcKanamap);
+    if (dir == nullptr) {
+        return -1;
+    }
+    std::string rkdir = *dir + "rk/";
+    if (x_fihs_openfile(r, rkdir.c_str(), file, id, 0) != 0) {
+        return -1;
+    }
+    r->romaji->base_text = rklist[id].label;
     return 0;
 }
 

@@ -111,9 +111,15 @@ void rk_cancel_table(EnvUtilRecord *r);
 // confirmed one is there already (put back when another style's table was
 // looked at since); otherwise the customisation's own file, found as the
 // customise dialog finds it, is read, so that a Try or Apply that did not
-// open the dialog hands on the user's table, not whatever rkhyo held. -1
-// when the base-style label names no style or its table cannot be read.
+// open the dialog hands on the user's table, not whatever rkhyo held; the
+// base it was read for becomes romaji_base_style. -1 when the base-style
+// label names no style or its table cannot be read.
 int rk_custom_table_ready(EnvUtilRecord *r);
+
+// The table of a ready-made style for the customise dialog, read into rkhyo
+// from the system's copy (system mode) or the library's, the style's label
+// the base-style text. -1 when there is none or it cannot be read.
+int rk_read_style_table(EnvUtilRecord *r, int id);
 
 // The next piece of a romaji file: at most 1023 bytes, up to and including a
 // line feed. Empty at the end.

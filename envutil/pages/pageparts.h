@@ -48,6 +48,8 @@ void slot_pull(SettingSlot &slot, const ItemPtn *table);
 // "KuvSysEnv_Client <what>"), border 5. The main window is insensitive while
 // it runs.
 GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
+// The same over another window than the main one (a dialog of a dialog).
+GtkWidget *page_dialog_new_over(GtkWidget *parent, const char *what);
 // Shows the dialog and runs its nested loop until it is closed; then the main
 // window is sensitive again.
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);

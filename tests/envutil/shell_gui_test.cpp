@@ -410,6 +410,7 @@ TEST(PageTable, ResetsMarkTheFilesOfTheirPages) {
         {kPageHenkan, kSaveKuvenvrc | kSaveFeprc},
         {kPageNyuryoku, kSaveKuvenvrc | kSaveOrbimrc},
         {kPageGakusyu, kSaveKuvenvrc},
+        {kPageRomaji, kSaveMode | kSaveFeprc},
         {kPageKankyo, kSaveFeprc},
     };
     for (const Case &c : cases) {
