@@ -16,9 +16,9 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
-const unsigned short kigou_array[13] = {
-    0xA1BC, 0xA1AB, 0xA1AC, 0xA1A3, 0xA1A5, 0xA1D6, 0xA1D7,
-    0xA1A2, 0xA1A4, 0xA1A6, 0xA1C4, 0xA1C1, 0};
+const unsigned short kigou_array[13] = {0xA1BC, 0xA1AB, 0xA1AC, 0xA1A3, 0xA1A5,
+                                        0xA1D6, 0xA1D7, 0xA1A2, 0xA1A4, 0xA1A6,
+                                        0xA1C4, 0xA1C1, 0};
 
 int is_kigou(unsigned code) {
     for (const unsigned short *k = kigou_array; *k != 0; ++k) {
@@ -121,14 +121,14 @@ RkTable rows_of(GtkTreeModel *model) {
     GtkTreeIter it;
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
          ok = gtk_tree_model_iter_next(model, &it)) {
-        rows.push_back({text_at(model, &it, kRomaji), text_at(model, &it, kKana)});
+        rows.push_back(
+            {text_at(model, &it, kRomaji), text_at(model, &it, kKana)});
     }
     return rows;
 }
 
 // Whether a row other than the one at except (-1: none) has this romaji.
-bool romaji_taken(GtkTreeModel *model, const std::string &romaji,
-                  int except) {
+bool romaji_taken(GtkTreeModel *model, const std::string &romaji, int except) {
     GtkTreeIter it;
     int i = 0;
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
@@ -247,8 +247,8 @@ void romaji_change_ok(GtkWidget *, gpointer data) {
 void romaji_entry_dialog(CustomDialog *c, int mode) {
     RomajiModel &m = *c->r->romaji;
     EntryDialog e{c, nullptr};
-    e.window = page_dialog_new_over(
-        c->window, mode == 1 ? "Romaji Add" : "Romaji Change");
+    e.window = page_dialog_new_over(c->window,
+                                    mode == 1 ? "Romaji Add" : "Romaji Change");
     m.entry_window = e.window;
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(e.window), vbox);
@@ -276,7 +276,8 @@ void romaji_entry_dialog(CustomDialog *c, int mode) {
         GTK_BOX(vbox),
         page_dialog_buttons(
             e.window,
-            mode == 1 ? G_CALLBACK(romaji_add_ok) : G_CALLBACK(romaji_change_ok),
+            mode == 1 ? G_CALLBACK(romaji_add_ok)
+                      : G_CALLBACK(romaji_change_ok),
             &e, mode == 1 ? "ENVUTIL_ROM_ADD" : "ENVUTIL_ROM_CHANGE"),
         FALSE, FALSE, 0);
     GtkWidget *status_frame = gtk_frame_new(nullptr);
@@ -360,7 +361,6 @@ GtkWidget *table_view(CustomDialog *c) {
         gtk_tree_view_column_set_fixed_width(column, 100);
         gtk_tree_view_append_column(GTK_TREE_VIEW(view), column);
     }
-    gtk_widget_set_size_request(view, 200, 300);
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
                      "changed", G_CALLBACK(selection_changed), c);
     return view;
@@ -404,6 +404,13 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     gtk_container_set_border_width(GTK_CONTAINER(scroll), 5);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll),
                                    GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
+    // Bars that are always there, not drawn over the list on demand.
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll),
+                                              FALSE);
+    // What the list asks for is the size of its visible part.
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scroll), 200);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll),
+                                               300);
     gtk_box_pack_start(GTK_BOX(hbox), scroll, TRUE, TRUE, 0);
     m.table_list = table_view(&c);
     gtk_container_add(GTK_CONTAINER(scroll), m.table_list);
@@ -416,8 +423,7 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     g_signal_connect(m.add_button, "clicked", G_CALLBACK(add_clicked), &c);
     g_signal_connect(m.change_button, "clicked", G_CALLBACK(change_clicked),
                      &c);
-    g_signal_connect(m.delete_button, "clicked", G_CALLBACK(romaji_delete),
-                     &c);
+    g_signal_connect(m.delete_button, "clicked", G_CALLBACK(romaji_delete), &c);
     for (GtkWidget *b : {m.add_button, m.change_button, m.delete_button}) {
         gtk_box_pack_start(GTK_BOX(bbox), b, FALSE, FALSE, 0);
     }
@@ -432,6 +438,9 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
                                            "ENVUTIL_ROM_CUSTOM"),
                        FALSE, FALSE, 0);
 
+    // A list that has the focus selects its first row; nothing is chosen
+    // before the user clicks one.
+    gtk_window_set_focus(GTK_WINDOW(c.window), m.add_button);
     page_dialog_run(r, c.window);
     // Cancel, or a close by the window manager: what was confirmed before
     // comes back.

@@ -28,8 +28,8 @@ void show(EnvUtilRecord *r) {
     }
     gtk_label_set_text(GTK_LABEL(m.current_label), m.current_style.c_str());
     gtk_label_set_text(GTK_LABEL(m.base_label_widget), m.base_label.c_str());
-    for (GtkWidget *w : {m.radio[kRkCustom - 1], m.base_caption,
-                         m.base_label_widget}) {
+    for (GtkWidget *w :
+         {m.radio[kRkCustom - 1], m.base_caption, m.base_label_widget}) {
         gtk_widget_set_sensitive(w, m.custom_enabled);
     }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(m.radio[m.style_id - 1]),
@@ -80,8 +80,8 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_container_add(GTK_CONTAINER(frame), grid);
     GSList *group = nullptr;
     for (int i = 0; i < kRkCustom; ++i) {
-        const char *label = i + 1 < kRkCustom ? rklist[i + 1].label
-                                               : kCustomLabel;
+        const char *label =
+            i + 1 < kRkCustom ? rklist[i + 1].label : kCustomLabel;
         m.radio[i] = gtk_radio_button_new_with_label(group, label);
         group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(m.radio[i]));
         gtk_grid_attach(GTK_GRID(grid), m.radio[i], 0, i, 2, 1);
@@ -91,8 +91,7 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     m.base_label_widget = page_label(m.base_label.c_str());
     gtk_grid_attach(GTK_GRID(grid), m.base_label_widget, 1, kRkCustom, 1, 1);
     GtkWidget *custom = make_button("ローマ字カスタマイズ", 5);
-    g_signal_connect(custom, "clicked", G_CALLBACK(romaji_customize_dialog),
-                     r);
+    g_signal_connect(custom, "clicked", G_CALLBACK(romaji_customize_dialog), r);
     gtk_grid_attach(GTK_GRID(grid), custom, 1, kRkCustom + 1, 1, 1);
 
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
