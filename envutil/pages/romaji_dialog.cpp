@@ -9,6 +9,7 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/rkcheck.h"
 #include "envutil/files/romaji.h"
 #include "envutil/pages/pageparts.h"
 #include "envutil/pages/romaji_page.h"
@@ -85,6 +86,9 @@ struct CustomDialog {
     GtkWidget *window = nullptr;
     GtkListStore *store = nullptr;
     bool confirmed = false;
+    // The test box: romaji typed, and the kana the table makes of it.
+    GtkWidget *try_entry = nullptr;
+    GtkWidget *try_result = nullptr;
 };
 
 struct EntryDialog {
@@ -342,6 +346,81 @@ void romaji_delete(GtkWidget *, gpointer data) {
     set_row_buttons(c, false);
 }
 
+// At most this many findings of the table check are listed.
+constexpr std::size_t kFindingsShown = 10;
+
+std::string finding_text(const RkFinding &f) {
+    std::string romaji = "「" + euc_to_utf8_lossy(f.romaji) + "」";
+    switch (f.kind) {
+    case RkFinding::duplicate:
+        return romaji + "は表に二度あります。あとの行は使われません。";
+    case RkFinding::end_only:
+        return romaji + "のあとの英字はどれも長いローマ字の始まりになるので、"
+                        "この行は英字の前では使われません。";
+    case RkFinding::unwritable:
+        return romaji + "は「;」で始まるか「(」を含むため、保存すると"
+                        "読み戻せません。";
+    }
+    return romaji;
+}
+
+void check_clicked(GtkWidget *, gpointer data) {
+    auto *c = static_cast<CustomDialog *>(data);
+    std::vector<RkFinding> found = rk_check_table(
+        rows_of(GTK_TREE_MODEL(c->store)), rk_tch_line, keeps_case());
+    std::string text;
+    for (std::size_t i = 0; i < found.size() && i < kFindingsShown; ++i) {
+        text += (text.empty() ? "" : "\n") + finding_text(found[i]);
+    }
+    if (found.size() > kFindingsShown) {
+        text += "\nほか" + std::to_string(found.size() - kFindingsShown) +
+                "件あります。";
+    }
+    envutil_message_dialog_utf8(text.empty() ? "表に問題はありません。"
+                                             : text.c_str());
+}
+
+void try_refresh(CustomDialog *c) {
+    std::string typed =
+        utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(c->try_entry)));
+    std::string kana = rk_convert(rows_of(GTK_TREE_MODEL(c->store)),
+                                  rk_tch_line, typed, keeps_case());
+    gtk_label_set_text(GTK_LABEL(c->try_result),
+                       euc_to_utf8_lossy(kana).c_str());
+}
+
+void try_changed(GtkWidget *, gpointer data) {
+    try_refresh(static_cast<CustomDialog *>(data));
+}
+
+void row_set(GtkTreeModel *, GtkTreePath *, GtkTreeIter *, gpointer data) {
+    try_refresh(static_cast<CustomDialog *>(data));
+}
+
+void row_deleted(GtkTreeModel *, GtkTreePath *, gpointer data) {
+    try_refresh(static_cast<CustomDialog *>(data));
+}
+
+// The test box under the list: what typing there gives with the table as
+// it stands in the list.
+GtkWidget *try_box(CustomDialog *c) {
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 5);
+    gtk_box_pack_start(GTK_BOX(box), gtk_label_new("試し入力："), FALSE, FALSE,
+                       0);
+    c->try_entry = gtk_entry_new();
+    gtk_entry_set_max_length(GTK_ENTRY(c->try_entry), 40);
+    gtk_box_pack_start(GTK_BOX(box), c->try_entry, FALSE, FALSE, 0);
+    c->try_result = gtk_label_new("");
+    gtk_label_set_selectable(GTK_LABEL(c->try_result), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(c->try_result), 0);
+    gtk_box_pack_start(GTK_BOX(box), c->try_result, TRUE, TRUE, 0);
+    g_signal_connect(c->try_entry, "changed", G_CALLBACK(try_changed), c);
+    g_signal_connect(c->store, "row-changed", G_CALLBACK(row_set), c);
+    g_signal_connect(c->store, "row-deleted", G_CALLBACK(row_deleted), c);
+    return box;
+}
+
 void romaji_customize_ok(GtkWidget *, gpointer data) {
     auto *c = static_cast<CustomDialog *>(data);
     rk_accept_table(c->r, rows_of(GTK_TREE_MODEL(c->store)));
@@ -424,10 +503,14 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     g_signal_connect(m.change_button, "clicked", G_CALLBACK(change_clicked),
                      &c);
     g_signal_connect(m.delete_button, "clicked", G_CALLBACK(romaji_delete), &c);
-    for (GtkWidget *b : {m.add_button, m.change_button, m.delete_button}) {
+    GtkWidget *check = make_button("表の確認", 5);
+    g_signal_connect(check, "clicked", G_CALLBACK(check_clicked), &c);
+    for (GtkWidget *b :
+         {m.add_button, m.change_button, m.delete_button, check}) {
         gtk_box_pack_start(GTK_BOX(bbox), b, FALSE, FALSE, 0);
     }
     set_row_buttons(&c, false);
+    gtk_box_pack_start(GTK_BOX(vbox), try_box(&c), FALSE, FALSE, 0);
 
     gtk_box_pack_start(GTK_BOX(vbox),
                        gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,

@@ -8,6 +8,7 @@
 
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/kanamap.h"
+#include "envutil/files/rkcheck.h"
 #include "envutil/files/rkmode.h"
 #include "envutil/files/romaji.h"
 
@@ -239,7 +240,8 @@ TEST_F(RomajiTest, UnreadableSourceIsNotWrittenOver) {
 }
 
 // The shipped tables read, write and read back to the same table; each is
-// complete enough to type Japanese with and has no romaji twice.
+// complete enough to type Japanese with, and the table check finds nothing
+// in it.
 TEST_F(RomajiTest, ShippedTablesReadBackIdentically) {
     for (const char *name : kShippedTables) {
         std::string lib = deflib_path + "rk/";
@@ -251,8 +253,6 @@ TEST_F(RomajiTest, ShippedTablesReadBackIdentically) {
         std::vector<std::string> seen;
         bool egg = std::string_view(name) == "KANAMAP.egg";
         for (const RkEntry &e : read) {
-            EXPECT_EQ(std::count(seen.begin(), seen.end(), e.romaji), 0)
-                << name << " " << e.romaji;
             seen.push_back(e.romaji);
             for (char c : e.romaji) {
                 EXPECT_FALSE(egg ? (c >= 'A' && c <= 'Z')
@@ -270,6 +270,9 @@ TEST_F(RomajiTest, ShippedTablesReadBackIdentically) {
             }
             EXPECT_EQ(std::count(seen.begin(), seen.end(), want), 1)
                 << name << " " << want;
+        }
+        for (const RkFinding &f : rk_check_table(read, tch, egg)) {
+            ADD_FAILURE() << name << " " << f.kind << " " << f.romaji;
         }
         ASSERT_EQ(x_fihs_savefile(&r, user_rk.c_str(), "KANAMAP.out", nullptr),
                   0);
@@ -434,6 +437,55 @@ TEST_F(RomajiTest, CustomTableReadyReadsTheUsersTable) {
               head("KANAMAP.msime") + "KA\tx\nMINE\ty\n\n");
     model.base_label = kRkNoBase;
     EXPECT_EQ(rk_custom_table_ready(&r), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RomajiConvert, TypedTextThroughATable) {
+    RkTable t = rows({{"KA", "か"},
+                      {"KI", "き"},
+                      {"CHI", "ち"},
+                      {"N", "ん"},
+                      {"NA", "な"},
+                      {"NN", "ん"},
+                      {"-", "ー"}});
+    std::string tch = euc("TCH っ CH\n");
+    struct Case {
+        const char *typed, *kana;
+    } cases[] = {
+        {"ka", "か"},         {"KA", "か"},    {"kka", "っか"},
+        {"katchi", "かっち"}, {"nka", "んか"}, {"nna", "んa"},
+        {"na-", "なー"},      {"kq", "kq"},    {"", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(rk_convert(t, tch, c.typed, false), euc(c.kana)) << c.typed;
+    }
+    // A table of the ＥＧＧ風 style takes the case as it is typed.
+    RkTable egg = rows({{"ka", "か"}});
+    EXPECT_EQ(rk_convert(egg, "", "kaKA", true), euc("かKA"));
+}
+
+TEST(RomajiCheck, FindingsOfAWholeTable) {
+    RkTable t = rows({{"KA", "か"},
+                      {"ka", "が"},
+                      {"(A", "x"},
+                      {"N", "ん"},
+                      {"NA", "な"},
+                      {"Q", "く"},
+                      {"TC", "x"}});
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        t.push_back({std::string("Q") + c, euc("く")});
+    }
+    std::vector<std::string> got;
+    for (const RkFinding &f : rk_check_table(t, "TCH x CH\n", false)) {
+        got.push_back(std::to_string(f.kind) + ":" + f.romaji);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"0:ka", "2:(A", "1:Q"}));
+    // Case counts for the ＥＧＧ風 style.
+    EXPECT_TRUE(
+        rk_check_table(rows({{"KA", "か"}, {"ka", "が"}}), "", true).empty());
 }
 
 } // namespace

@@ -354,6 +354,51 @@ TEST_F(RomajiPage, StartUpShowsTheUsersCustomisationAndResetEndsIt) {
     EXPECT_EQ(save_file_flag, kSaveMode | kSaveFeprc);
 }
 
+// Beyond what the dialog must do: a test box typed with the table as it
+// stands in the list, and a check of the whole table.
+TEST_F(RomajiPage, TestBoxAndTableCheck) {
+    open();
+    choose_style(3);
+    customise(
+        [&](GtkWidget *w) {
+            GtkWidget *typed = nullptr;
+            for (GtkWidget *c : kuvgui::descendants(w)) {
+                if (GTK_IS_ENTRY(c)) {
+                    typed = c;
+                }
+            }
+            ASSERT_NE(typed, nullptr);
+            GList *row = gtk_container_get_children(
+                GTK_CONTAINER(gtk_widget_get_parent(typed)));
+            GtkWidget *result = GTK_WIDGET(g_list_last(row)->data);
+            g_list_free(row);
+            auto shown = [&] {
+                return std::string(gtk_label_get_text(GTK_LABEL(result)));
+            };
+            gtk_entry_set_text(GTK_ENTRY(typed), "kyatchi");
+            EXPECT_EQ(shown(), "きゃっち");
+            gtk_entry_set_text(GTK_ENTRY(typed), "matcha");
+            EXPECT_EQ(shown(), "まっちゃ");
+            select("MA");
+            click(w, "削除");
+            EXPECT_EQ(shown(), "mあっちゃ") << "the list as it stands";
+
+            std::string said;
+            when_shown("Message",
+                       [&](GtkWidget *msg) { said = answer_message(msg); });
+            click(w, "表の確認");
+            EXPECT_EQ(said, "表に問題はありません。");
+            // A romaji the dialog takes but the file could not keep.
+            entry(w, "追加", "(a", "あ");
+            when_shown("Message",
+                       [&](GtkWidget *msg) { said = answer_message(msg); });
+            click(w, "表の確認");
+            EXPECT_EQ(said, "「(A」は「;」で始まるか「(」を含むため、保存すると"
+                            "読み戻せません。");
+        },
+        "キャンセル");
+}
+
 TEST(RomajiChecks, RomajiAndKanaTexts) {
     struct Romaji {
         const char *in;
