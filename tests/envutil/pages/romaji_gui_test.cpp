@@ -264,6 +264,9 @@ TEST_F(RomajiPage, ChecksOfTheEntryDialog) {
             }
             entry(w, "追加", "z", "ー、");
             EXPECT_TRUE(has_row("Z=ー、"));
+            // The entry holds three characters: a fourth is not typed.
+            entry(w, "追加", "qxyz", "く");
+            EXPECT_TRUE(has_row("QXY=く"));
             // A change may keep its own romaji, not take another row's.
             select("KI");
             entry(w, "変更", "ka", "き", 50);
