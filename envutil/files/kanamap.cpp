@@ -150,15 +150,31 @@ void expand(std::string_view s, RkTable &table) {
     }
 }
 
-// A piece that holds "(": a definition, or a template scanned from its
-// first "(" to its last ")".
-void template_line(std::string_view text, Variables &vars, RkTable &table) {
+// What the groups of a piece are, scanned from its first "(" to its last
+// ")" as the reader sees them: blanks skipped, "defvar" or "small" ending
+// the scan where it begins, each ")" closing the characters since the
+// last "(".
+struct Groups {
+    enum End {
+        letters,    // every group one letter: they are in letter
+        definition, // "defvar" at defvar
+        small,      // a "small" template
+        other,      // a group of another kind, or none between "(" and ")"
+        none,       // no ")" after the first "("
+    } end = none;
+    std::string letter;
+    std::size_t defvar = 0;
+};
+
+Groups scan(std::string_view text) {
+    Groups g;
     std::size_t first = text.find('(');
     std::size_t last = text.rfind(')');
-    if (last == std::string_view::npos || last < first) {
-        return;
+    if (first == std::string_view::npos || last == std::string_view::npos ||
+        last < first) {
+        return g;
     }
-    std::string expansion;
+    g.end = Groups::letters;
     std::size_t count = 0;
     char seen = 0;
     for (std::size_t i = first; i <= last; ++i) {
@@ -167,34 +183,58 @@ void template_line(std::string_view text, Variables &vars, RkTable &table) {
         }
         std::string_view rest = text.substr(i);
         if (starts_with(rest, "defvar")) {
-            define(text, i, vars);
-            return;
+            g.end = Groups::definition;
+            g.defvar = i;
+            return g;
         }
         if (starts_with(rest, "small")) {
-            expansion = "{" + vars.small + "}";
-            break;
+            g.end = Groups::small;
+            return g;
         }
         char c = text[i];
         if (c == '(') {
             count = 0;
         } else if (c == ')') {
-            if (count == 1 && lower(seen)) {
-                expansion += "{" +
-                             vars.letter[static_cast<std::size_t>(seen - 'a')] +
-                             "}";
-            } else if (count != 1 || !upper(seen)) {
-                expansion.clear();
-                break;
+            if (count != 1 || !(lower(seen) || upper(seen))) {
+                g.end = Groups::other;
+                return g;
             }
+            g.letter += seen;
         } else {
             ++count;
             seen = c;
         }
     }
+    return g;
+}
+
+// A piece that holds "(": a definition, or a template whose lower-case
+// groups name the variables it expands (an upper-case one adds nothing).
+void template_line(std::string_view text, Variables &vars, RkTable &table) {
+    Groups g = scan(text);
+    std::string expansion;
+    switch (g.end) {
+    case Groups::definition:
+        define(text, g.defvar, vars);
+        return;
+    case Groups::small:
+        expansion = "{" + vars.small + "}";
+        break;
+    case Groups::letters:
+        for (char c : g.letter) {
+            if (lower(c)) {
+                expansion +=
+                    "{" + vars.letter[static_cast<std::size_t>(c - 'a')] + "}";
+            }
+        }
+        break;
+    default:
+        return;
+    }
     if (expansion.empty()) {
         return;
     }
-    expand(expansion + std::string(text.substr(last + 1)), table);
+    expand(expansion + std::string(text.substr(text.rfind(')') + 1)), table);
 }
 
 bool tch_line(const EnvTokens<3> &w) {
@@ -204,43 +244,13 @@ bool tch_line(const EnvTokens<3> &w) {
 // Whether the writer copies a piece: the reader makes no entries of it,
 // so nothing else would keep it.
 bool copied(std::string_view text) {
-    if (text.empty() || text[0] == '\n' || text[0] == ';') {
+    if (text.empty() || text[0] == '\n' || text[0] == ';' ||
+        text.find('(') == std::string_view::npos) {
         return false;
     }
-    std::size_t first = text.find('(');
-    if (first == std::string_view::npos) {
-        return false;
-    }
-    std::size_t last = text.rfind(')');
-    if (last == std::string_view::npos || first > last) {
-        return true;
-    }
-    std::size_t count = 0;
-    char seen = 0;
-    for (std::size_t i = first; i <= last; ++i) {
-        if (text[i] == ' ' || text[i] == '\t') {
-            continue;
-        }
-        std::string_view rest = text.substr(i);
-        if (starts_with(rest, "defvar")) {
-            return true;
-        }
-        if (starts_with(rest, "small")) {
-            return false;
-        }
-        char c = text[i];
-        if (c == '(') {
-            count = 0;
-        } else if (c == ')') {
-            if (count != 1 || !(lower(seen) || upper(seen))) {
-                return true;
-            }
-        } else {
-            ++count;
-            seen = c;
-        }
-    }
-    return false;
+    Groups::End end = scan(text).end;
+    return end == Groups::none || end == Groups::definition ||
+           end == Groups::other;
 }
 
 } // namespace

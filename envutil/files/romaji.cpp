@@ -150,6 +150,27 @@ void rk_cancel_table(EnvUtilRecord *r) {
     current_kanamap_path = accepted_source;
 }
 
+namespace {
+
+// Style k's table file, found by search, into rkhyo; its label becomes the
+// base-style text.
+int read_style_table(EnvUtilRecord *r, int k,
+                     const std::string *(*search)(std::string_view, int)) {
+    const char *file = rklist[k].kanamap_file;
+    const std::string *dir = search(file, kRcKanamap);
+    if (dir == nullptr) {
+        return -1;
+    }
+    std::string rkdir = *dir + "rk/";
+    if (x_fihs_openfile(r, rkdir.c_str(), file, k, 0) != 0) {
+        return -1;
+    }
+    r->romaji->base_text = rklist[k].label;
+    return 0;
+}
+
+} // namespace
+
 int rk_custom_table_ready(EnvUtilRecord *r) {
     RomajiModel &m = *r->romaji;
     if (romaji_custom_accepted == 1) {
@@ -158,20 +179,12 @@ int rk_custom_table_ready(EnvUtilRecord *r) {
         current_kanamap_path = accepted_source;
         return 0;
     }
+    // The user's own copy first.
     int k = rk_entry_of_label(m.base_label);
-    if (k < 0 || k == kRkCustom) {
+    if (k < 0 || k == kRkCustom ||
+        read_style_table(r, k, cl_search_rc_file) != 0) {
         return -1;
     }
-    const char *file = rklist[k].kanamap_file;
-    const std::string *dir = cl_search_rc_file(file, kRcKanamap);
-    if (dir == nullptr) {
-        return -1;
-    }
-    std::string rkdir = *dir + "rk/";
-    if (x_fihs_openfile(r, rkdir.c_str(), file, k, 0) != 0) {
-        return -1;
-    }
-    m.base_text = rklist[k].label;
     romaji_base_style = k;
     return 0;
 }
@@ -180,17 +193,7 @@ int rk_read_style_table(EnvUtilRecord *r, int id) {
     if (id < 1 || id >= kRkCustom) {
         return -1;
     }
-    const char *file = rklist[id].kanamap_file;
-    const std::string *dir = cl_search_rc_file_not_savedir(file, kRcKanamap);
-    if (dir == nullptr) {
-        return -1;
-    }
-    std::string rkdir = *dir + "rk/";
-    if (x_fihs_openfile(r, rkdir.c_str(), file, id, 0) != 0) {
-        return -1;
-    }
-    r->romaji->base_text = rklist[id].label;
-    return 0;
+    return read_style_table(r, id, cl_search_rc_file_not_savedir);
 }
 
 std::string_view rk_next_piece(std::string_view file, std::size_t &pos) {

@@ -93,6 +93,7 @@ struct CustomDialog {
 
 struct EntryDialog {
     CustomDialog *c = nullptr;
+    int mode = 1; // 1 adds a row, 2 changes the selected one
     GtkWidget *window = nullptr;
 };
 
@@ -195,22 +196,12 @@ bool checked_texts(EntryDialog *e, std::string &romaji, std::string &kana) {
     return true;
 }
 
-void close_entry_dialog(EntryDialog *e) {
-    gtk_widget_destroy(e->window);
-    envutil_quit_innermost_loop();
-}
-
-void romaji_add_ok(GtkWidget *, gpointer data) {
-    auto *e = static_cast<EntryDialog *>(data);
-    CustomDialog *c = e->c;
-    std::string romaji;
-    std::string kana;
-    if (!checked_texts(e, romaji, kana)) {
-        return;
-    }
+// A new row, unless its romaji is there already.
+bool romaji_add_ok(CustomDialog *c, const std::string &romaji,
+                   const std::string &kana) {
     if (romaji_taken(GTK_TREE_MODEL(c->store), romaji, -1)) {
         message(kMsgSameRomaji);
-        return;
+        return false;
     }
     GtkTreeIter it;
     gtk_list_store_append(c->store, &it);
@@ -220,37 +211,48 @@ void romaji_add_ok(GtkWidget *, gpointer data) {
     gtk_tree_view_scroll_to_cell(view_of(c), path, nullptr, FALSE, 0, 0);
     gtk_tree_path_free(path);
     set_row_buttons(c, false);
-    close_entry_dialog(e);
+    return true;
 }
 
-void romaji_change_ok(GtkWidget *, gpointer data) {
+// The selected row's new texts, unless another row has the romaji.
+bool romaji_change_ok(CustomDialog *c, const std::string &romaji,
+                      const std::string &kana) {
+    GtkTreeIter it;
+    if (!gtk_tree_selection_get_selected(
+            gtk_tree_view_get_selection(view_of(c)), nullptr, &it)) {
+        return true;
+    }
+    if (romaji_taken(GTK_TREE_MODEL(c->store), romaji,
+                     index_of(GTK_TREE_MODEL(c->store), &it))) {
+        message(kMsgSameRomaji);
+        return false;
+    }
+    set_row(c->store, &it, romaji, kana);
+    selection_changed(gtk_tree_view_get_selection(view_of(c)), c);
+    return true;
+}
+
+// OK of the add / change dialog: both checks, then the row; the dialog
+// stays open after a message.
+void entry_ok(GtkWidget *, gpointer data) {
     auto *e = static_cast<EntryDialog *>(data);
-    CustomDialog *c = e->c;
     std::string romaji;
     std::string kana;
     if (!checked_texts(e, romaji, kana)) {
         return;
     }
-    GtkTreeIter it;
-    if (!gtk_tree_selection_get_selected(
-            gtk_tree_view_get_selection(view_of(c)), nullptr, &it)) {
-        close_entry_dialog(e);
-        return;
+    bool done = e->mode == 1 ? romaji_add_ok(e->c, romaji, kana)
+                             : romaji_change_ok(e->c, romaji, kana);
+    if (done) {
+        gtk_widget_destroy(e->window);
+        envutil_quit_innermost_loop();
     }
-    if (romaji_taken(GTK_TREE_MODEL(c->store), romaji,
-                     index_of(GTK_TREE_MODEL(c->store), &it))) {
-        message(kMsgSameRomaji);
-        return;
-    }
-    set_row(c->store, &it, romaji, kana);
-    selection_changed(gtk_tree_view_get_selection(view_of(c)), c);
-    close_entry_dialog(e);
 }
 
 // Mode 1 adds a row, mode 2 changes the selected one.
 void romaji_entry_dialog(CustomDialog *c, int mode) {
     RomajiModel &m = *c->r->romaji;
-    EntryDialog e{c, nullptr};
+    EntryDialog e{c, mode, nullptr};
     e.window = page_dialog_new_over(c->window,
                                     mode == 1 ? "Romaji Add" : "Romaji Change");
     m.entry_window = e.window;
@@ -276,14 +278,11 @@ void romaji_entry_dialog(CustomDialog *c, int mode) {
     gtk_box_pack_start(GTK_BOX(vbox),
                        gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
                        FALSE, 0);
-    gtk_box_pack_start(
-        GTK_BOX(vbox),
-        page_dialog_buttons(
-            e.window,
-            mode == 1 ? G_CALLBACK(romaji_add_ok)
-                      : G_CALLBACK(romaji_change_ok),
-            &e, mode == 1 ? "ENVUTIL_ROM_ADD" : "ENVUTIL_ROM_CHANGE"),
-        FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       page_dialog_buttons(e.window, G_CALLBACK(entry_ok), &e,
+                                           mode == 1 ? "ENVUTIL_ROM_ADD"
+                                                     : "ENVUTIL_ROM_CHANGE"),
+                       FALSE, FALSE, 0);
     GtkWidget *status_frame = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(status_frame), GTK_SHADOW_IN);
     gtk_box_pack_start(GTK_BOX(vbox), status_frame, FALSE, FALSE, 0);
