@@ -86,12 +86,9 @@ void rk_show_custom(EnvUtilRecord *r, int k) {
     show(r);
 }
 
-std::string rk_user_dir() {
-    return (system_flg != 0 ? defetc_path : homedir_path) + "rk/";
-}
-
 void rk_show_style_or_custom(EnvUtilRecord *r, int k) {
-    if (exist_file(rk_user_dir(), rklist[k].kanamap_file) == 0) {
+    const std::string &own = system_flg != 0 ? defetc_path : homedir_path;
+    if (exist_file(own + "rk/", rklist[k].kanamap_file) == 0) {
         rk_show_custom(r, k);
     } else {
         rk_show_style(r, k);
@@ -103,11 +100,6 @@ int romaji_style_choice(EnvUtilRecord *r) {
         return -1;
     }
     return kRkCustom - r->romaji->style_id;
-}
-
-const char *rk_table_of_choice(EnvUtilRecord *, int position) {
-    int id = kRkCustom - position;
-    return id >= 1 && id < kRkCustom ? rklist[id].kanamap_file : nullptr;
 }
 
 const char *rk_table_of_base_label(EnvUtilRecord *r) {

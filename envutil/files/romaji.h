@@ -77,16 +77,12 @@ void rk_show_custom(EnvUtilRecord *r, int k);
 // Shows entry k, as a customisation when the user's romaji directory (the
 // system's in system mode) holds its table file.
 void rk_show_style_or_custom(EnvUtilRecord *r, int k);
-// The user's romaji directory, or the system's in system mode.
-std::string rk_user_dir();
 
 // What decides Apply's and Try's romaji steps: the position of the active
 // button in the toolkit's group list (last-created first, so 0 is the
-// customisation), or -1 without a page model; the table-file names of the
-// ready-made style at a position, and of the style the base-style label
-// names (nullptr when none).
+// customisation), or -1 without a page model; the table-file name of the
+// style the base-style label names (nullptr when none).
 int romaji_style_choice(EnvUtilRecord *r);
-const char *rk_table_of_choice(EnvUtilRecord *r, int position);
 const char *rk_table_of_base_label(EnvUtilRecord *r);
 
 // What the customise dialog confirmed: a copy of the table, and beside it

@@ -387,8 +387,6 @@ TEST_F(RomajiTest, StyleTableAndChoices) {
     }
     romaji_radio_button_set_active(model, 4);
     EXPECT_EQ(romaji_style_choice(&r), 2);
-    EXPECT_STREQ(rk_table_of_choice(&r, 2), "KANAMAP.msime");
-    EXPECT_EQ(rk_table_of_choice(&r, 0), nullptr);
     model.base_label = "ＥＧＧ風";
     EXPECT_STREQ(rk_table_of_base_label(&r), "KANAMAP.egg");
     model.base_label = kRkNoBase;
