@@ -84,6 +84,7 @@ protected:
         file_page_view = FilePageView{};
         drain();
         tekiyou_button = nullptr;
+        orbimcall = 0;
     }
     RomajiModel &m() { return *r->romaji; }
     void choose_style(int id) {
@@ -400,6 +401,22 @@ TEST_F(RomajiPage, TestBoxAndTableCheck) {
                             "読み戻せません。");
         },
         "キャンセル");
+}
+
+// Try of a customisation needs its two temporary files; without a
+// temporary tree nothing goes to orbim and the Try is not pending.
+TEST_F(RomajiPage, TryOfACustomisationWithoutItsTemporaryFiles) {
+    kuvtest::write_file(homedir_path + "rk/mode",
+                        kuvtest::read_file(deflib_path + "rk/mode.jis"));
+    kuvtest::write_file(homedir_path + "rk/KANAMAP.jis", "KA x\n");
+    orbimcall = 1;
+    open();
+    ASSERT_EQ(m().style_id, kRkCustom);
+    save_file_flag = kSaveMode | kSaveFeprc;
+    testing::internal::CaptureStdout();
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "make tmpfile error\n");
+    EXPECT_EQ(r->try_state.test_rkstyle, 0);
 }
 
 TEST(RomajiChecks, RomajiAndKanaTexts) {
