@@ -181,6 +181,8 @@ int envutil_apply(EnvUtilRecord *r) {
         // is set.
         if ((save_file_flag & (kSaveMode | kSaveKanamap)) != 0) {
             x_fi_rk_end(r, nullptr, nullptr);
+            // orbim reads the files just written, not the tried ones.
+            t.remove_dir();
         }
     }
 
@@ -226,8 +228,9 @@ void envutil_cancel_clicked(GtkWidget *, gpointer record) {
         if (t.test_keystyle == 1) {
             x_fi_fk_cancel_end(dpy);
         }
-        if (t.test_rkstyle == 1) {
-            x_fi_rk_cancel_end(dpy);
+        // Once orbim is back at its own style the tried files are unused.
+        if (t.test_rkstyle == 1 && x_fi_rk_cancel_end(dpy) == 0) {
+            t.remove_dir();
         }
     }
     set_apply_insensitive(r);

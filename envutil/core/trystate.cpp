@@ -12,8 +12,7 @@
 
 namespace {
 
-// The directory of the last Try, removed when the program ends: orbim has
-// been told to use other files by then, or is ending us.
+// The directory of the last Try, removed when the program ends.
 std::string at_exit_dir;
 
 void remove_at_exit() {
@@ -30,11 +29,6 @@ void TryState::clear() {
     if (test_keystyle == 1) {
         ky_orbim.reset();
         test_keystyle = 0;
-    }
-    // Apply or Cancel has given orbim other romaji files than the tried
-    // ones.
-    if (test_rkstyle == 1) {
-        remove_dir();
     }
     test_rkstyle = 0;
 }

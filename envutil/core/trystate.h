@@ -19,11 +19,11 @@ struct TryState {
 
     // The private directory of a Try's romaji files under the temporary
     // tree, made with mkdtemp (never a fixed name in /tmp, where another
-    // user could have planted a link). It goes when nothing uses its files
-    // any more: at the next Try (making a new one), when Apply or Cancel
-    // ends a romaji Try (clear), and when the program ends. False when it
-    // cannot be made.
+    // user could have planted a link). Making a new one removes the one
+    // before, and the last goes when the program ends. False when it cannot
+    // be made.
     bool make_dir();
+    // Removes it now: once orbim has been told to use other files.
     void remove_dir();
     const std::string &dir() const { return dir_; }
     // An empty file from "tmpXXXXXX" in that directory, permissions 0644,

@@ -341,17 +341,12 @@ TEST_F(Shell, TryFilesGoIntoAPrivateDirectoryOfEachTry) {
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "no other user may plant files";
 
-    // The next Try supersedes those files, and so does the end of a
-    // romaji Try by Apply or Cancel.
+    // The next Try supersedes those files.
     ASSERT_TRUE(t.make_dir());
     EXPECT_NE(t.dir(), dir);
     EXPECT_FALSE(kuvtest::file_exists(dir));
     dir = t.dir();
-    t.test_fikuv = 1;
-    t.clear();
-    EXPECT_TRUE(kuvtest::file_exists(dir));
-    t.test_rkstyle = 1;
-    t.clear();
+    t.remove_dir();
     EXPECT_FALSE(kuvtest::file_exists(dir));
     EXPECT_EQ(t.dir(), "");
 }

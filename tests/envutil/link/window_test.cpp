@@ -276,16 +276,25 @@ TEST_F(LinkedWindow, RomajiCustomisationTriedCancelledAndApplied) {
     EXPECT_EQ(codes_since(from), (std::vector<long long>{76}));
     EXPECT_FALSE(kuvtest::file_exists(dir)) << "the tried files are unused";
 
-    // Apply hands over the user's own mode file.
+    // Tried again, then applied: Apply hands over the user's own mode
+    // file, and the tried files go.
     gtk_widget_show_all(r->window);
     save_file_flag |= kSaveMode;
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
+    std::string again = r->try_state.dir();
+    EXPECT_TRUE(kuvtest::file_exists(again));
     from = orbim->all("msg").size();
     ASSERT_EQ(envutil_apply(r), 0);
     ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
     EXPECT_EQ(codes_since(from), (std::vector<long long>{78, 77}));
+    EXPECT_FALSE(kuvtest::file_exists(again));
     EXPECT_EQ(payloads().back(), rk + "mode");
     EXPECT_EQ(home("rk/mode"), kuvtest::read_file(deflib_path + "rk/mode.egg"));
-    EXPECT_EQ(home("rk/KANAMAP.egg"), utf8_to_euc_lossy("ka か\n"));
+    // The pending Try has the table written too: the user's, as it was.
+    EXPECT_EQ(home("rk/KANAMAP.egg"),
+              ";;\n;; KANAMAP.egg : created by envutil \n;;\n" +
+                  utf8_to_euc_lossy("ka\tか\n\n"));
 
     // 71: nothing shown, and Cancel would give back the page's style.
     ASSERT_EQ(orbim->cmd("send 71").ev(), "ok");
