@@ -85,11 +85,7 @@ void slot_pull(SettingSlot &slot, const ItemPtn *table) {
     }
 }
 
-GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
-    return page_dialog_new_over(r->window, what);
-}
-
-GtkWidget *page_dialog_new_over(GtkWidget *parent, const char *what) {
+GtkWidget *page_dialog_new(GtkWidget *parent, const char *what) {
     gtk_widget_set_sensitive(parent, FALSE);
     GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
@@ -108,10 +104,18 @@ GtkWidget *page_dialog_new_over(GtkWidget *parent, const char *what) {
     return dialog;
 }
 
-void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog) {
+GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
+    return page_dialog_new(r->window, what);
+}
+
+void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
     gtk_widget_show_all(dialog);
     envutil_run_loop();
-    gtk_widget_set_sensitive(r->window, TRUE);
+    gtk_widget_set_sensitive(parent, TRUE);
+}
+
+void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog) {
+    page_dialog_run(r->window, dialog);
 }
 
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,

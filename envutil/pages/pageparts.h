@@ -48,11 +48,13 @@ void slot_pull(SettingSlot &slot, const ItemPtn *table);
 // "KuvSysEnv_Client <what>"), border 5. The main window is insensitive while
 // it runs.
 GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
-// The same over another window than the main one (a dialog of a dialog).
-GtkWidget *page_dialog_new_over(GtkWidget *parent, const char *what);
 // Shows the dialog and runs its nested loop until it is closed; then the main
 // window is sensitive again.
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
+// The same over another window (a dialog of a page dialog): placed from
+// parent's origin, parent insensitive while it runs.
+GtkWidget *page_dialog_new(GtkWidget *parent, const char *what);
+void page_dialog_run(GtkWidget *parent, GtkWidget *dialog);
 // The OK / Cancel / Help row of a page dialog.
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);

@@ -253,8 +253,8 @@ void entry_ok(GtkWidget *, gpointer data) {
 void romaji_entry_dialog(CustomDialog *c, int mode) {
     RomajiModel &m = *c->r->romaji;
     EntryDialog e{c, mode, nullptr};
-    e.window = page_dialog_new_over(c->window,
-                                    mode == 1 ? "Romaji Add" : "Romaji Change");
+    e.window =
+        page_dialog_new(c->window, mode == 1 ? "Romaji Add" : "Romaji Change");
     m.entry_window = e.window;
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(e.window), vbox);
@@ -294,12 +294,10 @@ void romaji_entry_dialog(CustomDialog *c, int mode) {
     gtk_widget_realize(e.window);
     gtk_kuventry_change_stat_area(GTK_KUVENTRY(m.kana_entry), status);
     gtk_widget_grab_focus(m.romaji_entry);
-    gtk_widget_show_all(e.window);
-    envutil_run_loop();
+    page_dialog_run(c->window, e.window);
     m.entry_window = nullptr;
     m.romaji_entry = nullptr;
     m.kana_entry = nullptr;
-    gtk_widget_set_sensitive(c->window, TRUE);
 }
 
 // Change and Delete leave two kinds of row alone: the one that ends a

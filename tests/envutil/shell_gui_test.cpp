@@ -59,6 +59,9 @@ protected:
         ky_orbim.reset();
         message_file_load(
             (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        // The key file Apply copies for the first key style.
+        kuvtest::write_file(deflib_path + "fepkey.kuv7",
+                            ";Style fepkey.kuv7\n");
     }
     void TearDown() override {
         save_syscalls = real_save_syscalls();
@@ -207,8 +210,8 @@ TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
     // A ready-made romaji style is its mode file alone.
-    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "rk/mode",
-                                h + "feprc"}));
+    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "fepkey",
+                                h + "rk/mode", h + "feprc"}));
     std::string feprc = kuvtest::read_file(h + "feprc");
     EXPECT_NE(feprc.find("setfepkey @HOME/.Kuv7/fepkey\n"), std::string::npos);
     EXPECT_NE(feprc.find("setrkfile @HOME/.Kuv7/rk/\n"), std::string::npos);
@@ -223,12 +226,12 @@ TEST_F(Shell, ApplyInSystemModeUsesTheEtcTree) {
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(renamed,
               (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc",
-                       defetc_path + "rk/mode"}));
+                       defetc_path + "fepkey", defetc_path + "rk/mode"}));
     save_file_flag = kSaveFepkey | kSaveMode | kSaveFeprc;
     renamed.clear();
     ASSERT_EQ(envutil_apply(r), 0);
-    EXPECT_EQ(renamed,
-              (Strings{defetc_path + "rk/mode", defetc_path + "feprc"}));
+    EXPECT_EQ(renamed, (Strings{defetc_path + "fepkey", defetc_path + "rk/mode",
+                                defetc_path + "feprc"}));
     std::string feprc = kuvtest::read_file(defetc_path + "feprc");
     EXPECT_NE(feprc.find("setfepkey @ETCDIR/@LANG/fepkey\n"),
               std::string::npos);
@@ -242,8 +245,8 @@ TEST_F(Shell, ApplyUnderOrbimEndsTheTry) {
     ky_orbim.emplace(std::vector<unsigned char>{1, 2});
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    // feprc too: it names the key file of the Try.
-    EXPECT_EQ(renamed, (Strings{h + "orbimrc", h + "feprc"}));
+    // The key file of the Try, and feprc, which names it.
+    EXPECT_EQ(renamed, (Strings{h + "orbimrc", h + "fepkey", h + "feprc"}));
     EXPECT_EQ(r->try_state.test_keystyle, 0);
     EXPECT_FALSE(ky_orbim.has_value());
 
