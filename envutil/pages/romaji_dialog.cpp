@@ -476,13 +476,8 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     gtk_container_add(GTK_CONTAINER(c.window), vbox);
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_pack_start(GTK_BOX(vbox), hbox, TRUE, TRUE, 0);
-    GtkWidget *scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget *scroll = page_list_scroll();
     gtk_container_set_border_width(GTK_CONTAINER(scroll), 5);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll),
-                                   GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
-    // Bars that are always there, not drawn over the list on demand.
-    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll),
-                                              FALSE);
     // What the list asks for is the size of its visible part.
     gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scroll), 200);
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll),
