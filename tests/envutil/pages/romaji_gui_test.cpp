@@ -419,6 +419,35 @@ TEST_F(RomajiPage, TryOfACustomisationWithoutItsTemporaryFiles) {
     EXPECT_EQ(r->try_state.test_rkstyle, 0);
 }
 
+TEST_F(RomajiPage, HelpTopicsOfTheDialogs) {
+    open();
+    auto help = [&](GtkWidget *w) {
+        testing::internal::CaptureStderr();
+        click(w, "ヘルプ");
+        return testing::internal::GetCapturedStderr();
+    };
+    customise(
+        [&](GtkWidget *w) {
+            EXPECT_NE(help(w).find("(topic ENVUTIL_ROM_CUSTOM)"),
+                      std::string::npos);
+            for (auto [button, topic] : {std::pair{"追加", "ENVUTIL_ROM_ADD"},
+                                         {"変更", "ENVUTIL_ROM_CHANGE"}}) {
+                const char *title = std::string(button) == "追加"
+                                        ? "KuvEnvUtil Romaji Add"
+                                        : "KuvEnvUtil Romaji Change";
+                select("KA");
+                when_shown(title, [&](GtkWidget *e) {
+                    EXPECT_NE(help(e).find(std::string("(topic ") + topic),
+                              std::string::npos)
+                        << button;
+                    click(e, "キャンセル");
+                });
+                click(w, button);
+            }
+        },
+        "キャンセル");
+}
+
 TEST(RomajiChecks, RomajiAndKanaTexts) {
     struct Romaji {
         const char *in;
