@@ -28,7 +28,10 @@ enum class Kind {
     unuse     // the part-of-speech names excluded from conversion
 };
 
-enum Page : char { kHenkan = 'h', kNyuryoku = 'n', kGakusyu = 'g', kOther };
+// The page whose model holds a setting; kOther: the dictionary page's, or,
+// as a filter, every page. Each value its own: the resets filter by it.
+enum class Page { kHenkan, kNyuryoku, kGakusyu, kOther };
+using enum Page;
 
 struct Key {
     const char *word;
