@@ -149,7 +149,12 @@ bool read_merge_source(const std::string &current, const char *name, int kind,
         path = *found + name;
     }
     // A file that is there but cannot be read would be replaced by one
-    // without its lines; refuse instead, as for a read cut short.
+    // without its lines; refuse instead, as for a read cut short. A
+    // directory is no source at all.
     ReadResult got = read_whole_file(path, out);
-    return got != ReadResult::read_error && got != ReadResult::cannot_open;
+    if (got == ReadResult::ok || got == ReadResult::directory) {
+        return true;
+    }
+    last_error = path + ": read: " + read_failure_text(got, errno);
+    return false;
 }

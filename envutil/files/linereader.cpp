@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -72,20 +73,34 @@ bool EnvLineReader::next(EnvLine &line) {
 }
 
 ReadResult read_whole_file(const std::string &path, std::string &out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold us until someone writes to it.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return ReadResult::cannot_open;
     }
+    auto give_up = [fd](ReadResult why) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return why;
+    };
     struct stat st;
     if (fstat(fd, &st) != 0) {
-        close(fd);
-        return ReadResult::cannot_open;
+        return give_up(ReadResult::cannot_open);
     }
     if (S_ISDIR(st.st_mode)) {
-        close(fd);
-        return ReadResult::directory;
+        return give_up(ReadResult::directory);
+    }
+    // A device or a FIFO has no end we could wait for, and a file this
+    // large is no settings file.
+    if (!S_ISREG(st.st_mode)) {
+        return give_up(ReadResult::not_regular);
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kSettingsFileMax) {
+        return give_up(ReadResult::too_large);
     }
     std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -93,15 +108,31 @@ ReadResult read_whole_file(const std::string &path, std::string &out) {
             if (errno == EINTR) {
                 continue;
             }
-            close(fd);
-            return ReadResult::read_error;
+            return give_up(ReadResult::read_error);
         }
         if (n == 0) {
             break;
+        }
+        // It may grow while we read it.
+        if (data.size() + static_cast<std::size_t>(n) > kSettingsFileMax) {
+            return give_up(ReadResult::too_large);
         }
         data.append(buf, static_cast<std::size_t>(n));
     }
     close(fd);
     out = std::move(data);
     return ReadResult::ok;
+}
+
+std::string read_failure_text(ReadResult why, int err) {
+    switch (why) {
+    case ReadResult::not_regular:
+        return "not a regular file";
+    case ReadResult::too_large:
+        return "larger than " + std::to_string(kSettingsFileMax >> 20) + " MiB";
+    case ReadResult::directory:
+        return strerror(EISDIR);
+    default:
+        return strerror(err);
+    }
 }

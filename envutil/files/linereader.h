@@ -63,10 +63,25 @@ EnvTokens<N> env_split(std::string_view text) {
     return out;
 }
 
-enum class ReadResult { ok, cannot_open, directory, read_error };
+// Far above any real settings file; a larger one is refused.
+inline constexpr std::size_t kSettingsFileMax = 16u << 20;
 
-// The whole file into out (untouched unless ok).
+enum class ReadResult {
+    ok,
+    cannot_open,
+    directory,
+    read_error,
+    not_regular, // a FIFO, a device, a socket
+    too_large    // over kSettingsFileMax
+};
+
+// The whole of a regular file into out (untouched unless ok); every reader
+// of a settings file reads through this. On failure errno tells why, where
+// the system said.
 ReadResult read_whole_file(const std::string &path, std::string &out);
+
+// Why a read failed, for a message: err is the errno it left.
+std::string read_failure_text(ReadResult why, int err);
 
 // The output of a copy-through writer: copied bytes and lines of its own.
 class CopyOut {

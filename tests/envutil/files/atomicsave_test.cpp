@@ -12,6 +12,7 @@
 
 #include "files_fixture.h"
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@
 
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/linereader.h"
 
 namespace {
 
@@ -256,6 +258,75 @@ TEST_F(SaveTest, HeaderAndUnreadableSource) {
     EXPECT_EQ(x_fi_wr_savefile(&r, dir.c_str(), "kuvenvrc"), -1);
     EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "old contents\n");
     close(fd);
+}
+
+// Runs fn in a child that a read without end cannot hang or exhaust: the
+// child's status, or -1 when it was killed or did not finish in time.
+int bounded_child(const std::function<bool()> &fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        rlimit as = {1u << 30, 1u << 30};
+        setrlimit(RLIMIT_AS, &as);
+#endif
+        bool ok = false;
+        try {
+            ok = fn();
+        } catch (...) {
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SaveTest, OnlyRegularFilesOfASaneSizeAreRead) {
+    std::string src = root / "src/";
+    fs::create_directories(src);
+    ASSERT_EQ(mkfifo((src + "fifo").c_str(), 0644), 0);
+    for (auto [name, size] : {std::pair{"big", kSettingsFileMax + 1},
+                              std::pair{"limit", kSettingsFileMax}}) {
+        int fd = open((src + name).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        close(fd);
+    }
+    struct Row {
+        std::string path;
+        bool read;
+    } rows[] = {{src + "fifo", false},
+                {"/dev/zero", false},
+                {src + "big", false},
+                {src + "limit", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string bytes;
+        EXPECT_EQ(bounded_child([&] {
+                      return (read_whole_file(row.path, bytes) ==
+                              ReadResult::ok) == row.read;
+                  }),
+                  0);
+        if (row.read) {
+            continue;
+        }
+        // A save that would merge from it refuses to replace the file, and
+        // says why.
+        current_kuvenvrc_path = row.path;
+        EnvUtilRecord *rec = &r;
+        std::string d = dir;
+        EXPECT_EQ(bounded_child([&] {
+                      return x_fi_wr_savefile(rec, d.c_str(), "kuvenvrc") ==
+                                 -1 &&
+                             save_settings_error().find(row.path) !=
+                                 std::string::npos;
+                  }),
+                  0);
+        EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "old contents\n");
+    }
+    struct stat st;
+    ASSERT_EQ(stat((src + "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace
