@@ -12,19 +12,20 @@ void check_foreign_lines_kept(std::string_view in, std::string_view out,
     EnvLineReader rd(in);
     EnvLine ln;
     std::size_t at = 0;
-    bool rest_of_owned = false; // the writer owns the rest of a cut line
     while (rd.next(ln)) {
-        bool cut = !ln.raw.empty() && ln.raw.back() != '\n';
-        if (rest_of_owned || (!ln.text.empty() && owned(ln.text))) {
-            rest_of_owned = cut;
+        // A line the reader cut goes by its first piece, as a whole.
+        bool mine = !ln.text.empty() && owned(ln.text);
+        const char *from = ln.raw.data();
+        while (!ends_line(ln.raw) && rd.next(ln)) {
+        }
+        if (mine) {
             continue;
         }
+        std::string_view raw(from, ln.raw.data() + ln.raw.size() - from);
         // The last line may get a line feed (or, after a backslash, a
         // blank before it); the rest of its bytes stay.
-        std::string_view raw = ln.raw;
-        if (raw.data() + raw.size() == in.data() + in.size() && !raw.empty() &&
-            raw.back() == '\n') {
-            raw.remove_suffix(1);
+        if (raw.data() + raw.size() == in.data() + in.size()) {
+            raw.remove_suffix(line_end(raw).size());
         }
         std::size_t found = out.find(raw, at);
         if (found == std::string_view::npos) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "envutil/files/atomicsave.h"
@@ -123,6 +124,18 @@ SettingSlot &slot_of(EnvUtilRecord *r, Page page, int slot) {
     }
 }
 
+// Exactly eight fields make a dictionary.
+std::optional<DicRow> dic_row(const Tokens &tk) {
+    if (tk.count != 9) {
+        return std::nullopt;
+    }
+    DicRow row;
+    for (std::size_t i = 0; i < 8; ++i) {
+        row[i].assign(tk[i + 1]);
+    }
+    return row;
+}
+
 // Stores one line's values; only keywords of the given page when one is
 // given (the resets), else all of them.
 void store_line(EnvUtilRecord *r, const Tokens &tk, int k, Page only) {
@@ -150,13 +163,8 @@ void store_line(EnvUtilRecord *r, const Tokens &tk, int k, Page only) {
         }
         break;
     case Kind::setdic:
-        // Exactly eight fields make a dictionary.
-        if (tk.count == 9) {
-            DicRow row;
-            for (std::size_t i = 0; i < 8; ++i) {
-                row[i].assign(tk[i + 1]);
-            }
-            r->jisho->list.push_back(std::move(row));
+        if (std::optional<DicRow> row = dic_row(tk)) {
+            r->jisho->list.push_back(std::move(*row));
         }
         break;
     case Kind::fuzokugo:
@@ -231,6 +239,8 @@ struct Merge {
     std::array<bool, kKeyCount> written{};
     bool tankan; // still to be written into an unuse_hinsi line
     bool jinmei;
+    // Dictionaries that lines the writer keeps as they are already give.
+    std::vector<DicRow> pinned;
 
     std::string value_of(const Key &key) {
         std::string_view v = slot_text(slot_of(r, key.page, key.slot));
@@ -251,8 +261,32 @@ struct Merge {
     }
 
     void dictionaries() {
+        std::vector<DicRow> kept = pinned;
         for (const DicRow &row : r->jisho->list) {
-            out.line(dic_line(row));
+            auto it = std::find(kept.begin(), kept.end(), row);
+            if (it != kept.end()) {
+                kept.erase(it);
+            } else {
+                out.line(dic_line(row));
+            }
+        }
+    }
+
+    // A piece of a line kept as it is gives the reader a dictionary: the
+    // file has it already.
+    void pin(int k, std::string_view text) {
+        if (kKeys[k].kind == Kind::setdic) {
+            if (std::optional<DicRow> row = dic_row(env_split<21>(text))) {
+                pinned.push_back(*row);
+            }
+        }
+    }
+
+    // Such a piece gives the reader another setting: its value must come
+    // again after it.
+    void write_after(int k) {
+        if (kKeys[k].kind != Kind::setdic) {
+            written[k] = false;
         }
     }
 
@@ -424,33 +458,23 @@ std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
             CopyOut(envfile_header(name)),
             {},
             check_value(slot_text(r->henkan->slot[kHkTankan]))[0] == 'T',
-            check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T'};
-    EnvLineReader rd(source);
-    EnvLine ln;
-    bool copied = false;
-    while (rd.next(ln)) {
-        copied = false;
-        if (is_old_header(ln.text) && m.out.at_line_start()) {
-            continue;
-        }
-        Tokens tk = env_split<21>(ln.text);
-        int k = line_key(tk);
-        if (k < 0) {
-            m.out.copy(ln.raw);
-            copied = true;
-            continue;
-        }
-        // A line the reader cut into pieces is ours as a whole: the rest
-        // of it goes with its first piece.
-        std::string whole = ln.text;
-        std::size_t first = whole.size();
-        while (!ln.raw.empty() && ln.raw.back() != '\n' && rd.next(ln)) {
-            whole += ln.text;
-        }
-        m.replace(k, env_split<21>(std::string_view(whole).substr(0, first)),
-                  whole);
-    }
-    m.out.end_source(ln, copied);
+            check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T',
+            {}};
+    auto key = [](std::string_view text) {
+        return line_key(env_split<21>(text));
+    };
+    // The dictionaries of kept lines first: the list's place may come
+    // before them.
+    CopyOut scratch("");
+    copy_through(
+        source, scratch, key, [](int, std::string_view, std::string_view) {},
+        [&](int k, std::string_view text) { m.pin(k, text); });
+    copy_through(
+        source, m.out, key,
+        [&](int k, std::string_view text, std::string_view whole) {
+            m.replace(k, env_split<21>(text), whole);
+        },
+        [&](int k, std::string_view) { m.write_after(k); });
     for (std::size_t k = 0; k < kKeyCount; ++k) {
         if (!m.written[k]) {
             m.append(k);

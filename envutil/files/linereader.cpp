@@ -11,8 +11,8 @@
 
 namespace {
 
-// A piece's text ends at its line feed, or earlier at a NUL byte, as a C
-// string would.
+// The text of a piece without its line end; it ends early at a NUL byte,
+// as a C string would.
 std::string_view piece_text(std::string_view piece, bool &nul_cut) {
     std::size_t end = piece.size();
     nul_cut = false;
@@ -23,16 +23,29 @@ std::string_view piece_text(std::string_view piece, bool &nul_cut) {
             break;
         }
     }
+    if (!nul_cut && end < piece.size() && end > 0 && piece[end - 1] == '\r') {
+        --end;
+    }
     return piece.substr(0, end);
 }
 
-// The text of a continuation keeps its line feed; only a NUL ends it early.
-std::string_view join_text(std::string_view piece, bool &nul_cut) {
+// The text of a continuation keeps its line feed (not a carriage return
+// before it); only a NUL ends it early.
+void join_text(std::string_view piece, bool &nul_cut, std::string &to) {
     std::size_t nul = piece.find('\0');
     nul_cut = nul != std::string_view::npos;
-    return nul_cut ? piece.substr(0, nul) : piece;
+    if (nul_cut) {
+        to.append(piece.substr(0, nul));
+    } else if (line_end(piece) == "\r\n") {
+        to.append(piece.substr(0, piece.size() - 2));
+        to += '\n';
+    } else {
+        to.append(piece);
+    }
 }
 
+// A piece of at most max bytes, through its line feed; a carriage return
+// and line feed are not parted, since both are the line end.
 std::string_view take(std::string_view file, std::size_t &pos,
                       std::size_t max) {
     std::size_t end = pos;
@@ -42,12 +55,23 @@ std::string_view take(std::string_view file, std::size_t &pos,
             break;
         }
     }
+    if (end == limit && end < file.size() && file[end - 1] == '\r' &&
+        file[end] == '\n') {
+        ++end;
+    }
     std::string_view out = file.substr(pos, end - pos);
     pos = end;
     return out;
 }
 
 } // namespace
+
+std::string_view line_end(std::string_view raw) {
+    if (raw.size() >= 2 && raw.substr(raw.size() - 2) == "\r\n") {
+        return raw.substr(raw.size() - 2);
+    }
+    return ends_line(raw) ? raw.substr(raw.size() - 1) : std::string_view();
+}
 
 std::string_view EnvLineReader::piece() {
     return take(file_, pos_, kPieceMax);
@@ -58,7 +82,8 @@ bool EnvLineReader::next(EnvLine &line) {
         return false;
     }
     std::size_t start = pos_;
-    line.text.assign(piece_text(piece(), line.nul_cut));
+    line.first = piece();
+    line.text.assign(piece_text(line.first, line.nul_cut));
     // Join while the text ends in a backslash, the buffer has room and the
     // file goes on; every round takes at least one byte, so it ends.
     while (!line.text.empty() && line.text.back() == '\\' &&
@@ -66,10 +91,20 @@ bool EnvLineReader::next(EnvLine &line) {
         std::size_t at = line.text.size() - 1;
         std::string_view cont = take(file_, pos_, kPieceMax - at);
         line.text.resize(at);
-        line.text.append(join_text(cont, line.nul_cut));
+        join_text(cont, line.nul_cut, line.text);
     }
     line.raw = file_.substr(start, pos_ - start);
     return true;
+}
+
+bool EnvLineReader::cut(const EnvLine &line) const {
+    const char *end = line.first.data() + line.first.size();
+    return !ends_line(line.first) && end < file_.data() + file_.size();
+}
+
+void EnvLineReader::back_to_continuation(const EnvLine &line) {
+    pos_ = static_cast<std::size_t>(line.first.data() - file_.data()) +
+           line.first.size();
 }
 
 ReadResult read_whole_file(const std::string &path, std::string &out) {
