@@ -9,22 +9,24 @@
 
 void check_foreign_lines_kept(std::string_view in, std::string_view out,
                               bool (*owned)(std::string_view text)) {
-    EnvLineReader rd(in);
-    EnvLine ln;
     std::size_t at = 0;
-    while (rd.next(ln)) {
-        // A line the reader cut goes by its first piece, as a whole.
-        bool mine = !ln.text.empty() && owned(ln.text);
-        const char *from = ln.raw.data();
-        while (!ends_line(ln.raw) && rd.next(ln)) {
-        }
-        if (mine) {
+    for (std::size_t from = 0; from < in.size();) {
+        std::size_t lf = in.find('\n', from);
+        std::size_t end = lf == std::string_view::npos ? in.size() : lf + 1;
+        std::string_view raw = in.substr(from, end - from);
+        from = end;
+        // A physical line is the writer's when the line the reader reads
+        // from its start is (a line the reader cut goes by its first
+        // piece, as a whole).
+        EnvLineReader rd(in.substr(raw.data() - in.data()));
+        EnvLine ln;
+        rd.next(ln);
+        if (owned(ln.text) || owned(first_text(ln))) {
             continue;
         }
-        std::string_view raw(from, ln.raw.data() + ln.raw.size() - from);
         // The last line may get a line feed (or, after a backslash, a
         // blank before it); the rest of its bytes stay.
-        if (raw.data() + raw.size() == in.data() + in.size()) {
+        if (end == in.size()) {
             raw.remove_suffix(line_end(raw).size());
         }
         std::size_t found = out.find(raw, at);

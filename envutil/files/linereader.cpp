@@ -66,6 +66,11 @@ std::string_view take(std::string_view file, std::size_t &pos,
 
 } // namespace
 
+std::string_view first_text(const EnvLine &line) {
+    bool nul_cut = false;
+    return piece_text(line.first, nul_cut);
+}
+
 std::string_view line_end(std::string_view raw) {
     if (raw.size() >= 2 && raw.substr(raw.size() - 2) == "\r\n") {
         return raw.substr(raw.size() - 2);

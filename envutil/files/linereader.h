@@ -43,6 +43,10 @@ private:
 // The line end that raw ends with: "\r\n", "\n" or none.
 std::string_view line_end(std::string_view raw);
 
+// The text of line's first piece by itself, before anything was joined to
+// it: its physical line as the writers see it.
+std::string_view first_text(const EnvLine &line);
+
 // At most N blank-, tab- or line-feed-separated words of a text; words the
 // text does not have are empty.
 template <std::size_t N>
@@ -166,16 +170,15 @@ inline bool ends_line(std::string_view raw) {
 // someone else's; own(key, text, whole) writes the setting's line(s) in
 // place of its line, with text as the reader read it (whole: the text of
 // every piece of a line the reader cut). Old headers are dropped.
-// - A line of someone else's is copied byte for byte with all that the
-//   reader joined to it, and so is the rest of its physical line when the
-//   reader cut it: whatever a later piece begins with, no part of that line
-//   is replaced. The reader still takes a setting from such a piece:
-//   shadow(key, text) is told, and the writer must write that setting again
-//   after it.
 // - Of a line of ours the writer replaces the first physical line, or, when
 //   the reader cut it, the whole physical line. What the reader joined to
-//   it is walked again as lines of their own: each physical line is the
-//   writer's by itself, and none the writer does not own is lost.
+//   it is walked again, as lines of their own: each physical line is the
+//   writer's by itself, and none that it does not own is lost.
+// - Any other line is copied byte for byte with all that the reader joined
+//   to it, and so is the rest of its physical line when the reader cut it:
+//   whatever a later piece begins with, no part of that line is replaced.
+//   The reader still takes a setting from such a piece: shadow(key, text)
+//   is told, and the writer must write that setting again after it.
 template <class Key, class Own, class Shadow>
 void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
                   Shadow shadow) {
@@ -183,7 +186,7 @@ void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
     EnvLine ln;
     bool copied = false;
     while (rd.next(ln)) {
-        bool header = is_old_header(ln.text);
+        bool header = is_old_header(first_text(ln));
         int k = header ? -1 : key(std::string_view(ln.text));
         copied = !header && k < 0;
         if (copied) {
@@ -200,13 +203,15 @@ void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
         if (rd.cut(ln)) {
             std::string first = ln.text;
             std::string whole = ln.text;
-            while (!ends_line(ln.raw) && rd.next(ln)) {
-                whole += ln.text;
+            for (bool more = true; more && rd.next(ln);) {
+                more = rd.cut(ln);
+                whole += first_text(ln);
             }
-            out.set_line_end(line_end(ln.raw));
+            out.set_line_end(line_end(ln.first));
             if (!header) {
                 own(k, std::string_view(first), std::string_view(whole));
             }
+            rd.back_to_continuation(ln);
         } else {
             out.set_line_end(line_end(ln.first));
             if (!header) {
