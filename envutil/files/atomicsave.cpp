@@ -30,7 +30,34 @@ int fail(const std::string &path, const char *step, int err) {
 mode_t new_file_mode() {
     mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return 0644 & ~mask;
+}
+
+// The file a settings path names: the path itself, or where its symlinks
+// lead (a dangling one names the file it would make). False with errno set
+// when a link cannot be read or they go round.
+bool follow_links(const std::string &path, std::string &file) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            file = std::move(p);
+            return true;
+        }
+        char to[4096];
+        ssize_t n = readlink(p.c_str(), to, sizeof to);
+        if (n < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(n) == sizeof to) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::string link(to, static_cast<std::size_t>(n));
+        p = link[0] == '/' ? link : p.substr(0, p.rfind('/') + 1) + link;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 bool write_all(int fd, std::string_view bytes, int &err) {
@@ -80,19 +107,42 @@ int save_settings_file(const std::string &dir, const std::string &name,
     if (target.size() > kPathBufSize - 1) {
         return fail(target, "path", ENAMETOOLONG);
     }
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (!exists && env_mkdir(target) != 0) {
-        return fail(target, "mkdir", errno);
+    // Through a symlink (a dotfile manager's) the file it leads to is
+    // replaced, in its own directory, so that the link stays. A hard link
+    // still breaks, as with every replacement by rename.
+    std::string file;
+    if (!follow_links(target, file)) {
+        return fail(target, "symlink", errno);
     }
-    std::string tmp = dir + "tmpXXXXXX";
+    std::string fdir =
+        file == target ? dir : file.substr(0, file.rfind('/') + 1);
+    std::string who = file == target ? target : target + " -> " + file;
+    struct stat st;
+    bool exists = stat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        return fail(who, "not a regular file",
+                    S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    if (!exists && env_mkdir(file) != 0) {
+        return fail(who, "mkdir", errno);
+    }
+    std::string tmp = fdir + "tmpXXXXXX";
     int fd = save_syscalls.mkstemp(tmp.data());
     if (fd < 0) {
-        return fail(target, "mkstemp", errno);
+        return fail(who, "mkstemp", errno);
     }
     int err = 0;
     const char *step = nullptr;
-    if (save_syscalls.fchmod(fd, exists ? 0644 : new_file_mode()) != 0) {
+    // The file keeps what the user gave it: its permissions and, where we
+    // may, its owner (root editing someone's file; where we may not, it is
+    // ours, as a new file would be). The owner first, since a change of
+    // owner clears the set-id bits.
+    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
+        fchown(fd, st.st_uid, st.st_gid) != 0) {
+        errno = 0;
+    }
+    if (save_syscalls.fchmod(fd, exists ? st.st_mode & 07777
+                                        : new_file_mode()) != 0) {
         err = errno;
         step = "chmod";
     } else if (!write_all(fd, bytes, err)) {
@@ -107,11 +157,11 @@ int save_settings_file(const std::string &dir, const std::string &name,
         err = errno;
         step = "close";
     }
-    if (step == nullptr && env_mkdir(target) != 0) {
+    if (step == nullptr && env_mkdir(file) != 0) {
         err = errno;
         step = "mkdir";
     }
-    if (step == nullptr && save_syscalls.rename(tmp.c_str(), target.c_str())) {
+    if (step == nullptr && save_syscalls.rename(tmp.c_str(), file.c_str())) {
         err = errno;
         step = "rename";
     }
@@ -119,19 +169,19 @@ int save_settings_file(const std::string &dir, const std::string &name,
         // The user knows the settings file, not the temporary one, which
         // is gone by now.
         unlink(tmp.c_str());
-        return fail(target, step, err);
+        return fail(who, step, err);
     }
     // Without this the rename may not survive a power cut, although the
     // save was reported.
     // The new file is in place then, but not known to be on disk.
-    int dfd = save_syscalls.open_dir(dir.c_str());
+    int dfd = save_syscalls.open_dir(fdir.c_str());
     if (dfd < 0) {
-        return fail(target, "open directory (file replaced)", errno);
+        return fail(who, "open directory (file replaced)", errno);
     }
     if (save_syscalls.fsync(dfd) != 0) {
         err = errno;
         save_syscalls.close(dfd);
-        return fail(target, "fsync directory (file replaced)", err);
+        return fail(who, "fsync directory (file replaced)", err);
     }
     save_syscalls.close(dfd);
     return 0;

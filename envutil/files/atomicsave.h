@@ -11,11 +11,14 @@
 #include <sys/types.h>
 
 // Writes bytes as dir + name (dir ends in "/"), making the missing
-// directories first. An existing file is replaced with mode 0644; a new one
-// gets the mode the umask leaves of 0666. 0 on success; -1 when any step
-// failed, with the temporary file removed and an existing target as it was,
-// except when only the sync of the directory after the rename failed (the
-// new file is in place but not known to be on disk).
+// directories first. An existing file keeps its mode (and, where the system
+// lets us, its owner); a new one gets the mode the umask leaves of 0644. A
+// symlink stays: the file it leads to is replaced, in that file's
+// directory; a hard link breaks. Anything but a regular file is refused. 0
+// on success; -1 when any step failed, with the temporary file removed and
+// an existing target as it was, except when only the sync of the directory
+// after the rename failed (the new file is in place but not known to be on
+// disk).
 int save_settings_file(const std::string &dir, const std::string &name,
                        std::string_view bytes);
 
