@@ -201,17 +201,23 @@ void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
             continue;
         }
         if (rd.cut(ln)) {
+            // Up to the end of its physical line; what a piece that ends
+            // it had joined from the next is walked again.
             std::string first = ln.text;
             std::string whole = ln.text;
-            for (bool more = true; more && rd.next(ln);) {
-                more = rd.cut(ln);
-                whole += first_text(ln);
+            std::string_view end = ln.raw;
+            while (!ends_line(end) && rd.next(ln)) {
+                bool last = ends_line(ln.first);
+                whole += last ? first_text(ln) : std::string_view(ln.text);
+                end = last ? ln.first : ln.raw;
+                if (last) {
+                    rd.back_to_continuation(ln);
+                }
             }
-            out.set_line_end(line_end(ln.first));
+            out.set_line_end(line_end(end));
             if (!header) {
                 own(k, std::string_view(first), std::string_view(whole));
             }
-            rd.back_to_continuation(ln);
         } else {
             out.set_line_end(line_end(ln.first));
             if (!header) {
