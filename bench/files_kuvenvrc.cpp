@@ -9,10 +9,10 @@
 #include <string>
 #include <benchmark/benchmark.h>
 
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 namespace {
 
@@ -66,7 +66,6 @@ void BM_Read(benchmark::State &state) {
         benchmark::DoNotOptimize(r.jisho->list.data());
     }
     per_10k(state, n);
-    free_file_models(&r);
 }
 
 void BM_Write(benchmark::State &state) {
@@ -79,7 +78,6 @@ void BM_Write(benchmark::State &state) {
         benchmark::DoNotOptimize(out.data());
     }
     per_10k(state, n);
-    free_file_models(&r);
 }
 
 // What a user waits for: open a 10 000-line file, then Apply writes it back
@@ -99,7 +97,6 @@ void BM_OpenAndSave10k(benchmark::State &state) {
             break;
         }
     }
-    free_file_models(&r);
     std::filesystem::remove_all(dir);
 }
 

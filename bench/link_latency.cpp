@@ -12,11 +12,10 @@
 #include <gtk/gtk.h>
 
 #include "envutil/buttons.h"
-#include "envutil/fileops.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
-#include "envutil/record.h"
-#include "envutil/settings.h"
 #include "tests/standin/orbim/driver.h"
 
 namespace {
@@ -24,7 +23,7 @@ namespace {
 struct Linked {
     orbimtest::PrivateXvfb x;
     std::unique_ptr<orbimtest::Standin> orbim;
-    EnvUtilRecord rec{};
+    EnvUtilRecord rec;
     bool ok = false;
 
     Linked() {
@@ -63,13 +62,6 @@ struct Linked {
         gtk_widget_show_all(rec.window);
         ok = orbim->cmd("wait 3").ev() == "ok" &&
              orbim->cmd("waitmap").ev() == "ok";
-
-        orbim_link_register(envfileops);
-        // As the conversion page sends it: the record in force in henv.
-        envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
-            return wr_to_orbim(r, dpy, henv, tankan, jinmei, kousei, kuten_chg,
-                               fuzoku_cur, ichiran_pos, ichiran_layout);
-        };
     }
 };
 
@@ -96,7 +88,7 @@ void BM_TryUntilOrbimHasTheRecord(benchmark::State &state) {
         long long t1 = l.orbim->props("_ENV_PROP_FIKUV_ja_JP").back().n("t");
         state.SetIterationTime(double(t1 - t0) / 1e6);
     }
-    test_fikuv = 0;
+    l.rec.try_state.clear();
 }
 BENCHMARK(BM_TryUntilOrbimHasTheRecord)->UseManualTime()->Iterations(200);
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "common/handle.h"
+
 // Numbered message texts read from an EUC-JP file, one "number<blanks>text"
 // line each, in ascending order of the numbers.
 
@@ -33,7 +35,4 @@ const char *msg_get(const MsgCatalogue *cat, int number, const char *def);
 // Frees the catalogue; NULL does nothing.
 void msg_close(MsgCatalogue *cat);
 
-struct MsgCatalogueCloser {
-    void operator()(MsgCatalogue *cat) const { msg_close(cat); }
-};
-using MsgCataloguePtr = std::unique_ptr<MsgCatalogue, MsgCatalogueCloser>;
+using MsgCataloguePtr = kuv::Handle<MsgCatalogue, msg_close>;

@@ -1,30 +1,15 @@
 #pragma once
 
-// The change marker and the handlers of the button row and of the pages'
-// "初期設定に戻す" buttons.
+// The handlers of the button row: Apply, OK, Cancel, Try and Help.
+//
+// Apply, Try and Cancel are written out as the sequences they run, in order,
+// each step a direct call of the reader, writer or sender that does it. A
+// module that is not built yet has its place in the sequence marked by a
+// comment naming its calls; it adds them there.
 
 #include <gtk/gtk.h>
 
 struct EnvUtilRecord;
-typedef struct _XDisplay Display; // as Xlib declares it
-
-// The X connection of the toolkit, for the link with orbim.
-extern Display *dpy;
-
-// "changed" of combos and "clicked" of check and radio buttons, with a
-// pointer into change_flag_table as data: records the files to write and
-// makes Apply sensitive.
-void mark_changed(GtkWidget *widget, gpointer flag_word);
-
-// While one is alive the change marker does nothing: for a page that builds
-// its widgets from its model when it is first shown, which is no change.
-class ChangeMarkerHold {
-public:
-    ChangeMarkerHold();
-    ~ChangeMarkerHold();
-    ChangeMarkerHold(const ChangeMarkerHold &) = delete;
-    ChangeMarkerHold &operator=(const ChangeMarkerHold &) = delete;
-};
 
 // Apply: writes the changed files (and with -w hands the changes to orbim).
 // 0, or -1 when a path could not be split or a writer failed (reported).
@@ -37,14 +22,5 @@ void envutil_cancel_clicked(GtkWidget *widget, gpointer record);
 void envutil_cancel_close_clicked(GtkWidget *widget, gpointer window);
 // Only with -w: hands the changes to orbim without writing a file.
 void envutil_try_clicked(GtkWidget *widget, gpointer record);
+// Opens the help at the topic of the page in front (the page table's).
 void envutil_help_clicked(GtkWidget *widget, gpointer record);
-
-// The pages whose "初期設定に戻す" button resets them.
-enum class ResetPage { henkan, nyuryoku, gakusyu, key, romaji, jisho, kankyo };
-using ResetRoutine = int (*)(EnvUtilRecord *r);
-
-// Connects a page's reset button: routine (do_first_*_page) resets the page
-// and returns -1 when it failed and said so; otherwise the files the page
-// feeds are marked changed.
-void connect_reset_button(GtkWidget *button, EnvUtilRecord *r, ResetPage page,
-                          ResetRoutine routine);

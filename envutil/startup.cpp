@@ -13,15 +13,20 @@
 #include <gtk/gtk.h>
 
 #include "common/banner.h"
+#include "common/gobj.h"
+#include "common/handle.h"
 #include "common/orbim_check.h"
 #include "envutil/buttons.h"
-#include "envutil/dialogs.h"
-#include "envutil/fileops.h"
-#include "envutil/locations.h"
-#include "envutil/pages/pages.h"
-#include "envutil/record.h"
-#include "envutil/settings.h"
-#include "envutil/widgets.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/link/link.h"
+#include "envutil/pages/table.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/help.h"
+#include "envutil/ui/widgets.h"
 
 const char *display_string = nullptr;
 
@@ -42,47 +47,33 @@ void usage(const char *argv0) {
 }
 
 // GTK 3 has no client-event signal: client messages reach the main window's
-// GdkWindow and are handed to the link before GDK looks at them.
-GdkFilterReturn client_message_filter(GdkXEvent *xevent, GdkEvent *event,
-                                      gpointer data) {
-    auto proc = reinterpret_cast<GdkFilterFunc>(envfileops.ClientMessageProc);
-    if (proc == nullptr ||
-        static_cast<XEvent *>(xevent)->type != ClientMessage) {
-        return GDK_FILTER_CONTINUE;
-    }
-    return proc(xevent, event, data);
-}
+// GdkWindow, where the link takes its own before GDK looks at them.
 
-struct FileRead {
-    const char *name;
-    int kind;
-    EnvFileFn EnvFileOps::*reader;
-};
+// Reads name of the given kind from the first directory that has it; a file
+// that cannot be read leaves its page at the defaults.
+void read_one(EnvUtilRecord *r, const char *name, int kind,
+              int (*reader)(EnvUtilRecord *, const char *, const char *)) {
+    const std::string *dir = cl_search_rc_file(name, kind);
+    if (dir == nullptr) {
+        return;
+    }
+    std::string where = *dir;
+    if (kind == kRcMode) {
+        where = (where + "rk/").substr(0, kPathBufSize - 1);
+    }
+    reader(r, where.c_str(), name);
+}
 
 // In this order: feprc may name a key file, and fepkey and mode are shown
 // on pages that the environment read has prepared.
-constexpr FileRead kStartupReads[] = {
-    {"kuvenvrc", kRcKuvenvrc, &EnvFileOps::x_fi_wr_openfile},
-    {"feprc", kRcFeprc, &EnvFileOps::x_fr_openfile},
-    {"orbimrc", kRcOrbimrc, &EnvFileOps::x_xr_openfile},
-    {"fepkey", kRcFepkey, &EnvFileOps::x_fk_openfile},
-    {"mode", kRcMode, &EnvFileOps::x_md_openfile},
-};
-
 void read_settings(EnvUtilRecord *r) {
-    for (const FileRead &f : kStartupReads) {
-        const std::string *dir = cl_search_rc_file(f.name, f.kind);
-        EnvFileFn reader = envfileops.*f.reader;
-        if (dir == nullptr || reader == nullptr) {
-            continue;
-        }
-        std::string where = *dir;
-        if (f.kind == kRcMode) {
-            where = (where + "rk/").substr(0, kPathBufSize - 1);
-        }
-        // A file that cannot be read leaves the page at its defaults.
-        reader(r, where.c_str(), f.name);
-    }
+    read_one(r, "kuvenvrc", kRcKuvenvrc, x_fi_wr_openfile);
+    read_one(r, "feprc", kRcFeprc, x_fr_openfile);
+    read_one(r, "orbimrc", kRcOrbimrc, x_xr_openfile);
+    // The key module goes here: read_one (r, "fepkey", kRcFepkey,
+    // x_fk_openfile).
+    // The romaji module goes here: read_one (r, "mode", kRcMode,
+    // x_md_openfile).
 }
 
 // The default theme draws check and radio marks from SVG first, which loads
@@ -120,13 +111,13 @@ void prefer_png_marks() {
                " { -gtk-icon-source: -gtk-recolor(url(\"resource://" + png +
                "\")); }\n";
     }
-    GtkCssProvider *provider = gtk_css_provider_new();
-    if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr)) {
+    auto provider = kuv::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    if (gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1,
+                                        nullptr)) {
         gtk_style_context_add_provider_for_screen(
-            gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+            gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    g_object_unref(provider);
 }
 
 GtkWidget *add_button(GtkWidget *bbox, const char *label) {
@@ -162,23 +153,18 @@ int envutil_scan_args(int argc, char **argv) {
 }
 
 void envutil_set_xmodifiers() {
-    Display *own = XOpenDisplay(display_string);
-    dpy = own;
+    // The toolkit opens its own connection; this one is only for the check.
+    kuv::Handle<Display, XCloseDisplay> own(XOpenDisplay(display_string));
     if (orbimcall == 1) {
         setenv("XMODIFIERS", kOrbimModifiers, 1);
     } else {
         const char *mods = getenv("XMODIFIERS");
         bool keep = mods != nullptr && strcmp(mods, kOrbimModifiers) == 0 &&
-                    own != nullptr && orbim_running_check(own) == 0;
+                    own && orbim_running_check(own.get()) == 0;
         if (!keep) {
             setenv("XMODIFIERS", "@im=none", 1);
         }
     }
-    // The toolkit opens its own connection; this one was only for the check.
-    if (own != nullptr) {
-        XCloseDisplay(own);
-    }
-    dpy = nullptr;
 }
 
 int envutil_mode_of(const char *argv0) {
@@ -208,17 +194,11 @@ EnvUtilRecord *envutil_create_window() {
     r->notebook = gtk_notebook_new();
     gtk_box_pack_start(GTK_BOX(vbox), r->notebook, FALSE, FALSE, 0);
 
-    // The Help button's topics follow this order.
-    make_henkan_page(r);
-    make_hyouji_nyuryoku_page(r);
-    make_gakusyu_page(r);
-    make_key_page(r);
-    make_romaji_page(r);
-    make_jisho_page(r);
-    make_kankyo_page(r);
-    if (system_flg != 0) {
-        make_import_page(r);
-        make_export_page(r);
+    // The tabs in the table's order, which the Help button relies on.
+    for (const PageRow &page : page_table()) {
+        if (!page.system_only || system_flg != 0) {
+            page.build(r);
+        }
     }
 
     GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
@@ -252,10 +232,8 @@ EnvUtilRecord *envutil_create_window() {
     if (orbimcall == 1) {
         gtk_widget_realize(r->window);
         GdkWindow *gdkwin = gtk_widget_get_window(r->window);
-        if (envfileops.DoCallFromOrbim != nullptr) {
-            envfileops.DoCallFromOrbim(dpy, GDK_WINDOW_XID(gdkwin), r->window);
-        }
-        gdk_window_add_filter(gdkwin, client_message_filter, r);
+        DoCallFromOrbim(dpy, GDK_WINDOW_XID(gdkwin), r->window);
+        gdk_window_add_filter(gdkwin, ClientMessageProc, r);
     }
 
     // Filling the pages marked changes; what they show now is what is in
@@ -292,11 +270,8 @@ int envutil_main(int argc, char **argv) {
         envutil_message_dialog_utf8(
             "メッセージファイルの読み込みに失敗しました");
     }
-    register_file_ops(envfileops);
-    if (envfileops.help_file_load != nullptr) {
-        envfileops.help_file_load(system_flg != 0 ? "kuvsysenv_client.hlp"
-                                                  : "kuvenvutil.hlp");
-    }
+    envutil_help_load(system_flg != 0 ? "kuvsysenv_client.hlp"
+                                      : "kuvenvutil.hlp");
 
     if (envutil_create_window() == nullptr) {
         return 1;

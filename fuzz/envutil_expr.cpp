@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "envutil/locations.h"
+#include "envutil/core/locations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool ready = [] {

@@ -6,10 +6,10 @@
 
 #include "fuzz/files_support.h"
 
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/linereader.h"
-#include "envutil/files/models.h"
-#include "envutil/record.h"
 
 namespace {
 
@@ -46,7 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_same("models", feprc_merge(&a, "", "feprc"),
                feprc_merge(&b, "", "feprc"));
     check_same("writes", first, feprc_merge(&b, first, "feprc"));
-    free_file_models(&a);
-    free_file_models(&b);
     return 0;
 }

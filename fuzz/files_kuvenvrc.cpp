@@ -8,9 +8,9 @@
 
 #include "fuzz/files_support.h"
 
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/models.h"
-#include "envutil/record.h"
 
 namespace {
 
@@ -38,7 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kuvenvrc_defaults_henkan(&b, in);
     kuvenvrc_defaults_nyuryoku(&b, in);
     kuvenvrc_defaults_gakusyu(&b, in);
-    free_file_models(&a);
-    free_file_models(&b);
     return 0;
 }

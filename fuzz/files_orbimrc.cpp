@@ -6,10 +6,10 @@
 
 #include "fuzz/files_support.h"
 
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/linereader.h"
-#include "envutil/files/models.h"
-#include "envutil/record.h"
 
 namespace {
 
@@ -34,7 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                orbimrc_merge(&b, "", "orbimrc"));
     check_same("writes", first, orbimrc_merge(&b, first, "orbimrc"));
     orbimrc_defaults_nyuryoku(&b, in);
-    free_file_models(&a);
-    free_file_models(&b);
     return 0;
 }

@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "envutil/core/locations.h"
 #include "envutil/files/linereader.h"
-#include "envutil/locations.h"
 
 namespace {
 
@@ -92,13 +92,6 @@ const SaveSysCalls &real_save_syscalls() {
 
 const std::string &save_settings_error() {
     return last_error;
-}
-
-std::string envfile_header(std::string_view name) {
-    std::string h = ";;\n;; ";
-    h.append(name);
-    h += " : created by envutil \n;;\n";
-    return h;
 }
 
 int save_settings_file(const std::string &dir, const std::string &name,

@@ -33,9 +33,6 @@ bool read_merge_source(const std::string &current, const char *name, int kind,
 // system's text for the error.
 const std::string &save_settings_error();
 
-// The three-line header every file written by this utility begins with.
-std::string envfile_header(std::string_view name);
-
 // The system calls of a save, so that tests can make any of them fail.
 struct SaveSysCalls {
     int (*mkstemp)(char *tmpl);

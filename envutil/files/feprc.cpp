@@ -2,12 +2,13 @@
 
 #include <array>
 
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/header.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/linereader.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 std::string current_feprc_path;
 std::string current_orbimrc_path;
@@ -160,7 +161,9 @@ std::string feprc_line(EnvUtilRecord *r, int s) {
 template <std::size_t N, std::size_t S, class Pick, class Line>
 std::string merge(std::string_view source, std::string_view name, Pick pick,
                   Line line) {
-    CopyOut out(envfile_header(name));
+    std::string head;
+    x_envfile_output_head(head, name);
+    CopyOut out(std::move(head));
     std::array<bool, S> seen{};
     auto key = [&](std::string_view text) {
         EnvTokens<N> tk = env_split<N>(text);
@@ -195,7 +198,6 @@ int orbimrc_setting(std::string_view word) {
 
 // Before a write: the widgets into the models.
 void pull_widgets(EnvUtilRecord *r) {
-    ensure_file_models(r);
     get_widget_data_kuvenvrc(r);
     if (file_page_view.pull_kankyo) {
         file_page_view.pull_kankyo(r);
@@ -217,7 +219,6 @@ void parse(std::string_view bytes, Store store) {
 } // namespace
 
 void feprc_parse(EnvUtilRecord *r, std::string_view bytes, unsigned parts) {
-    ensure_file_models(r);
     if (parts & kFeprcKankyo) {
         kankyo_set_initial(*r->kankyo);
     }
@@ -229,13 +230,11 @@ void feprc_parse(EnvUtilRecord *r, std::string_view bytes, unsigned parts) {
 
 std::string feprc_merge(EnvUtilRecord *r, std::string_view source,
                         std::string_view name) {
-    ensure_file_models(r);
     return merge<7, kFeprcSettings>(source, name, feprc_setting,
                                     [&](int s) { return feprc_line(r, s); });
 }
 
 void orbimrc_parse(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     NyuryokuModel &n = *r->nyuryoku;
     slot_set(n.slot[kNyPosition], "spot");
     slot_set(n.slot[kNyLayout], "multi");
@@ -248,7 +247,6 @@ void orbimrc_parse(EnvUtilRecord *r, std::string_view bytes) {
 }
 
 void orbimrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     NyuryokuModel &n = *r->nyuryoku;
     parse<3>(bytes, [&](const EnvTokens<3> &tk) {
         int s = orbimrc_setting(tk[0]);
@@ -260,7 +258,6 @@ void orbimrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes) {
 
 std::string orbimrc_merge(EnvUtilRecord *r, std::string_view source,
                           std::string_view name) {
-    ensure_file_models(r);
     const NyuryokuModel &n = *r->nyuryoku;
     return merge<3, 2>(source, name, orbimrc_setting, [&](int s) {
         return s == 0
@@ -324,11 +321,9 @@ int x_xr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
 }
 
 void kankyo_set_fepkey_expr(EnvUtilRecord *r, const char *expr) {
-    ensure_file_models(r);
     text_set(r->kankyo->fepkey_path, expr);
 }
 
 void kankyo_set_rkdir_expr(EnvUtilRecord *r, const char *expr) {
-    ensure_file_models(r);
     text_set(r->kankyo->rkfile_path, expr);
 }

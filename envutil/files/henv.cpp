@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "envutil/files/models.h"
-#include "envutil/record.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 
 std::int32_t henv[kHenvCount];
 std::int32_t tankan;
@@ -86,7 +86,6 @@ const char *set_value_from_orbim(int code, const ItemPtn *table) {
 }
 
 int x_fi_set_henkan_env(EnvUtilRecord *r) {
-    ensure_file_models(r);
     for (const Element &e : kElements) {
         std::string_view v = slot_text(slot_of(r, e));
         if (e.table == nullptr) {
@@ -107,7 +106,6 @@ void set_fikuv_to_widget(EnvUtilRecord *r,
                          std::int32_t kousei_v, std::int32_t kuten_chg_v,
                          std::int32_t ichiran_pos_v,
                          std::int32_t ichiran_layout_v) {
-    ensure_file_models(r);
     for (int i = 0; i < kHenvCount; ++i) {
         henv[i] = values[i];
     }

@@ -6,11 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/header.h"
 #include "envutil/files/linereader.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
 
 std::string current_kuvenvrc_path;
 
@@ -433,7 +434,6 @@ struct Merge {
 } // namespace
 
 void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     HenkanModel &h = *r->henkan;
     std::string kuten(slot_text(h.slot[kHkKuten]));
     henkan_set_initial(h);
@@ -453,9 +453,10 @@ void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
 
 std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
                            std::string_view name) {
-    ensure_file_models(r);
+    std::string head;
+    x_envfile_output_head(head, name);
     Merge m{r,
-            CopyOut(envfile_header(name)),
+            CopyOut(std::move(head)),
             {},
             check_value(slot_text(r->henkan->slot[kHkTankan]))[0] == 'T',
             check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T',
@@ -488,17 +489,14 @@ bool kuvenvrc_owns(std::string_view text) {
 }
 
 void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     parse_lines(r, bytes, kHenkan);
 }
 
 void kuvenvrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     parse_lines(r, bytes, kNyuryoku);
 }
 
 void kuvenvrc_defaults_gakusyu(EnvUtilRecord *r, std::string_view bytes) {
-    ensure_file_models(r);
     parse_lines(r, bytes, kGakusyu);
 }
 
@@ -546,7 +544,6 @@ int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
 }
 
 int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
-    ensure_file_models(r);
     get_widget_data_kuvenvrc(r);
     std::string source;
     if (!read_merge_source(current_kuvenvrc_path, "kuvenvrc", kRcKuvenvrc,

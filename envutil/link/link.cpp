@@ -6,10 +6,12 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "common/msgcat.h"
+#include "envutil/core/messages.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
 #include "envutil/link/wire.h"
 #include "envutil/link/xprop.h"
-#include "envutil/record.h"
-#include "envutil/settings.h"
 
 unsigned long window_orbim = 0;
 unsigned long window_top = 0;
@@ -18,10 +20,8 @@ int fikuvlen_orbim = 0;
 int kylen_orbim = 0;
 int kystyle_orbim = 0;
 int rkstyle_orbim = 0;
-OrbimLinkHooks orbim_link_hooks;
 
 using orbimlink::kMagic;
-using orbimlink::orbim_name;
 
 namespace {
 
@@ -29,19 +29,13 @@ namespace {
 Display *link_dpy = nullptr;
 
 Window find_orbim(Display *dpy) {
-    return orbimlink::selection_owner(dpy,
-                                      orbim_name("_ENV_PROP_START_").c_str());
+    return orbimlink::selection_owner(dpy, orbimlink::Name::start);
 }
 
 int end_at_once(Display *, EnvUtilRecord *, int) {
     window_orbim = 0;
-    if (orbim_link_hooks.close_catalogue) {
-        orbim_link_hooks.close_catalogue();
-    }
-    if (orbim_link_hooks.end_process) {
-        orbim_link_hooks.end_process();
-        return 0;
-    }
+    msg_close(mess_cat);
+    mess_cat = nullptr;
     std::exit(0);
 }
 
@@ -59,20 +53,14 @@ int show_at_page(EnvUtilRecord *r, int page) {
     return 1;
 }
 
-int to_fk(Display *dpy, EnvUtilRecord *r, int code) {
-    // The key module handles the style codes; until it registers, the code
-    // is taken but changes no page.
-    if (orbim_link_hooks.orbim_to_fk) {
-        orbim_link_hooks.orbim_to_fk(dpy, r, code);
-    }
+// Key-style codes. The key module goes here: orbim_to_fk (dpy, r, code).
+int to_fk(Display *, EnvUtilRecord *, int) {
     return 1;
 }
 
-int to_rk(Display *dpy, EnvUtilRecord *r, int code) {
-    // Likewise for the romaji module.
-    if (orbim_link_hooks.orbim_to_rk) {
-        orbim_link_hooks.orbim_to_rk(dpy, r, code);
-    }
+// Romaji-style codes. The romaji module goes here: orbim_to_rk (dpy, r,
+// code).
+int to_rk(Display *, EnvUtilRecord *, int) {
     return 1;
 }
 
@@ -148,7 +136,7 @@ int SendMessage(Display *dpy, unsigned long dest, long w0, long code) {
     ev.xclient.data.l[0] = w0;
     ev.xclient.data.l[1] = code;
     // The window may be gone by now; that is a lost message, not our end.
-    orbimlink::XTrap trap(dpy);
+    kuv::XTrap trap(dpy);
     Status sent = XSendEvent(dpy, dest, False, NoEventMask, &ev);
     XFlush(dpy);
     trap.pop_ignored();
@@ -156,11 +144,13 @@ int SendMessage(Display *dpy, unsigned long dest, long w0, long code) {
 }
 
 int DoCallFromOrbim(Display *dpy, unsigned long xid, GtkWidget *) {
+    if (dpy == nullptr) {
+        return -1;
+    }
     link_dpy = dpy;
     window_top = xid;
     window_orbim = find_orbim(dpy);
-    Atom answer =
-        XInternAtom(dpy, orbim_name("_ENV_PROP_START_OK_").c_str(), False);
+    Atom answer = orbimlink::link_atom(dpy, orbimlink::Name::answer, true);
     XSetSelectionOwner(dpy, answer, xid, CurrentTime);
     long code = XGetSelectionOwner(dpy, answer) != None ? 3 : 15;
     SendMessage(dpy, window_orbim, kMagic, code);

@@ -12,7 +12,6 @@
 #include <gdk/gdk.h>
 
 struct EnvUtilRecord;
-struct EnvFileOps;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _XDisplay Display; // as Xlib declares it
 union _XEvent;
@@ -30,32 +29,6 @@ extern int kylen_orbim;
 extern int kystyle_orbim;
 extern int rkstyle_orbim;
 
-// What the link calls in the modules that own the pages and tables. An entry
-// left null is skipped: the code is still taken (and Apply reset) but changes
-// no page.
-struct OrbimLinkHooks {
-    // Stores a record from orbim and shows it in the pages.
-    void (*set_fikuv_to_widget)(EnvUtilRecord *r, const std::int32_t *values,
-                                std::int32_t tankan, std::int32_t jinmei,
-                                std::int32_t kousei, std::int32_t kuten_chg,
-                                std::int32_t ichiran_pos,
-                                std::int32_t ichiran_layout) = nullptr;
-    // Key-style and romaji-style codes from orbim.
-    int (*orbim_to_fk)(Display *dpy, EnvUtilRecord *r, int code) = nullptr;
-    int (*orbim_to_rk)(Display *dpy, EnvUtilRecord *r, int code) = nullptr;
-    // Fill the binding table from the key property's lines, and rebuild the
-    // payload that Cancel writes back (its length, or 0).
-    int (*keyset)(char **lines, int count) = nullptr;
-    int (*conv_Changetable_to_prop)(std::vector<unsigned char> &out, int count,
-                                    const char *path) = nullptr;
-    // Code 4: close the message catalogue; then the process ends.
-    void (*close_catalogue)() = nullptr;
-    // How the process ends on code 4; null is exit(0). Tests that keep
-    // running set their own.
-    void (*end_process)() = nullptr;
-};
-extern OrbimLinkHooks orbim_link_hooks;
-
 // Announces the utility: remembers the display and our window, looks up
 // orbim's window, takes the answer selection and sends 3 (or 15 when the
 // selection has no owner after taking it). Returns 0.
@@ -68,6 +41,7 @@ GdkFilterReturn ClientMessageProc(GdkXEvent *xevent, GdkEvent *event,
                                   gpointer data);
 
 // Dispatches one client message; 1 when its code was handled, else 0.
+// Code 4 ends the process with status 0 (after closing the catalogue).
 int DoClientMessage(EnvUtilRecord *r, const union _XEvent *event);
 
 // Sends one client message to dest (0: orbim's window, looked up again when
@@ -97,5 +71,6 @@ int x_fi_wr_cancel_end(Display *dpy);
 int x_fi_fk_cancel_end(Display *dpy);
 int x_fi_rk_cancel_end(Display *dpy);
 
-// Puts the link's entries into the table of operations.
-void orbim_link_register(EnvFileOps &ops);
+// Fills the settings record from the page models' codes (x_fi_set_henkan_env
+// must have run) and sends it with wr_to_orbim on dpy. Returns 0.
+int x_fi_wr_end(EnvUtilRecord *r);

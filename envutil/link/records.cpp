@@ -6,22 +6,22 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "envutil/core/settings.h"
+#include "envutil/files/henv.h"
 #include "envutil/link/link.h"
 #include "envutil/link/wire.h"
 #include "envutil/link/xprop.h"
-#include "envutil/settings.h"
 
 using orbimlink::kMagic;
-using orbimlink::orbim_name;
+using orbimlink::Name;
 
 namespace {
 
 void write_record(Display *dpy, const std::int32_t *words, int count) {
     // Format-32 data goes to Xlib as longs.
     std::vector<long> data(words, words + count);
-    Atom prop = XInternAtom(dpy, orbim_name("_ENV_PROP_FIKUV_").c_str(), False);
-    XChangeProperty(
-        dpy, DefaultRootWindow(dpy), prop, XA_INTEGER, 32, PropModeReplace,
+    orbimlink::write_property(
+        dpy, Name::record, XA_INTEGER, 32,
         reinterpret_cast<const unsigned char *>(data.data()), count);
 }
 
@@ -49,13 +49,18 @@ int wr_to_orbim(EnvUtilRecord *, Display *dpy, const std::int32_t *henv,
     return 0;
 }
 
+int x_fi_wr_end(EnvUtilRecord *r) {
+    return wr_to_orbim(r, dpy, henv, tankan, jinmei, kousei, kuten_chg,
+                       fuzoku_cur, ichiran_pos, ichiran_layout);
+}
+
 int ShellFIKuv(Display *dpy, EnvUtilRecord *r) {
     using orbimlink::ReadStatus;
     if (dpy == nullptr) {
         return -1;
     }
     orbimlink::Property p;
-    if (orbimlink::read_and_delete(dpy, orbim_name("_ENV_PROP_FIKUV_").c_str(),
+    if (orbimlink::read_and_delete(dpy, Name::record,
                                    orbimlink::kRecordCapWords,
                                    p) != ReadStatus::Ok ||
         p.type != XA_INTEGER || p.format != 32 || p.n == 0) {
@@ -70,8 +75,7 @@ int ShellFIKuv(Display *dpy, EnvUtilRecord *r) {
     // The list must be there, even empty, though its texts are not used.
     orbimlink::Property list;
     ReadStatus ls = orbimlink::read_and_delete(
-        dpy, orbim_name("_ENV_PROP_FIKUV_LIST_").c_str(),
-        orbimlink::kListCapBytes / 4, list);
+        dpy, Name::list, orbimlink::kListCapBytes / 4, list);
     if (ls != ReadStatus::Ok || list.type != XA_STRING || list.format != 8) {
         return -1;
     }
@@ -80,11 +84,9 @@ int ShellFIKuv(Display *dpy, EnvUtilRecord *r) {
     auto out = rec->outgoing();
     std::copy(out.begin(), out.end(), fikuv_orbim.begin());
     fikuvlen_orbim = orbimlink::kOutgoingWords;
-    if (orbim_link_hooks.set_fikuv_to_widget) {
-        orbim_link_hooks.set_fikuv_to_widget(
-            r, rec->henv.data(), rec->tankan, rec->jinmei, rec->kousei,
-            rec->kuten_chg, rec->ichiran_pos, rec->ichiran_layout);
-    }
+    set_fikuv_to_widget(r, rec->henv.data(), rec->tankan, rec->jinmei,
+                        rec->kousei, rec->kuten_chg, rec->ichiran_pos,
+                        rec->ichiran_layout);
     return 0;
 }
 
@@ -103,9 +105,8 @@ int GetFepkeyProperty(Display *dpy, int *base, int *valid) {
         return -1;
     }
     orbimlink::Property p;
-    if (orbimlink::read_and_delete(
-            dpy, orbim_name("_ENV_PROP_KEYBIND_").c_str(),
-            orbimlink::kKeyCapBytes / 4, p) != orbimlink::ReadStatus::Ok ||
+    if (orbimlink::read_and_delete(dpy, Name::key, orbimlink::kKeyCapBytes / 4,
+                                   p) != orbimlink::ReadStatus::Ok ||
         p.type != XA_STRING || p.format != 8) {
         return -1;
     }
@@ -125,16 +126,10 @@ int GetFepkeyProperty(Display *dpy, int *base, int *valid) {
     for (auto &t : key->texts) {
         lines.push_back(t.data());
     }
-    int count = static_cast<int>(lines.size());
-    if (orbim_link_hooks.keyset) {
-        orbim_link_hooks.keyset(lines.data(), count);
-    }
-    if (orbim_link_hooks.conv_Changetable_to_prop) {
-        std::vector<unsigned char> payload;
-        kylen_orbim =
-            orbim_link_hooks.conv_Changetable_to_prop(payload, count, "");
-        ky_orbim = std::move(payload);
-    }
+    // The key module goes here: keyset (lines.data(), count) fills the
+    // binding table, and conv_Changetable_to_prop (payload, count, "")
+    // rebuilds the payload that Cancel writes back, kept in ky_orbim with
+    // its length in kylen_orbim.
     return 0;
 }
 
@@ -154,10 +149,8 @@ int x_fi_fk_cancel_end(Display *dpy) {
         if (len < 0) {
             len = 0;
         }
-        Atom prop =
-            XInternAtom(dpy, orbim_name("_ENV_PROP_KEYBIND_").c_str(), False);
-        XChangeProperty(dpy, DefaultRootWindow(dpy), prop, XA_STRING, 8,
-                        PropModeReplace, ky_orbim->data(), len);
+        orbimlink::write_property(dpy, Name::key, XA_STRING, 8,
+                                  ky_orbim->data(), len);
         return SendMessage(dpy, window_orbim, kMagic, 68);
     }
     // No style announced yet: there is nothing to go back to.

@@ -1,62 +1,44 @@
 #include "envutil/link/xprop.h"
 
-#include <gdk/gdkx.h>
+#include <array>
+
+#include "envutil/link/wire.h"
 
 namespace orbimlink {
 
 namespace {
 
-int g_trapped = 0;
+constexpr std::array<const char *, static_cast<int>(Name::count)> kPrefixes = {
+    "_ENV_PROP_START_",      "_ENV_PROP_START_OK_", "_ENV_PROP_FIKUV_",
+    "_ENV_PROP_FIKUV_LIST_", "_ENV_PROP_KEYBIND_",  "_ENV_PROP_RKSTYLE_",
+};
 
-int note_error(Display *, XErrorEvent *e) {
-    if (g_trapped == 0) {
-        g_trapped = e->error_code;
-    }
-    return 0;
-}
+// The atoms found on one display; a name stays None here until it exists.
+struct AtomTable {
+    Display *dpy = nullptr;
+    std::array<Atom, kPrefixes.size()> atoms{};
+};
+AtomTable table;
 
 } // namespace
 
-XTrap::XTrap(Display *dpy) : dpy_(dpy) {
-    gdk_ = gdk_x11_lookup_xdisplay(dpy);
-    if (gdk_) {
-        gdk_x11_display_error_trap_push(gdk_);
-    } else {
-        XSync(dpy_, False);
-        g_trapped = 0;
-        old_ = XSetErrorHandler(note_error);
+Atom link_atom(Display *dpy, Name name, bool create) {
+    if (table.dpy != dpy) {
+        table = AtomTable{dpy, {}};
     }
+    Atom &a = table.atoms[static_cast<size_t>(name)];
+    if (a == None) {
+        a = XInternAtom(
+            dpy, orbim_name(kPrefixes[static_cast<size_t>(name)]).c_str(),
+            create ? False : True);
+    }
+    return a;
 }
 
-XTrap::~XTrap() {
-    if (open_) {
-        pop_ignored();
-    }
-}
-
-int XTrap::pop() {
-    open_ = false;
-    if (gdk_) {
-        return gdk_x11_display_error_trap_pop(gdk_);
-    }
-    XSync(dpy_, False);
-    XSetErrorHandler(old_);
-    return g_trapped;
-}
-
-void XTrap::pop_ignored() {
-    if (gdk_) {
-        open_ = false;
-        gdk_x11_display_error_trap_pop_ignored(gdk_);
-    } else {
-        pop();
-    }
-}
-
-ReadStatus read_and_delete(Display *dpy, const char *name, long cap_units,
+ReadStatus read_and_delete(Display *dpy, Name name, long cap_units,
                            Property &out) {
     out = Property{};
-    Atom prop = XInternAtom(dpy, name, True);
+    Atom prop = link_atom(dpy, name, false);
     if (prop == None) {
         return ReadStatus::Missing;
     }
@@ -65,7 +47,7 @@ ReadStatus read_and_delete(Display *dpy, const char *name, long cap_units,
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char *raw = nullptr;
-    XTrap trap(dpy);
+    kuv::XTrap trap(dpy);
     int rc =
         XGetWindowProperty(dpy, root, prop, 0, cap_units, True, AnyPropertyType,
                            &type, &format, &n, &after, &raw);
@@ -91,8 +73,14 @@ ReadStatus read_and_delete(Display *dpy, const char *name, long cap_units,
     return ReadStatus::Ok;
 }
 
-Window selection_owner(Display *dpy, const char *name) {
-    Atom a = XInternAtom(dpy, name, True);
+void write_property(Display *dpy, Name name, Atom type, int format,
+                    const unsigned char *data, int count) {
+    XChangeProperty(dpy, DefaultRootWindow(dpy), link_atom(dpy, name, true),
+                    type, format, PropModeReplace, data, count);
+}
+
+Window selection_owner(Display *dpy, Name name) {
+    Atom a = link_atom(dpy, name, false);
     return a == None ? None : XGetSelectionOwner(dpy, a);
 }
 

@@ -1,52 +1,38 @@
 #pragma once
 
-// X requests on what other clients own: trapped so that a window or a
-// property that vanished in between is an error code, not Xlib's exit.
-
-#include <memory>
+// The link's names on the X server and the root-window properties it reads
+// and writes. Requests on what other clients own are trapped (kuv::XTrap):
+// a window or property that vanished in between is an error code, not
+// Xlib's exit.
 
 #include <X11/Xlib.h>
 
-typedef struct _GdkDisplay GdkDisplay;
+#include "common/xhandle.h"
 
 namespace orbimlink {
 
-// Traps X errors from construction to pop() (or the end of the scope). On
-// GTK's own connection this is GDK's trap; on any other connection a
-// temporary Xlib error handler.
-class XTrap {
-public:
-    explicit XTrap(Display *dpy);
-    ~XTrap();
-    XTrap(const XTrap &) = delete;
-    XTrap &operator=(const XTrap &) = delete;
-
-    // Waits for the requests so far and returns the first error code, or 0.
-    int pop();
-    // Ends the trap without a round trip; errors still to come are dropped.
-    void pop_ignored();
-
-private:
-    Display *dpy_;
-    GdkDisplay *gdk_ = nullptr;
-    XErrorHandler old_ = nullptr;
-    bool open_ = true;
+// The names of the link, each its prefix followed by the locale "ja_JP".
+enum class Name : int {
+    start,  // selection owned by orbim: its owner is orbim's window
+    answer, // selection the utility takes for its window
+    record, // the conversion-settings record (INTEGER, format 32)
+    list,   // the text pairs that go with orbim's record (STRING)
+    key,    // key bindings (STRING)
+    romaji, // a customised romaji style (STRING)
+    count
 };
 
-struct XFreeDeleter {
-    void operator()(unsigned char *p) const {
-        if (p) {
-            XFree(p);
-        }
-    }
-};
+// The atom of a name on dpy. A name only looked for (create false) that
+// nobody created yet is None and is not created; one that is written or
+// taken is created. Atoms found are kept for the display.
+Atom link_atom(Display *dpy, Name name, bool create);
 
 // A root-window property read and deleted in one request.
 struct Property {
     Atom type = None;
     int format = 0;
     unsigned long n = 0; // items of format bits
-    std::unique_ptr<unsigned char, XFreeDeleter> data;
+    kuv::XPtr<unsigned char> data;
 };
 
 enum class ReadStatus { Ok, Missing, TooLarge, Failed };
@@ -55,10 +41,14 @@ enum class ReadStatus { Ok, Missing, TooLarge, Failed };
 // screen's root window and deletes it. The name is only looked up: a name
 // nobody created is a missing property. A property larger than the cap is
 // deleted unread.
-ReadStatus read_and_delete(Display *dpy, const char *name, long cap_units,
+ReadStatus read_and_delete(Display *dpy, Name name, long cap_units,
                            Property &out);
 
+// Replaces the named root-window property (the name is created).
+void write_property(Display *dpy, Name name, Atom type, int format,
+                    const unsigned char *data, int count);
+
 // The owner of a selection that is only looked for, or None.
-Window selection_owner(Display *dpy, const char *name);
+Window selection_owner(Display *dpy, Name name);
 
 } // namespace orbimlink

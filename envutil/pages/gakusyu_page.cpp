@@ -1,15 +1,16 @@
 #include <string>
 
-#include "envutil/buttons.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/pageparts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/slotpages.h"
-#include "envutil/record.h"
-#include "envutil/widgets.h"
+#include "envutil/pages/table.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 
 namespace {
 
@@ -69,16 +70,16 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
-    page_reset_button(bbox, r, ResetPage::gakusyu, do_first_gakusyu_page);
+    page_reset_button(bbox, r, kPageGakusyu);
 }
 
 } // namespace
 
 void make_gakusyu_page(EnvUtilRecord *r) {
-    ensure_file_models(r);
     file_page_view.show_gakusyu = show;
     file_page_view.pull_gakusyu = pull;
-    envutil_add_page(r, "学習", build, PageBuild::when_shown);
+    envutil_add_page(r, page_row(kPageGakusyu).tab, build,
+                     PageBuild::when_shown);
 }
 
 int do_first_gakusyu_page(EnvUtilRecord *r) {

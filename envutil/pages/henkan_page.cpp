@@ -1,17 +1,18 @@
 #include <string>
 
-#include "envutil/buttons.h"
-#include "envutil/dialogs.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/pageparts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/slotpages.h"
-#include "envutil/record.h"
-#include "envutil/widgets.h"
+#include "envutil/pages/table.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ void hosei_ok(GtkWidget *button, gpointer record) {
         get_value_chkbtn(slot.widget, slot.value.data(), slot.value.size());
     }
     dialog_close_clicked(button, r->hosei_dialog);
-    mark_changed(button,
-                 const_cast<int *>(&change_flag_table[kChangeKuvenvrc]));
+    mark_changed(button, change_flag(kChangeKuvenvrc));
 }
 
 void hosei_clicked(GtkWidget *, gpointer record) {
@@ -139,16 +139,16 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_box_pack_start(GTK_BOX(upper), hosei, FALSE, FALSE, 0);
     GtkWidget *lower = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_start(GTK_BOX(buttons), lower, TRUE, TRUE, 0);
-    page_reset_button(lower, r, ResetPage::henkan, do_first_henkan_page);
+    page_reset_button(lower, r, kPageHenkan);
 }
 
 } // namespace
 
 void make_henkan_page(EnvUtilRecord *r) {
-    ensure_file_models(r);
     file_page_view.show_henkan = show;
     file_page_view.pull_henkan = pull;
-    GtkWidget *page = envutil_add_page(r, "変換", build, PageBuild::now);
+    GtkWidget *page =
+        envutil_add_page(r, page_row(kPageHenkan).tab, build, PageBuild::now);
     // In front of every other page; the notebook only keeps a shown page
     // current.
     gtk_notebook_reorder_child(GTK_NOTEBOOK(r->notebook), page, 0);

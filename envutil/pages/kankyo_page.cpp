@@ -1,24 +1,21 @@
 #include <string>
 
 #include "common/eucutf8.h"
-#include "envutil/buttons.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/pageparts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/slotpages.h"
-#include "envutil/record.h"
-#include "envutil/widgets.h"
+#include "envutil/pages/table.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 
 namespace {
 
 constexpr int kEntryMax = 255;
-
-gpointer feprc_flag() {
-    return const_cast<int *>(&change_flag_table[kChangeFeprc]);
-}
 
 // A server name and the sticky flag only go with an environment file.
 void enabling_rule(KankyoModel &k) {
@@ -34,7 +31,7 @@ void enabling_rule(KankyoModel &k) {
 
 void envrc_changed(GtkWidget *widget, gpointer record) {
     enabling_rule(*static_cast<EnvUtilRecord *>(record)->kankyo);
-    mark_changed(widget, feprc_flag());
+    mark_changed(widget, change_flag(kChangeFeprc));
 }
 
 void show(EnvUtilRecord *r) {
@@ -151,25 +148,27 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
-    page_reset_button(bbox, r, ResetPage::kankyo, do_first_kankyo_page);
+    page_reset_button(bbox, r, kPageKankyo);
 
     g_signal_connect(k.envrc_entry, "changed", G_CALLBACK(envrc_changed), r);
     for (GtkWidget *w : {k.server_entry, k.maxchg_spin, k.maxbunsetsu_spin,
                          k.maxhistory_spin, k.delete_entry}) {
-        g_signal_connect(w, "changed", G_CALLBACK(mark_changed), feprc_flag());
+        g_signal_connect(w, "changed", G_CALLBACK(mark_changed),
+                         change_flag(kChangeFeprc));
     }
     for (GtkWidget *w : {k.sticky_check, k.ascii_check}) {
-        g_signal_connect(w, "clicked", G_CALLBACK(mark_changed), feprc_flag());
+        g_signal_connect(w, "clicked", G_CALLBACK(mark_changed),
+                         change_flag(kChangeFeprc));
     }
 }
 
 } // namespace
 
 void make_kankyo_page(EnvUtilRecord *r) {
-    ensure_file_models(r);
     file_page_view.show_kankyo = show;
     file_page_view.pull_kankyo = pull;
-    envutil_add_page(r, "環境", build, PageBuild::when_shown);
+    envutil_add_page(r, page_row(kPageKankyo).tab, build,
+                     PageBuild::when_shown);
 }
 
 int do_first_kankyo_page(EnvUtilRecord *r) {

@@ -1,17 +1,18 @@
 #include <string>
 
-#include "envutil/buttons.h"
-#include "envutil/dialogs.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/pageparts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/slotpages.h"
-#include "envutil/record.h"
-#include "envutil/widgets.h"
+#include "envutil/pages/table.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ void rakuraku_ok(GtkWidget *button, gpointer record) {
     gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
     slot_set(m.slot[kNyMaxDisp], gtk_entry_get_text(GTK_ENTRY(spin)));
     dialog_close_clicked(button, r->rakuraku_dialog);
-    mark_changed(button,
-                 const_cast<int *>(&change_flag_table[kChangeKuvenvrc]));
+    mark_changed(button, change_flag(kChangeKuvenvrc));
 }
 
 GtkWidget *dialog_check(SettingSlot &slot, const char *label) {
@@ -152,16 +152,16 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_box_pack_start(GTK_BOX(upper), raku, FALSE, FALSE, 0);
     GtkWidget *lower = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_start(GTK_BOX(buttons), lower, TRUE, TRUE, 0);
-    page_reset_button(lower, r, ResetPage::nyuryoku, do_first_nyuryoku_page);
+    page_reset_button(lower, r, kPageNyuryoku);
 }
 
 } // namespace
 
 void make_hyouji_nyuryoku_page(EnvUtilRecord *r) {
-    ensure_file_models(r);
     file_page_view.show_nyuryoku = show;
     file_page_view.pull_nyuryoku = pull;
-    envutil_add_page(r, "入力／表示", build, PageBuild::when_shown);
+    envutil_add_page(r, page_row(kPageNyuryoku).tab, build,
+                     PageBuild::when_shown);
 }
 
 int do_first_nyuryoku_page(EnvUtilRecord *r) {

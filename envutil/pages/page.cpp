@@ -1,7 +1,7 @@
 #include "envutil/pages/page.h"
 
-#include "envutil/buttons.h"
-#include "envutil/record.h"
+#include "envutil/core/record.h"
+#include "envutil/ui/marker.h"
 
 namespace {
 

@@ -1,29 +1,16 @@
 #include "envutil/pages/pageparts.h"
 
 #include "common/eucutf8.h"
-#include "envutil/buttons.h"
-#include "envutil/dialogs.h"
-#include "envutil/fileops.h"
-#include "envutil/files/henv.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/record.h"
 #include "envutil/files/linereader.h"
-#include "envutil/files/models.h"
-#include "envutil/link/link.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
-#include "envutil/widgets.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 
 namespace {
 
 constexpr int kMsgCannotOpen = 62;
-
-gpointer flag_word(int entry) {
-    return const_cast<int *>(&change_flag_table[entry]);
-}
-
-int x_fi_wr_end(EnvUtilRecord *r) {
-    return wr_to_orbim(r, dpy, henv, tankan, jinmei, kousei, kuten_chg,
-                       fuzoku_cur, ichiran_pos, ichiran_layout);
-}
 
 } // namespace
 
@@ -62,7 +49,7 @@ GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry) {
     slot.widget = combo;
     set_combobox(combo, slot.value.data(), table);
     g_signal_connect(combo, "changed", G_CALLBACK(mark_changed),
-                     flag_word(entry));
+                     change_flag(entry));
     return combo;
 }
 
@@ -71,7 +58,7 @@ GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry) {
     slot.widget = check;
     set_checkbutton(check, slot.value.data());
     g_signal_connect(check, "clicked", G_CALLBACK(mark_changed),
-                     flag_word(entry));
+                     change_flag(entry));
     return check;
 }
 
@@ -160,13 +147,6 @@ GtkWidget *page_button_box(GtkButtonBoxStyle layout) {
     return bbox;
 }
 
-void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, ResetPage page,
-                       ResetRoutine routine) {
-    GtkWidget *reset = make_button("初期設定に戻す", 5);
-    connect_reset_button(reset, r, page, routine);
-    gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
-}
-
 bool read_default_file(const std::string &path, std::string &bytes) {
     if (read_whole_file(path, bytes) == ReadResult::ok) {
         return true;
@@ -175,9 +155,4 @@ bool read_default_file(const std::string &path, std::string &bytes) {
     text.resize(std::min<std::size_t>(text.size(), kPathBufSize - 1));
     envutil_message_dialog(text.c_str());
     return false;
-}
-
-void pages_files_register(EnvFileOps &ops) {
-    ops.x_fi_wr_end = x_fi_wr_end;
-    orbim_link_hooks.set_fikuv_to_widget = set_fikuv_to_widget;
 }

@@ -9,8 +9,7 @@
 
 #include <gtk/gtk.h>
 
-#include "envutil/buttons.h"
-#include "envutil/settings.h"
+#include "envutil/core/settings.h"
 
 struct EnvUtilRecord;
 
@@ -64,15 +63,7 @@ void slot_forget_widget(GtkWidget *, gpointer slot);
 
 // A vertical button box, border 5, its buttons at the start or the end.
 GtkWidget *page_button_box(GtkButtonBoxStyle layout);
-// The page's reset button, packed into bbox.
-void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, ResetPage page,
-                       ResetRoutine routine);
 
 // Reads an installed default for a reset; when it cannot be read, shows its
 // path followed by message 62 and returns false.
 bool read_default_file(const std::string &path, std::string &bytes);
-
-// Fills the table of file operations with the sender of the settings
-// record and hands the link what shows a record from orbim.
-struct EnvFileOps;
-void pages_files_register(EnvFileOps &ops);

@@ -8,6 +8,10 @@
 // A dialog that nobody answers must not hang the suite.
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery) needs no display.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     alarm(60);
     if (!gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "no display\n");

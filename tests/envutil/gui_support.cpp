@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "envutil/locations.h"
+#include "envutil/core/locations.h"
 #include "tests/support/kuvtest.h"
 
 namespace kuvgui {
@@ -71,6 +71,31 @@ void later(unsigned ms, std::function<void()> fn) {
         [](gpointer data) {
             delete static_cast<std::function<void()> *>(data);
         });
+}
+
+void when_shown(const char *title, std::function<void(GtkWidget *)> fn) {
+    struct Wait {
+        std::string title;
+        std::function<void(GtkWidget *)> fn;
+        gint64 deadline;
+    };
+    auto *w = new Wait{title, std::move(fn),
+                       g_get_monotonic_time() + 5 * G_USEC_PER_SEC};
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 5,
+        [](gpointer data) -> gboolean {
+            auto *w = static_cast<Wait *>(data);
+            if (GtkWidget *t = toplevel_titled(w->title.c_str())) {
+                w->fn(t);
+                return G_SOURCE_REMOVE;
+            }
+            if (g_get_monotonic_time() > w->deadline) {
+                ADD_FAILURE() << "no window " << w->title;
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        w, [](gpointer data) { delete static_cast<Wait *>(data); });
 }
 
 void install_default_settings() {

@@ -30,6 +30,10 @@ void choose(GtkWidget *combo, const char *label);
 // search looks for the installed defaults (the directory buffers must be set).
 void install_default_settings();
 
+// Calls fn from the main loop with the toplevel titled title as soon as it
+// is shown (once); a test failure when none is within 5 s.
+void when_shown(const char *title, std::function<void(GtkWidget *)> fn);
+
 // Calls fn from the main loop after ms milliseconds (once).
 void later(unsigned ms, std::function<void()> fn);
 

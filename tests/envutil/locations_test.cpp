@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "common/kuvroot.h"
-#include "envutil/locations.h"
+#include "envutil/core/locations.h"
 #include "tests/support/kuvtest.h"
 
 namespace {

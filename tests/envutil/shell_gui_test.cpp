@@ -6,19 +6,26 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
 #include <sys/stat.h>
 
 #include "common/eucutf8.h"
 #include "common/msgcat.h"
 #include "envutil/buttons.h"
-#include "envutil/dialogs.h"
-#include "envutil/fileops.h"
-#include "envutil/locations.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/atomicsave.h"
+#include "envutil/files/feprc.h"
+#include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
-#include "envutil/record.h"
-#include "envutil/settings.h"
+#include "envutil/pages/table.h"
 #include "envutil/startup.h"
-#include "envutil/widgets.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/help.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -29,95 +36,13 @@ using kuvgui::toplevel_titled;
 
 namespace {
 
-// What the registered readers, writers and senders were called with.
-std::vector<std::string> calls;
-int key_choice = 1;
-int romaji_choice = 1;
+// The targets the save routine renamed its files onto, in order: what Apply
+// wrote.
+std::vector<std::string> renamed;
 
-std::string at(const char *what, const char *dir, const char *name) {
-    return std::string(what) + " " + (dir ? dir : "(null)") + " " +
-           (name ? name : "(null)");
-}
-
-#define RECORDER(what)                                                         \
-    [](EnvUtilRecord *, const char *dir, const char *name) {                   \
-        calls.push_back(at(what, dir, name));                                  \
-        return 0;                                                              \
-    }
-
-void register_recorders(EnvFileOps &ops) {
-    ops.x_fi_wr_openfile = RECORDER("read");
-    ops.x_fr_openfile = RECORDER("read");
-    ops.x_xr_openfile = RECORDER("read");
-    ops.x_fk_openfile = RECORDER("read");
-    ops.x_md_openfile = RECORDER("read");
-    ops.get_widget_data_kuvenvrc = [](EnvUtilRecord *) {
-        calls.push_back("widgets");
-        return 0;
-    };
-    ops.x_fi_wr_savefile = RECORDER("write");
-    ops.x_xr_savefile = RECORDER("write");
-    ops.x_fr_savefile = RECORDER("write");
-    ops.x_fi_fk_savefile = RECORDER("write-key");
-    ops.x_fi_fk_custom_savefile = RECORDER("write-custom-key");
-    ops.x_md_savefile = [](EnvUtilRecord *, const char *dir, const char *name,
-                           const char *extra) {
-        calls.push_back(at("write-mode", dir, name) + " " +
-                        (extra ? extra : "(null)"));
-        return 0;
-    };
-    ops.x_fihs_savefile = [](EnvUtilRecord *, const char *dir, const char *name,
-                             std::string *out) {
-        calls.push_back(at("write-table", dir, name));
-        if (out != nullptr) {
-            *out = std::string(dir) + name;
-        }
-        return 0;
-    };
-    ops.kankyo_set_fepkey_expr = [](EnvUtilRecord *, const char *e) {
-        calls.push_back(std::string("key-expr ") + e);
-    };
-    ops.kankyo_set_rkdir_expr = [](EnvUtilRecord *, const char *e) {
-        calls.push_back(std::string("rk-expr ") + e);
-    };
-    ops.key_style_choice = [](EnvUtilRecord *) { return key_choice; };
-    ops.romaji_style_choice = [](EnvUtilRecord *) { return romaji_choice; };
-    ops.rk_table_of_choice = [](EnvUtilRecord *, int pos) {
-        return pos == 2 ? "KANAMAP.atok" : nullptr;
-    };
-    ops.rk_table_of_base_label = [](EnvUtilRecord *) { return "KANAMAP.base"; };
-    ops.x_fi_set_henkan_env = [](EnvUtilRecord *) {
-        calls.push_back("send-fill");
-        return 0;
-    };
-    ops.x_fi_wr_end = [](EnvUtilRecord *) {
-        calls.push_back("send-record");
-        return 0;
-    };
-    ops.x_fi_fk_end = [](EnvUtilRecord *) {
-        calls.push_back("send-keys");
-        return 0;
-    };
-    ops.x_fi_rk_end = [](EnvUtilRecord *, const char *mode, const char *table) {
-        calls.push_back(at("send-romaji", mode, table));
-        return 0;
-    };
-    ops.x_fi_wr_cancel_end = [](Display *) {
-        calls.push_back("cancel-record");
-        return 0;
-    };
-    ops.x_fi_fk_cancel_end = [](Display *) {
-        calls.push_back("cancel-keys");
-        return 0;
-    };
-    ops.x_fi_rk_cancel_end = [](Display *) {
-        calls.push_back("cancel-romaji");
-        return 0;
-    };
-    ops.kuv_onlinehelp_open = [](const char *key) {
-        calls.push_back(std::string("help ") + key);
-        return 0;
-    };
+int recording_rename(const char *from, const char *to) {
+    renamed.push_back(to);
+    return real_save_syscalls().rename(from, to);
 }
 
 class Shell : public ::testing::Test {
@@ -125,18 +50,18 @@ protected:
     void SetUp() override {
         set_default_dirs();
         set_user_dirs("taro", root / "home/taro");
-        envfileops = EnvFileOps{};
-        calls.clear();
-        key_choice = 1;
-        romaji_choice = 1;
+        dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        renamed.clear();
+        save_syscalls = real_save_syscalls();
+        save_syscalls.rename = recording_rename;
         save_file_flag = 0;
         tekiyou_button = nullptr;
-        test_fikuv = test_keystyle = test_rkstyle = 0;
         ky_orbim.reset();
         message_file_load(
             (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
     }
     void TearDown() override {
+        save_syscalls = real_save_syscalls();
         if (r != nullptr) {
             gtk_widget_destroy(r->window);
             delete r;
@@ -229,26 +154,23 @@ TEST_F(Shell, TabsTitleAndButtonsByMode) {
     }
 }
 
-TEST_F(Shell, StartupReadsInOrderAndEndsWithNoChanges) {
-    register_recorders(envfileops);
-    // The readers fill the pages, which marks changes.
-    envfileops.x_fr_openfile = [](EnvUtilRecord *, const char *dir,
-                                  const char *name) {
-        calls.push_back(at("read", dir, name));
-        mark_changed(nullptr, const_cast<int *>(&change_flag_table[5]));
-        return 0;
-    };
-    kuvtest::write_file(deflib_path + "kuvenvrc", "");
-    kuvtest::write_file(deflib_path + "feprc", "");
-    kuvtest::write_file(homedir_path + "rk/mode", "");
-    kuvtest::write_file(libdir_path + "orbimrc", "");
-    // No fepkey anywhere: its reader is not called.
+TEST_F(Shell, StartupReadsEachFileFromWhereItIsAndEndsWithNoChanges) {
+    current_kuvenvrc_path.clear();
+    current_feprc_path.clear();
+    current_orbimrc_path.clear();
+    kuvtest::write_file(deflib_path + "kuvenvrc", "giji_number KAN\n");
+    kuvtest::write_file(deflib_path + "feprc", "setmaxchg 300\n");
+    kuvtest::write_file(homedir_path + "feprc", "setmaxchg 200\n");
+    kuvtest::write_file(libdir_path + "orbimrc", "setposition center\n");
     open(0, 0);
-    EXPECT_EQ(calls,
-              (Strings{at("read", deflib_path.c_str(), "kuvenvrc"),
-                       at("read", deflib_path.c_str(), "feprc"),
-                       at("read", libdir_path.c_str(), "orbimrc"),
-                       at("read", (homedir_path + "rk/").c_str(), "mode")}));
+    EXPECT_EQ(current_kuvenvrc_path, deflib_path + "kuvenvrc");
+    EXPECT_EQ(current_feprc_path, homedir_path + "feprc");
+    EXPECT_EQ(current_orbimrc_path, libdir_path + "orbimrc");
+    // The conversion page, built at once, showed what was read: a change
+    // that start-up then cleared.
+    EXPECT_EQ(slot_text(r->henkan->slot[kHkGijiNumber]), "KAN");
+    EXPECT_EQ(r->kankyo->maxchg, "200");
+    EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyPosition]), "center");
     EXPECT_EQ(save_file_flag, 0);
     EXPECT_FALSE(apply_sensitive());
     EXPECT_TRUE(gtk_widget_get_visible(r->window));
@@ -278,89 +200,56 @@ TEST_F(Shell, ChangeMarkerSetsTheBitsOfEachEntry) {
 }
 
 TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
-    register_recorders(envfileops);
     open(0, 0);
-    romaji_choice = 2;
     save_file_flag = 0x3f;
     gtk_widget_set_sensitive(r->apply_button, TRUE);
-    calls.clear();
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    EXPECT_EQ(
-        calls,
-        (Strings{
-            "widgets", at("write", h.c_str(), "kuvenvrc"),
-            at("write", h.c_str(), "orbimrc"), "key-expr @HOME/.Kuv7/fepkey",
-            at("write-key", h.c_str(), "fepkey"), "rk-expr @HOME/.Kuv7/rk/",
-            at("write-mode", (h + "rk/").c_str(), "mode") + " (null)",
-            at("write-table", (h + "rk/").c_str(), "KANAMAP.atok"),
-            at("write", h.c_str(), "feprc")}));
+    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "feprc"}));
+    std::string feprc = kuvtest::read_file(h + "feprc");
+    EXPECT_NE(feprc.find("setfepkey @HOME/.Kuv7/fepkey\n"), std::string::npos);
+    EXPECT_NE(feprc.find("setrkfile @HOME/.Kuv7/rk/\n"), std::string::npos);
     EXPECT_EQ(save_file_flag, 0);
     EXPECT_FALSE(apply_sensitive());
 }
 
-TEST_F(Shell, ApplyInSystemModeUsesTheEtcTreeAndTheBaseStyle) {
-    register_recorders(envfileops);
+TEST_F(Shell, ApplyInSystemModeUsesTheEtcTree) {
     open(1, 0);
-    key_choice = 0; // the user-customised key style
-    save_file_flag = kSaveFepkey | kSaveKanamap;
-    calls.clear();
+    save_file_flag = kSaveKuvenvrc | kSaveOrbimrc | kSaveFepkey | kSaveMode;
     ASSERT_EQ(envutil_apply(r), 0);
-    EXPECT_EQ(calls,
-              (Strings{"widgets", "key-expr @ETCDIR/@LANG/fepkey",
-                       at("write-custom-key", defetc_path.c_str(), "fepkey"),
-                       at("write-table", (defetc_path + "rk/").c_str(),
-                          "KANAMAP.base")}));
+    EXPECT_EQ(renamed,
+              (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc"}));
+    save_file_flag = kSaveFepkey | kSaveMode | kSaveFeprc;
+    renamed.clear();
+    ASSERT_EQ(envutil_apply(r), 0);
+    EXPECT_EQ(renamed, (Strings{defetc_path + "feprc"}));
+    std::string feprc = kuvtest::read_file(defetc_path + "feprc");
+    EXPECT_NE(feprc.find("setfepkey @ETCDIR/@LANG/fepkey\n"),
+              std::string::npos);
+    EXPECT_NE(feprc.find("setrkfile @ETCDIR/@LANG/rk/\n"), std::string::npos);
 }
 
-TEST_F(Shell, ApplyUnderOrbimSendsBeforeFeprcAndEndsTheTry) {
-    register_recorders(envfileops);
+TEST_F(Shell, ApplyUnderOrbimEndsTheTry) {
     open(0, 1);
-    save_file_flag = kSaveOrbimrc | kSaveFepkey | kSaveMode;
-    test_keystyle = 1;
+    save_file_flag = kSaveOrbimrc;
+    r->try_state.test_keystyle = 1;
     ky_orbim.emplace(std::vector<unsigned char>{1, 2});
-    calls.clear();
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    EXPECT_EQ(calls, (Strings{"widgets", at("write", h.c_str(), "orbimrc"),
-                              "key-expr @HOME/.Kuv7/fepkey",
-                              at("write-key", h.c_str(), "fepkey"),
-                              "rk-expr @HOME/.Kuv7/rk/",
-                              at("write-mode", (h + "rk/").c_str(), "mode") +
-                                  " (null)",
-                              "send-fill", "send-record", "send-keys",
-                              at("send-romaji", nullptr, nullptr),
-                              at("write", h.c_str(), "feprc")}));
-    EXPECT_EQ(test_keystyle, 0);
+    // feprc too: it names the key file of the Try.
+    EXPECT_EQ(renamed, (Strings{h + "orbimrc", h + "feprc"}));
+    EXPECT_EQ(r->try_state.test_keystyle, 0);
     EXPECT_FALSE(ky_orbim.has_value());
 
     // A Try of the conversion settings alone still writes its three files.
-    test_fikuv = 1;
-    calls.clear();
+    r->try_state.test_fikuv = 1;
+    renamed.clear();
     ASSERT_EQ(envutil_apply(r), 0);
-    EXPECT_EQ(calls, (Strings{"widgets", at("write", h.c_str(), "kuvenvrc"),
-                              at("write", h.c_str(), "orbimrc"),
-                              at("write", h.c_str(), "feprc")}));
-    EXPECT_EQ(test_fikuv, 0);
-}
-
-// A writer that really writes, the way the settings modules do.
-static int write_for_real(EnvUtilRecord *, const char *dir, const char *name) {
-    std::string path = std::string(dir) + name;
-    if (env_mkdir(path) != 0) {
-        return -1;
-    }
-    FILE *fp = fopen(path.c_str(), "w");
-    if (fp == nullptr) {
-        return -1;
-    }
-    x_envfile_output_head(fp, name);
-    return fclose(fp) == 0 ? 0 : -1;
+    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "feprc"}));
+    EXPECT_EQ(r->try_state.test_fikuv, 0);
 }
 
 TEST_F(Shell, OkWithAFailingWriterKeepsTheWindowAndTheChanges) {
-    envfileops.x_fi_wr_savefile = write_for_real;
-    envfileops.x_fr_savefile = write_for_real;
     // The settings directory lies below a plain file: no writer can make it,
     // not even as root.
     kuvtest::write_file(root / "home/taro", "not a directory");
@@ -369,9 +258,7 @@ TEST_F(Shell, OkWithAFailingWriterKeepsTheWindowAndTheChanges) {
     gtk_widget_set_sensitive(r->apply_button, TRUE);
 
     std::string shown;
-    later(100, [&] {
-        GtkWidget *dialog = toplevel_titled("Message");
-        ASSERT_NE(dialog, nullptr);
+    kuvgui::when_shown("Message", [&](GtkWidget *dialog) {
         for (GtkWidget *w : kuvgui::descendants(dialog)) {
             if (GTK_IS_LABEL(w) && shown.empty()) {
                 shown = gtk_label_get_text(GTK_LABEL(w));
@@ -388,103 +275,74 @@ TEST_F(Shell, OkWithAFailingWriterKeepsTheWindowAndTheChanges) {
 }
 
 TEST_F(Shell, ApplyWritesTheHeaderOfEveryFile) {
-    envfileops.x_fi_wr_savefile = write_for_real;
     open(0, 0);
-    save_file_flag = kSaveKuvenvrc;
+    save_file_flag = kSaveKuvenvrc | kSaveFeprc | kSaveOrbimrc;
     ASSERT_EQ(envutil_apply(r), 0);
-    EXPECT_EQ(kuvtest::read_file(homedir_path + "kuvenvrc"),
-              ";;\n;; kuvenvrc : created by envutil \n;;\n");
+    for (const char *name : {"kuvenvrc", "orbimrc", "feprc"}) {
+        std::string head =
+            std::string(";;\n;; ") + name + " : created by envutil \n;;\n";
+        EXPECT_EQ(kuvtest::read_file(homedir_path + name).rfind(head, 0), 0u)
+            << name;
+    }
 }
 
 TEST_F(Shell, CancelWritesNothingAndKeepsTheBits) {
-    register_recorders(envfileops);
     open(0, 0);
     save_file_flag = kSaveKuvenvrc | kSaveFepkey;
     gtk_widget_set_sensitive(r->apply_button, TRUE);
-    calls.clear();
     gtk_button_clicked(GTK_BUTTON(r->cancel_button));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(renamed.empty());
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFepkey);
     EXPECT_FALSE(apply_sensitive());
 }
 
-TEST_F(Shell, TryThenCancelTakesBackWhatWasSentAndHides) {
-    register_recorders(envfileops);
+// What Try and Cancel hand to orbim is asserted against the stand-in
+// (link/window_test.cpp); here what they do to the window and the files.
+TEST_F(Shell, TryThenCancelEndsTheTryWritesNothingAndHides) {
     open(0, 1);
-    save_file_flag = kSaveKuvenvrc | kSaveFepkey;
+    save_file_flag = kSaveKuvenvrc | kSaveFepkey | kSaveMode;
     gtk_widget_set_sensitive(r->apply_button, TRUE);
-    calls.clear();
     gtk_button_clicked(GTK_BUTTON(r->try_button));
-    EXPECT_EQ(calls,
-              (Strings{"widgets", "send-fill", "send-record", "send-keys"}));
-    EXPECT_EQ(test_fikuv, 1);
-    EXPECT_EQ(test_keystyle, 1);
+    EXPECT_EQ(r->try_state.test_fikuv, 1);
+    EXPECT_EQ(r->try_state.test_keystyle, 1);
+    EXPECT_EQ(r->try_state.test_rkstyle, 1);
     EXPECT_TRUE(apply_sensitive()) << "Try leaves Apply as it is";
-    EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFepkey);
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFepkey | kSaveMode);
 
-    calls.clear();
     gtk_button_clicked(GTK_BUTTON(r->cancel_button));
-    EXPECT_EQ(calls, (Strings{"cancel-record", "cancel-keys"}));
-    EXPECT_EQ(test_fikuv + test_keystyle + test_rkstyle, 0);
+    EXPECT_FALSE(r->try_state.any());
     EXPECT_FALSE(gtk_widget_get_visible(r->window));
+    EXPECT_TRUE(renamed.empty());
 }
 
-TEST_F(Shell, TryOfACustomisedRomajiStyleWritesPrivateTemporaryFiles) {
-    register_recorders(envfileops);
-    open(0, 1);
-    romaji_choice = 0;
-    save_file_flag = kSaveKanamap;
+TEST_F(Shell, TryFilesGoIntoAPrivateDirectoryOfEachTry) {
+    TryState none;
+    std::string mode;
+    EXPECT_FALSE(none.make_dir()) << "no temporary tree";
+    EXPECT_FALSE(none.make_mode_file(mode));
+
     mkdir((root / "tmp").c_str(), 01777);
-    calls.clear();
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0], "widgets");
-    // Everything goes into one fresh directory under the temporary tree.
-    std::string prefix = "write-table " + root.path() + "/tmp/kuvtry";
-    ASSERT_EQ(calls[1].rfind(prefix, 0), 0u) << calls[1];
-    std::string dir = calls[1].substr(12, calls[1].find(' ', 12) - 12);
-    EXPECT_EQ(calls[1], at("write-table", dir.c_str(), "KANAMAP"));
-    ASSERT_EQ(calls[2].rfind("write-mode " + dir + " tmp", 0), 0u) << calls[2];
-    std::string mode_name =
-        calls[2].substr(("write-mode " + dir + " ").size(), 9);
-    EXPECT_EQ(calls[2],
-              at("write-mode", dir.c_str(), mode_name.c_str()) + " KANAMAP");
-    EXPECT_EQ(calls[3], at("send-romaji", (dir + mode_name).c_str(),
-                           (dir + "KANAMAP").c_str()));
+    TryState t;
+    ASSERT_TRUE(t.make_dir());
+    std::string dir = t.dir();
+    EXPECT_EQ(dir.rfind(root.path() + "/tmp/kuvtry", 0), 0u) << dir;
+    ASSERT_TRUE(t.make_mode_file(mode));
+    EXPECT_EQ(mode.rfind(dir + "tmp", 0), 0u) << mode;
+    EXPECT_EQ(mode.size(), dir.size() + 9);
     struct stat st;
-    ASSERT_EQ(stat((dir + mode_name).c_str(), &st), 0);
+    ASSERT_EQ(stat(mode.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(test_rkstyle, 1);
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "no other user may plant files";
 
     // The next Try supersedes those files.
-    calls.clear();
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[1].find(dir), std::string::npos);
+    ASSERT_TRUE(t.make_dir());
+    EXPECT_NE(t.dir(), dir);
     EXPECT_FALSE(kuvtest::file_exists(dir));
-
-    // A built-in style sends two empty paths.
-    romaji_choice = 3;
-    calls.clear();
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
-    EXPECT_EQ(calls, (Strings{"widgets", at("send-romaji", "", "")}));
-}
-
-TEST_F(Shell, TryWithoutATemporaryDirectorySaysSoAndSendsNothing) {
-    register_recorders(envfileops);
-    open(0, 1);
-    romaji_choice = 0;
-    save_file_flag = kSaveMode;
-    calls.clear();
-    testing::internal::CaptureStdout();
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "make tmpfile error\n");
-    EXPECT_EQ(calls, (Strings{"widgets"}));
-    EXPECT_EQ(test_rkstyle, 0);
 }
 
 TEST_F(Shell, HelpOpensTheTopicOfThePageInFront) {
-    register_recorders(envfileops);
+    envutil_help_load("kuvsysenv_client.hlp");
     open(1, 0);
     const char *topics[] = {
         "ENVUTIL_HENKAN", "ENVUTIL_NYURYOKU", "ENVUTIL_GAKUSYU",
@@ -492,36 +350,69 @@ TEST_F(Shell, HelpOpensTheTopicOfThePageInFront) {
         "ENVUTIL_KANKYO", "ENVUTIL_IMPORT",   "ENVUTIL_EXPORT"};
     for (int page = 0; page < 9; ++page) {
         gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), page);
-        calls.clear();
+        testing::internal::CaptureStderr();
         gtk_button_clicked(GTK_BUTTON(r->help_button));
-        EXPECT_EQ(calls, (Strings{std::string("help ") + topics[page]}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("kuvenvutil: no help viewer yet for "
+                              "kuvsysenv_client.hlp (topic ") +
+                      topics[page] + ")\n");
     }
 }
 
 TEST_F(Shell, ResetMarksThePageFilesOnlyWhenItWorked) {
     open(0, 0);
-    GtkWidget *button = gtk_button_new_with_label("初期設定に戻す");
-    g_object_ref_sink(button);
-    static int result;
-    connect_reset_button(button, r, ResetPage::henkan,
-                         [](EnvUtilRecord *) { return result; });
-    result = -1;
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
+    g_object_ref_sink(bbox);
+    page_reset_button(bbox, r, kPageHenkan);
+    GtkWidget *button = button_labelled(bbox, "初期設定に戻す");
+    ASSERT_NE(button, nullptr);
+
+    // No installed defaults: the page says so and nothing is marked.
+    bool told = false;
+    kuvgui::when_shown("Message", [&](GtkWidget *dialog) {
+        told = true;
+        gtk_button_clicked(GTK_BUTTON(button_labelled(dialog, "ＯＫ")));
+    });
     gtk_button_clicked(GTK_BUTTON(button));
+    EXPECT_TRUE(told);
     EXPECT_EQ(save_file_flag, 0);
     EXPECT_FALSE(apply_sensitive());
-    result = 0;
+
+    kuvgui::install_default_settings();
     gtk_button_clicked(GTK_BUTTON(button));
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFeprc);
     EXPECT_TRUE(apply_sensitive());
-    g_object_unref(button);
+    g_object_unref(bbox);
+}
+
+TEST(PageTable, ResetsMarkTheFilesOfTheirPages) {
+    // Each reset marks what the page feeds: the conversion page also the
+    // full-stop setting of feprc, the input page orbimrc's list settings.
+    struct Case {
+        PageIndex page;
+        int marks;
+    } cases[] = {
+        {kPageHenkan, kSaveKuvenvrc | kSaveFeprc},
+        {kPageNyuryoku, kSaveKuvenvrc | kSaveOrbimrc},
+        {kPageGakusyu, kSaveKuvenvrc},
+        {kPageKankyo, kSaveFeprc},
+    };
+    for (const Case &c : cases) {
+        EXPECT_NE(page_row(c.page).reset, nullptr) << c.page;
+        EXPECT_EQ(page_row(c.page).reset_marks, c.marks) << c.page;
+    }
+    int user_pages = 0;
+    for (const PageRow &row : page_table()) {
+        EXPECT_NE(row.build, nullptr) << row.tab;
+        user_pages += row.system_only ? 0 : 1;
+    }
+    EXPECT_EQ(user_pages, 7);
 }
 
 TEST_F(Shell, MessageDialogBlocksUntilOk) {
     bool returned = false;
     bool seen = false;
-    later(150, [&] {
-        GtkWidget *dialog = toplevel_titled("Message");
-        ASSERT_NE(dialog, nullptr);
+    kuvgui::when_shown("Message", [&](GtkWidget *dialog) {
         seen = !returned;
         EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
         EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(dialog)));
@@ -537,8 +428,9 @@ TEST_F(Shell, MessageDialogBlocksUntilOk) {
 }
 
 TEST_F(Shell, MessageDialogClosedByTheWindowManagerEndsOnce) {
-    later(100,
-          [] { gtk_window_close(GTK_WINDOW(toplevel_titled("Message"))); });
+    kuvgui::when_shown("Message", [](GtkWidget *dialog) {
+        gtk_window_close(GTK_WINDOW(dialog));
+    });
     envutil_message_dialog_utf8("閉じる");
     drain();
     EXPECT_EQ(toplevel_titled("Message"), nullptr);
@@ -547,13 +439,26 @@ TEST_F(Shell, MessageDialogClosedByTheWindowManagerEndsOnce) {
 TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
     open(0, 0);
     gtk_widget_set_sensitive(r->window, FALSE);
+    // Once the close has been handled (and ignored), this ends the loop.
     bool still_running = false;
-    later(50, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
-    later(150, [&] {
-        still_running = true;
-        envutil_quit_innermost_loop();
-    });
+    gulong seen = g_signal_connect(
+        r->window, "event",
+        G_CALLBACK(+[](GtkWidget *, GdkEvent *e, gpointer running) -> gboolean {
+            if (e->type == GDK_DELETE) {
+                g_idle_add(
+                    [](gpointer running) -> gboolean {
+                        *static_cast<bool *>(running) = true;
+                        envutil_quit_innermost_loop();
+                        return G_SOURCE_REMOVE;
+                    },
+                    running);
+            }
+            return FALSE;
+        }),
+        &still_running);
+    later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
     envutil_run_loop();
+    g_signal_handler_disconnect(r->window, seen);
     EXPECT_TRUE(still_running);
     EXPECT_TRUE(GTK_IS_WINDOW(r->window));
     EXPECT_TRUE(gtk_widget_get_visible(r->window));
@@ -562,7 +467,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
     gtk_widget_set_sensitive(r->window, TRUE);
     g_object_add_weak_pointer(G_OBJECT(r->window),
                               reinterpret_cast<gpointer *>(&r->window));
-    later(50, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
+    later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
     envutil_run_loop();
     drain();
     EXPECT_EQ(r->window, nullptr);
@@ -571,16 +476,19 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
 }
 
 TEST_F(Shell, PageDialogButtons) {
-    register_recorders(envfileops);
+    envutil_help_load("kuvenvutil.hlp");
+    testing::internal::CaptureStderr();
     dialog_help_clicked(nullptr, nullptr);
     dialog_help_clicked(nullptr, const_cast<char *>("ENVUTIL_HOSEI"));
-    EXPECT_EQ(calls, (Strings{"help ENVUTIL_HOSEI"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kuvenvutil: no help viewer yet for kuvenvutil.hlp (topic "
+              "ENVUTIL_HOSEI)\n");
 
     GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_add_weak_pointer(G_OBJECT(dialog),
                               reinterpret_cast<gpointer *>(&dialog));
     gtk_widget_show(dialog);
-    later(50, [&] { dialog_close_clicked(nullptr, dialog); });
+    later(0, [&] { dialog_close_clicked(nullptr, dialog); });
     envutil_run_loop();
     EXPECT_EQ(dialog, nullptr);
 }

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 
 #include "common/orbim_check.h"
-#include "envutil/settings.h"
+#include "envutil/core/settings.h"
 #include "envutil/startup.h"
 #include "tests/support/kuvtest.h"
 

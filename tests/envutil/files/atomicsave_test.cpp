@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/header.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/linereader.h"
 
@@ -302,8 +303,9 @@ TEST_F(SaveTest, FullFileSystem) {
 }
 
 TEST_F(SaveTest, HeaderAndUnreadableSource) {
-    EXPECT_EQ(envfile_header("kuvenvrc"),
-              ";;\n;; kuvenvrc : created by envutil \n;;\n");
+    std::string head;
+    x_envfile_output_head(head, "kuvenvrc");
+    EXPECT_EQ(head, ";;\n;; kuvenvrc : created by envutil \n;;\n");
     // A merge source that is a directory is no source at all.
     std::string src = root / "src/kuvenvrc";
     fs::create_directories(src);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "common/eucutf8.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
 #include "tests/support/kuvtest.h"
 
 // A record with fresh models and, under a relocated root, the directory
@@ -16,11 +16,9 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         file_page_view = FilePageView{};
-        ensure_file_models(&r);
         set_default_dirs();
         set_user_dirs("taro", root / "home/taro");
     }
-    void TearDown() override { free_file_models(&r); }
 
     std::string_view h(int s) { return slot_text(r.henkan->slot[s]); }
     std::string_view n(int s) { return slot_text(r.nyuryoku->slot[s]); }

@@ -359,7 +359,6 @@ TEST_F(KuvenvrcTest, RoundTripIsStable) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(again.jisho->list, r.jisho->list);
     EXPECT_EQ(slot_text(again.gakusyu->slot[kGkMuhenkan]), "2");
-    free_file_models(&again);
 }
 
 TEST_F(KuvenvrcTest, OpenAndSave) {

@@ -4,8 +4,10 @@
 #include <gdk/gdkx.h>
 
 #include "envutil/buttons.h"
+#include "envutil/core/models.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/henv.h"
 #include "envutil/link/link.h"
-#include "envutil/settings.h"
 
 namespace linktest {
 
@@ -13,13 +15,12 @@ Seen seen;
 
 namespace {
 
-void record_fikuv(EnvUtilRecord *, const std::int32_t *values,
-                  std::int32_t tankan, std::int32_t jinmei, std::int32_t kousei,
-                  std::int32_t kuten_chg, std::int32_t ichiran_pos,
-                  std::int32_t ichiran_layout) {
+// The real set_fikuv_to_widget shows each record it stores through the
+// page view: what it stored is what the pages would show.
+void record_fikuv(EnvUtilRecord *, int, int) {
     ++seen.fikuv_calls;
     for (int i = 0; i < 29; ++i) {
-        seen.fikuv[static_cast<size_t>(i)] = values[i];
+        seen.fikuv[static_cast<size_t>(i)] = henv[i];
     }
     seen.fikuv[29] = tankan;
     seen.fikuv[30] = jinmei;
@@ -27,39 +28,6 @@ void record_fikuv(EnvUtilRecord *, const std::int32_t *values,
     seen.fikuv[32] = kuten_chg;
     seen.fikuv[33] = ichiran_pos;
     seen.fikuv[34] = ichiran_layout;
-}
-
-// As the key module does for 57: read the property, keep the style.
-int record_fk(Display *dpy, EnvUtilRecord *, int code) {
-    seen.fk_codes.push_back(code);
-    if (code == 57) {
-        seen.key_result = GetFepkeyProperty(dpy, &seen.base, &seen.valid);
-    }
-    kystyle_orbim = code;
-    return 0;
-}
-
-int record_rk(Display *, EnvUtilRecord *, int code) {
-    seen.rk_codes.push_back(code);
-    rkstyle_orbim = code;
-    return 0;
-}
-
-int record_keyset(char **lines, int count) {
-    std::vector<std::string> l;
-    for (int i = 0; i < count; ++i) {
-        l.emplace_back(lines[i]);
-    }
-    seen.key_lines.push_back(l);
-    return 0;
-}
-
-int build_payload(std::vector<unsigned char> &out, int count, const char *) {
-    if (count == 0) {
-        return 0;
-    }
-    out.assign(kPayload.begin(), kPayload.end());
-    return static_cast<int>(kPayload.size()) - 1; // without the last NUL
 }
 
 } // namespace
@@ -72,16 +40,9 @@ void LinkTest::SetUp() {
     fikuvlen_orbim = kylen_orbim = kystyle_orbim = rkstyle_orbim = 0;
     ky_orbim.reset();
     save_file_flag = 0;
-    test_fikuv = test_keystyle = test_rkstyle = 0;
     orbimcall = 1;
-    orbim_link_hooks = OrbimLinkHooks{};
-    orbim_link_hooks.set_fikuv_to_widget = record_fikuv;
-    orbim_link_hooks.orbim_to_fk = record_fk;
-    orbim_link_hooks.orbim_to_rk = record_rk;
-    orbim_link_hooks.keyset = record_keyset;
-    orbim_link_hooks.conv_Changetable_to_prop = build_payload;
-    orbim_link_hooks.close_catalogue = [] { ++seen.closes; };
-    orbim_link_hooks.end_process = [] { ++seen.ends; };
+    file_page_view = FilePageView{};
+    file_page_view.show_henkan = record_fikuv;
 
     rec.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(rec.window), "KuvEnvUtil");
@@ -110,6 +71,7 @@ void LinkTest::TearDown() {
         gtk_widget_destroy(rec.window);
     }
     tekiyou_button = nullptr;
+    file_page_view = FilePageView{};
     while (gtk_events_pending()) {
         gtk_main_iteration_do(FALSE);
     }

@@ -2,7 +2,7 @@
 
 // A main window of the utility's shape (notebook, Apply button), linked
 // with the orbim stand-in through the real announcement and the real GDK
-// filter, with hooks that record what reached the pages.
+// filter, recording what the pages were asked to show.
 
 #include <gtest/gtest.h>
 // After gtest, whose None the Xlib macro would break.
@@ -16,7 +16,7 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
-#include "envutil/record.h"
+#include "envutil/core/record.h"
 #include "tests/standin/orbim/driver.h"
 
 namespace linktest {
@@ -25,15 +25,8 @@ namespace linktest {
 struct Seen {
     int fikuv_calls = 0;
     std::array<std::int32_t, 35> fikuv{}; // henv[0..28] and the six
-    std::vector<int> fk_codes, rk_codes;
-    std::vector<std::vector<std::string>> key_lines;
-    int base = -100, valid = -100, key_result = -100;
-    int ends = 0, closes = 0;
 };
 extern Seen seen;
-
-// The payload the key table rebuilds from the lines, for Cancel.
-inline const std::string kPayload = std::string("%RKFILE \0kanji C-w\0", 19);
 
 class LinkTest : public ::testing::Test {
 protected:
@@ -57,7 +50,7 @@ protected:
                    const std::vector<long> &values);
     void put_bytes(const char *name, Atom type, const std::string &bytes);
 
-    EnvUtilRecord rec{};
+    EnvUtilRecord rec;
     std::unique_ptr<orbimtest::Standin> orbim;
 };
 

@@ -9,9 +9,13 @@
 
 #include "common/orbim_check.h"
 #include "envutil/buttons.h"
-#include "envutil/fileops.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
+#include "envutil/core/models.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/henv.h"
 #include "envutil/link/link.h"
-#include "envutil/settings.h"
+#include "tests/support/kuvtest.h"
 
 using linktest::LinkTest;
 using linktest::seen;
@@ -59,13 +63,14 @@ TEST_F(LinkTest, AnnouncesItselfAndTakesTheSettingsInForce) {
     EXPECT_EQ(window_orbim,
               static_cast<unsigned long>(orbim->ready().n("window")));
 
-    // The push: record, key style, romaji style, each taken as in force.
-    ASSERT_TRUE(pump_until([] { return seen.rk_codes.size() == 1; }));
+    // The push: record, key style, romaji style, each taken as in force
+    // (the styles change no page until the key and romaji modules take
+    // them).
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 1; }));
+    settle();
     EXPECT_EQ(seen.fikuv_calls, 1);
     EXPECT_EQ(words35(seen.fikuv), kStandinWords);
     EXPECT_EQ(fikuvlen_orbim, 36);
-    EXPECT_EQ(seen.fk_codes, std::vector<int>{49});
-    EXPECT_EQ(seen.rk_codes, std::vector<int>{71});
     EXPECT_FALSE(apply_sensitive());
     EXPECT_EQ(save_file_flag, 0);
     // Read and deleted, as the reader does.
@@ -114,7 +119,7 @@ TEST_F(LinkTest, OnlyTheProtocolsCodesChangeAnything) {
     XSendEvent(xdpy(), xid(), False, NoEventMask, &ev);
     settle();
     EXPECT_TRUE(apply_sensitive());
-    EXPECT_EQ(seen.ends, 0);
+    EXPECT_NE(window_orbim, 0u) << "not taken for code 4";
 }
 
 TEST_F(LinkTest, ShowsTheWindowAtTheAskedPageAfterOkOrCancelHidIt) {
@@ -137,7 +142,8 @@ TEST_F(LinkTest, ShowsTheWindowAtTheAskedPageAfterOkOrCancelHidIt) {
 
 TEST_F(LinkTest, RecordNeedsItsListPropertyEvenWhenEmpty) {
     link();
-    ASSERT_TRUE(pump_until([] { return seen.rk_codes.size() == 1; }));
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 1; }));
+    settle();
     ASSERT_EQ(orbim->cmd("word 0 0").ev(), "ok");
     edited();
     ASSERT_EQ(orbim->cmd("push nolist").ev(), "ok");
@@ -294,36 +300,32 @@ TEST_F(LinkTest, HostileRecordsAreRefusedAndChangeNothing) {
 
 TEST_F(LinkTest, CancelAfterTryGivesBackTheRecordOrbimSentLast) {
     link();
-    ASSERT_TRUE(pump_until([] { return seen.rk_codes.size() == 1; }));
+    ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 1; }));
+    settle();
     // What orbim has in force now, attached-word value included.
     for (const char *c : {"word 8 4", "word 33 34", "fuzoku 1234", "push"}) {
         ASSERT_EQ(orbim->cmd(c).ev(), "ok");
     }
     ASSERT_TRUE(pump_until([] { return seen.fikuv_calls == 2; }));
 
-    // Try hands the edited record over, as the conversion file module does.
-    envfileops = EnvFileOps{};
-    envfileops.x_fi_wr_cancel_end = x_fi_wr_cancel_end;
-    envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
-        std::int32_t henv[29];
-        for (int i = 0; i < 29; ++i) {
-            henv[i] = 7000 + i;
-        }
-        return wr_to_orbim(r, dpy, henv, 1, 2, 3, 4, 0, 5, 6);
-    };
+    // Try hands the edited record over: the user chose 漢数字 and the
+    // layout 横.
+    slot_set(rec.henkan->slot[kHkGijiNumber], "KANSUUJI");
+    slot_set(rec.nyuryoku->slot[kNyLayout], "horiz");
     save_file_flag = 1;
     envutil_try_clicked(nullptr, &rec);
-    EXPECT_EQ(test_fikuv, 1);
+    EXPECT_EQ(rec.try_state.test_fikuv, 1);
     ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
     auto tried = orbim->props(kRecord);
     ASSERT_EQ(tried.size(), 1u);
-    std::vector<long long> want;
-    for (int i = 0; i < 29; ++i) {
-        want.push_back(7000 + i);
-    }
-    for (long long v : {1, 2, 3, 4, 5, 6, 0}) {
+    std::vector<long long> want(henv, henv + 29);
+    for (long long v :
+         {tankan, jinmei, kousei, kuten_chg, ichiran_pos, ichiran_layout}) {
         want.push_back(v);
     }
+    want.push_back(0); // nothing in the utility sets the attached word
+    EXPECT_EQ(std::count(want.begin(), want.end(), -15), 1) << "KANSUUJI";
+    EXPECT_EQ(want[34], 18) << "horiz";
     EXPECT_EQ(tried[0].s("type"), "INTEGER");
     EXPECT_EQ(tried[0].a("words"), want);
 
@@ -337,9 +339,8 @@ TEST_F(LinkTest, CancelAfterTryGivesBackTheRecordOrbimSentLast) {
     last.push_back(1234);
     EXPECT_EQ(back[1].n("format"), 32);
     EXPECT_EQ(back[1].a("words"), last);
-    EXPECT_EQ(test_fikuv, 0);
+    EXPECT_EQ(rec.try_state.test_fikuv, 0);
     EXPECT_FALSE(apply_sensitive());
-    envfileops = EnvFileOps{};
 }
 
 TEST_F(LinkTest, CancelBeforeAnyRecordSendsAnEmptyOne) {
@@ -360,56 +361,45 @@ TEST_F(LinkTest, CancelBeforeAnyRecordSendsAnEmptyOne) {
 }
 
 TEST_F(LinkTest, TryThenApplyWritesTheThreeFilesWithoutAnyBit) {
+    kuvtest::TempRoot root;
+    set_default_dirs();
+    set_user_dirs("taro", root / "home/taro");
     link({"--no-push"});
-    static std::vector<std::string> written;
-    written.clear();
-    envfileops = EnvFileOps{};
-    envfileops.x_fi_wr_cancel_end = x_fi_wr_cancel_end;
-    envfileops.x_fi_wr_end = [](EnvUtilRecord *r) {
-        std::int32_t henv[29] = {};
-        return wr_to_orbim(r, dpy, henv, 0, 0, 0, 0, 0, 32, 16);
-    };
-    auto writer = [](EnvUtilRecord *, const char *, const char *name) {
-        written.emplace_back(name);
-        return 0;
-    };
-    envfileops.x_fi_wr_savefile = writer;
-    envfileops.x_xr_savefile = writer;
-    envfileops.x_fr_savefile = writer;
     save_file_flag = kSaveKuvenvrc;
     envutil_try_clicked(nullptr, &rec);
     ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
     save_file_flag = 0;
     ASSERT_EQ(envutil_apply(&rec), 0);
-    EXPECT_EQ(written,
-              (std::vector<std::string>{"kuvenvrc", "orbimrc", "feprc"}));
-    EXPECT_EQ(test_fikuv, 0);
-    envfileops = EnvFileOps{};
+    for (const char *name : {"kuvenvrc", "orbimrc", "feprc"}) {
+        EXPECT_TRUE(kuvtest::file_exists(homedir_path + name)) << name;
+    }
+    EXPECT_EQ(rec.try_state.test_fikuv, 0);
 }
 
 TEST_F(LinkTest, KeyPropertyIsCheckedReadAndGivenBackOnCancel) {
     link({"--no-push"});
     ASSERT_EQ(orbim->cmd("keybind 55 1 \"kanji C-w\" \"\" \"kana C-k\"").ev(),
               "ok");
-    ASSERT_TRUE(pump_until([] { return seen.key_result != -100; }));
-    EXPECT_EQ(seen.key_result, 0);
-    EXPECT_EQ(seen.base, 55);
-    EXPECT_EQ(seen.valid, 1);
-    ASSERT_EQ(seen.key_lines.size(), 1u);
-    EXPECT_EQ(seen.key_lines[0],
-              (std::vector<std::string>{"kanji C-w", "", "kana C-k"}));
-    ASSERT_TRUE(ky_orbim);
-    EXPECT_EQ(kylen_orbim, static_cast<int>(linktest::kPayload.size()) - 1);
-    EXPECT_EQ(kystyle_orbim, 57);
+    settle();
+    int base = -100, valid = -100;
+    EXPECT_EQ(GetFepkeyProperty(xdpy(), &base, &valid), 0);
+    EXPECT_EQ(base, 55);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(GetFepkeyProperty(xdpy(), &base, &valid), -1) << "deleted";
 
-    // Cancel of the customisation writes the payload without its last NUL.
+    // Cancel of a customisation writes the payload the key table rebuilt
+    // (here put in place as the key module keeps it).
+    const std::string payload("%RKFILE \0kanji C-w\0", 19);
+    ky_orbim.emplace(payload.begin(), payload.end());
+    kylen_orbim = static_cast<int>(payload.size()) - 1;
+    kystyle_orbim = 57;
     ASSERT_EQ(x_fi_fk_cancel_end(xdpy()), 0);
     ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");
     auto key = orbim->props(kKey);
     ASSERT_EQ(key.size(), 1u);
     EXPECT_EQ(key[0].s("type"), "STRING");
     EXPECT_EQ(orbimtest::unhex(key[0].s("hex")),
-              linktest::kPayload.substr(0, linktest::kPayload.size() - 1));
+              payload.substr(0, payload.size() - 1));
     // Dropped by a clearing of the Try state: nothing written, nothing sent.
     ky_orbim.reset();
     EXPECT_EQ(x_fi_fk_cancel_end(xdpy()), -1);
@@ -449,18 +439,13 @@ TEST_F(LinkTest, KeyPropertyIsCheckedReadAndGivenBackOnCancel) {
     };
     for (const auto &c : cases) {
         c.put();
-        seen.key_result = -100;
-        ASSERT_EQ(orbim->cmd("send 57").ev(), "ok");
-        ASSERT_TRUE(pump_until([] { return seen.key_result != -100; }));
-        EXPECT_EQ(seen.key_result, -1) << c.what;
+        EXPECT_EQ(GetFepkeyProperty(xdpy(), &base, &valid), -1) << c.what;
     }
     ASSERT_EQ(
         orbim->cmd("propfill " + std::string(kKey) + " STRING 8 2097152 65")
             .ev(),
         "ok");
-    int base = 0, valid = 0;
     EXPECT_EQ(GetFepkeyProperty(xdpy(), &base, &valid), -1);
-    EXPECT_EQ(seen.key_lines.size(), 1u);
 }
 
 TEST_F(LinkTest, AnswersTheRequestsForTheStyleFiles) {
@@ -477,15 +462,29 @@ TEST_F(LinkTest, AnswersTheRequestsForTheStyleFiles) {
     }
 }
 
-TEST_F(LinkTest, CodeFourEndsAtOnceWithoutTouchingApply) {
-    link({"--no-push"});
+TEST_F(LinkTest, CodeFourClosesTheCatalogueAndEndsAtOnce) {
     edited();
-    ASSERT_EQ(orbim->cmd("send 4").ev(), "ok");
-    ASSERT_TRUE(pump_until([] { return seen.ends == 1; }));
-    EXPECT_EQ(seen.closes, 1);
-    EXPECT_EQ(window_orbim, 0u);
-    EXPECT_TRUE(apply_sensitive());
-    EXPECT_EQ(save_file_flag, 5);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 4001;
+    ev.xclient.data.l[1] = 4;
+    // The end reports what it left behind: nothing saved, no window of
+    // orbim's, the catalogue closed.
+    EXPECT_EXIT(
+        {
+            window_orbim = 1234;
+            message_file_load(
+                (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+            std::atexit([] {
+                std::fprintf(stderr, "catalogue %s, orbim %lu, bits %d\n",
+                             mess_cat == nullptr ? "closed" : "open",
+                             window_orbim, save_file_flag);
+            });
+            DoClientMessage(&rec, &ev);
+            std::fputs("not ended\n", stderr);
+        },
+        ::testing::ExitedWithCode(0), "catalogue closed, orbim 0, bits 5\n$");
 }
 
 TEST_F(LinkTest, SurvivesAStormAndAnOrbimThatWentAway) {

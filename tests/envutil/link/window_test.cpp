@@ -9,14 +9,14 @@
 #include <gtk/gtk.h>
 
 #include "envutil/buttons.h"
-#include "envutil/dialogs.h"
-#include "envutil/fileops.h"
-#include "envutil/files/models.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/atomicsave.h"
 #include "envutil/link/link.h"
-#include "envutil/locations.h"
-#include "envutil/record.h"
-#include "envutil/settings.h"
 #include "envutil/startup.h"
+#include "envutil/ui/dialogs.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
@@ -28,18 +28,19 @@ namespace {
 
 constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
 
-int ends = 0;
-
 class LinkedWindow : public ::testing::Test {
+public:
+    // The records the stand-in has read so far.
+    size_t records_seen() {
+        EXPECT_EQ(orbim->cmd("sync").ev(), "ok");
+        return orbim->messages(65).size();
+    }
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
         set_default_dirs();
         set_user_dirs("taro", root / "home/taro");
-        envfileops = EnvFileOps{};
-        register_file_ops(envfileops);
-        orbim_link_hooks.end_process = [] { ++ends; };
-        ends = 0;
         window_orbim = 0;
         fikuvlen_orbim = 0;
         save_file_flag = 0;
@@ -65,12 +66,10 @@ protected:
         drain();
         if (r) {
             gtk_widget_destroy(r->window);
-            free_file_models(r);
             delete r;
         }
         file_page_view = FilePageView{};
-        envfileops = EnvFileOps{};
-        orbim_link_hooks = OrbimLinkHooks{};
+        save_syscalls = real_save_syscalls();
         tekiyou_button = nullptr;
         orbimcall = 0;
         drain();
@@ -181,12 +180,37 @@ TEST_F(LinkedWindow, TryCancelShowAgainApplyAndEnd) {
     settle();
     EXPECT_EQ(orbim->messages(65).size(), sent_before);
 
-    // OK hides; code 4 ends.
+    // OK hides (code 4, which ends the process, is link_test's).
     gtk_button_clicked(GTK_BUTTON(r->ok_button));
     ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
-    ASSERT_EQ(orbim->cmd("send 4").ev(), "ok");
-    ASSERT_TRUE(until([] { return ends == 1; }));
-    EXPECT_EQ(window_orbim, 0u);
+}
+
+// Apply hands the record to orbim before it writes feprc, which names what
+// the earlier steps stored.
+LinkedWindow *linked = nullptr;
+std::vector<std::string> order;
+
+int rename_after_asking_orbim(const char *from, const char *to) {
+    std::string name = std::string(to).substr(homedir_path.size());
+    // Everything we sent so far has reached the stand-in and been logged.
+    XSync(dpy, False);
+    size_t records = linked->records_seen();
+    order.push_back(name + " after " + std::to_string(records) + " records");
+    return real_save_syscalls().rename(from, to);
+}
+
+TEST_F(LinkedWindow, ApplySendsTheRecordBeforeFeprc) {
+    linked = this;
+    order.clear();
+    size_t before = records_seen();
+    save_syscalls.rename = rename_after_asking_orbim;
+    choose(okuri_combo(), "送らない");
+    save_file_flag |= kSaveFeprc; // as the full-stop check marks it
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string b = std::to_string(before), a = std::to_string(before + 1);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"kuvenvrc after " + b + " records",
+                                        "feprc after " + a + " records"}));
 }
 
 } // namespace

@@ -11,24 +11,22 @@
 
 #include "common/eucutf8.h"
 #include "envutil/buttons.h"
-#include "envutil/dialogs.h"
-#include "envutil/fileops.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/models.h"
-#include "envutil/locations.h"
 #include "envutil/pages/page.h"
-#include "envutil/record.h"
-#include "envutil/settings.h"
 #include "envutil/startup.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/help.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
 using kuvgui::button_labelled;
 using kuvgui::choose;
 using kuvgui::drain;
-using kuvgui::later;
-using kuvgui::toplevel_titled;
 
 namespace {
 
@@ -44,9 +42,6 @@ protected:
     void SetUp() override {
         set_default_dirs();
         set_user_dirs("taro", root / "home/taro");
-        envfileops = EnvFileOps{};
-        register_file_ops(envfileops);
-        envfileops.x_fi_wr_end = nullptr; // no orbim here
         save_file_flag = 0;
         tekiyou_button = nullptr;
         message_file_load(
@@ -68,7 +63,6 @@ protected:
     }
     void TearDown() override {
         gtk_widget_destroy(r->window);
-        free_file_models(r);
         delete r;
         file_page_view = FilePageView{};
         drain();
@@ -94,9 +88,7 @@ protected:
     // Presses the button of the window titled title once it is shown.
     void answer(const char *title, const char *button,
                 std::function<void(GtkWidget *)> before = {}) {
-        later(50, [=, this] {
-            GtkWidget *w = toplevel_titled(title);
-            ASSERT_NE(w, nullptr) << title;
+        kuvgui::when_shown(title, [=, this](GtkWidget *w) {
             EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
             if (before) {
                 before(w);
@@ -129,8 +121,7 @@ TEST_F(Pages, ConversionComboWritesKuvenvrc) {
     ASSERT_EQ(envutil_apply(r), 0);
     std::string out = home("kuvenvrc");
     EXPECT_TRUE(has_line(out, "giji_number KANSUUJI"));
-    EXPECT_TRUE(has_line(out, euc_to_utf8_lossy("unuse_hinsi ") + "人名") ||
-                has_line(out, std::string("unuse_hinsi ") + kHinsiJinmei));
+    EXPECT_TRUE(has_line(out, std::string("unuse_hinsi ") + kHinsiJinmei));
     EXPECT_TRUE(has_line(out, "; mine"));
     EXPECT_TRUE(has_line(out, "foo bar"));
     EXPECT_EQ(home("feprc"), "setmaxchg 200\n");
@@ -206,12 +197,8 @@ TEST_F(Pages, InputCorrectionDialog) {
 }
 
 TEST_F(Pages, DialogTitlePlacementAndHelp) {
-    static std::vector<std::string> topics;
-    topics.clear();
-    envfileops.kuv_onlinehelp_open = [](const char *key) {
-        topics.push_back(key);
-        return 0;
-    };
+    envutil_help_load("kuvenvutil.hlp");
+    testing::internal::CaptureStderr();
     gint x = 0, y = 0;
     gdk_window_get_root_origin(gtk_widget_get_window(r->window), &x, &y);
     system_flg = 1;
@@ -232,8 +219,11 @@ TEST_F(Pages, DialogTitlePlacementAndHelp) {
            });
     gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
     system_flg = 0;
-    EXPECT_EQ(topics,
-              (std::vector<std::string>{"ENVUTIL_HOSEI", "ENVUTIL_RAKURAKU"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kuvenvutil: no help viewer yet for kuvenvutil.hlp (topic "
+              "ENVUTIL_HOSEI)\n"
+              "kuvenvutil: no help viewer yet for kuvenvutil.hlp (topic "
+              "ENVUTIL_RAKURAKU)\n");
     EXPECT_EQ(r->hosei_dialog, nullptr);
     EXPECT_EQ(r->rakuraku_dialog, nullptr);
 }
@@ -273,9 +263,7 @@ TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
     kuvtest::write_file(target + "/keep", "x");
     gtk_button_clicked(GTK_BUTTON(widget("連濁モード")));
     std::string shown;
-    later(50, [&] {
-        GtkWidget *w = toplevel_titled("Message");
-        ASSERT_NE(w, nullptr);
+    kuvgui::when_shown("Message", [&](GtkWidget *w) {
         for (GtkWidget *d : kuvgui::descendants(w)) {
             if (GTK_IS_LABEL(d)) {
                 shown += gtk_label_get_text(GTK_LABEL(d));
@@ -446,9 +434,7 @@ TEST_F(Pages, ResetWithAMissingDefault) {
         gtk_widget_set_sensitive(r->apply_button, FALSE);
         save_file_flag = 0;
         std::string shown;
-        later(50, [&] {
-            GtkWidget *w = toplevel_titled("Message");
-            ASSERT_NE(w, nullptr);
+        kuvgui::when_shown("Message", [&](GtkWidget *w) {
             for (GtkWidget *d : kuvgui::descendants(w)) {
                 if (GTK_IS_LABEL(d)) {
                     shown += gtk_label_get_text(GTK_LABEL(d));

@@ -10,6 +10,10 @@
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery) needs no display.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     orbimtest::PrivateXvfb x;
     if (!x.ok()) {
         std::fprintf(stderr, "cannot start an Xvfb of our own\n");

@@ -1,11 +1,9 @@
-#include "envutil/files/models.h"
+#include "envutil/core/models.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
-
-#include "envutil/record.h"
 
 FilePageView file_page_view;
 
@@ -64,40 +62,6 @@ void kankyo_set_initial(KankyoModel &m) {
     m.rkfile_path.clear();
     m.delete_unit = "excellent_delete";
     m.ascii_flag = "TRUE";
-}
-
-void ensure_file_models(EnvUtilRecord *r) {
-    if (r->henkan == nullptr) {
-        r->henkan = new HenkanModel;
-        henkan_set_initial(*r->henkan);
-    }
-    if (r->nyuryoku == nullptr) {
-        r->nyuryoku = new NyuryokuModel;
-        nyuryoku_set_initial(*r->nyuryoku);
-    }
-    if (r->gakusyu == nullptr) {
-        r->gakusyu = new GakusyuModel;
-        gakusyu_set_initial(*r->gakusyu);
-    }
-    if (r->jisho == nullptr) {
-        r->jisho = new JishoPageModel;
-    }
-    if (r->kankyo == nullptr) {
-        r->kankyo = new KankyoModel;
-    }
-}
-
-void free_file_models(EnvUtilRecord *r) {
-    delete r->henkan;
-    delete r->nyuryoku;
-    delete r->gakusyu;
-    delete r->jisho;
-    delete r->kankyo;
-    r->henkan = nullptr;
-    r->nyuryoku = nullptr;
-    r->gakusyu = nullptr;
-    r->jisho = nullptr;
-    r->kankyo = nullptr;
 }
 
 const ItemPtn *find_by_value(const ItemPtn *table, std::string_view value) {

@@ -1,4 +1,4 @@
-#include "envutil/widgets.h"
+#include "envutil/ui/widgets.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "envutil/settings.h"
+#include "envutil/core/settings.h"
 
 struct EnvUtilRecord;
 typedef struct _GtkAdjustment GtkAdjustment;
@@ -144,12 +144,6 @@ void henkan_set_initial(HenkanModel &m);
 void nyuryoku_set_initial(NyuryokuModel &m);
 void gakusyu_set_initial(GakusyuModel &m);
 void kankyo_set_initial(KankyoModel &m);
-
-// Makes the five models of the record that do not exist yet, with their
-// construction values. They live for the rest of the run; tests give them
-// back with free_file_models.
-void ensure_file_models(EnvUtilRecord *r);
-void free_file_models(EnvUtilRecord *r);
 
 // What a widget would make of a model value: the value of the row a combo
 // shows for it (the first row when none matches), the state of a check

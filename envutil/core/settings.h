@@ -10,6 +10,7 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _XDisplay Display; // as Xlib declares it
 
 // One setting of a page model: the widget that shows it (a check button or a
 // combo box) and its file keyword ("TRUE", "HIGH", ...), never the label.
@@ -75,16 +76,11 @@ extern int orbimcall;
 // The Apply button, once it exists; the change marker does nothing before.
 extern GtkWidget *tekiyou_button;
 
-// Try state (only with -w): what Try has sent to orbim and Cancel must take
-// back.
-extern int test_fikuv;    // the conversion-settings record
-extern int test_keystyle; // key bindings
-extern int test_rkstyle;  // romaji tables
+// The X connection: the toolkit's, once it is initialised (the link with
+// orbim and Cancel use it).
+extern Display *dpy;
 
 // The key-binding payload rebuilt from what orbim last sent (code 57), for
-// Cancel; empty (nullopt) when none is held. Clearing the Try state drops it.
+// Cancel; empty (nullopt) when none is held. Ending a Try of key bindings
+// drops it (TryState::clear).
 extern std::optional<std::vector<unsigned char>> ky_orbim;
-
-// Clears the Try state: the three flags, and ky_orbim when key bindings were
-// tried.
-void clear_try_state();

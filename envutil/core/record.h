@@ -1,8 +1,13 @@
 #pragma once
 
-// The utility's main record: one block of pointers that every page builder,
-// button handler and the link with orbim receive. It lives for the whole run
-// and is never freed; every field starts as nullptr.
+// The utility's main record: one block that every page builder, button
+// handler and the link with orbim receive. It lives for the whole run. It
+// owns the page models of the modules that have one: they are made, with
+// their construction values, together with the record and go with it.
+
+#include <memory>
+
+#include "envutil/core/trystate.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -17,15 +22,22 @@ struct ImportPageData; // system mode only
 struct ExportPageData; // system mode only
 
 struct EnvUtilRecord {
+    EnvUtilRecord();
+    ~EnvUtilRecord();
+    EnvUtilRecord(const EnvUtilRecord &) = delete;
+    EnvUtilRecord &operator=(const EnvUtilRecord &) = delete;
+
     GtkWidget *window = nullptr;
     GtkWidget *notebook = nullptr;
-    HenkanModel *henkan = nullptr;
-    NyuryokuModel *nyuryoku = nullptr;
-    GakusyuModel *gakusyu = nullptr;
+    std::unique_ptr<HenkanModel> henkan;
+    std::unique_ptr<NyuryokuModel> nyuryoku;
+    std::unique_ptr<GakusyuModel> gakusyu;
+    // The key, romaji, import and export modules make their models here and
+    // own them like the others once they exist.
     KeyModel *key = nullptr;
     RomajiModel *romaji = nullptr;
-    JishoPageModel *jisho = nullptr;
-    KankyoModel *kankyo = nullptr;
+    std::unique_ptr<JishoPageModel> jisho;
+    std::unique_ptr<KankyoModel> kankyo;
     ImportPageData *import_page = nullptr;
     ExportPageData *export_page = nullptr;
     // Page dialogs while they are open.
@@ -39,4 +51,7 @@ struct EnvUtilRecord {
     GtkWidget *apply_button = nullptr;
     GtkWidget *try_button = nullptr;
     GtkWidget *help_button = nullptr;
+
+    // What Try has handed to orbim and Apply or Cancel must end.
+    TryState try_state;
 };

@@ -18,7 +18,7 @@
 
 #include <gtk/gtk.h>
 
-#include "envutil/settings.h"
+#include "envutil/core/settings.h"
 
 GtkWidget *make_button(const char *label, int border);
 GtkWidget *make_frame(const char *label, GtkShadowType shadow, int border);

@@ -1,4 +1,4 @@
-#include "envutil/settings.h"
+#include "envutil/core/settings.h"
 
 // Labels are the combos' texts; the codes are what the settings record sent
 // to orbim carries, so they must stay exactly as they are.
@@ -64,16 +64,5 @@ int save_file_flag = 0;
 int orbimcall = 0;
 GtkWidget *tekiyou_button = nullptr;
 
-int test_fikuv = 0;
-int test_keystyle = 0;
-int test_rkstyle = 0;
+Display *dpy = nullptr;
 std::optional<std::vector<unsigned char>> ky_orbim;
-
-void clear_try_state() {
-    test_fikuv = 0;
-    if (test_keystyle == 1) {
-        ky_orbim.reset();
-        test_keystyle = 0;
-    }
-    test_rkstyle = 0;
-}

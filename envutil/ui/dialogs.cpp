@@ -1,14 +1,12 @@
-#include "envutil/dialogs.h"
+#include "envutil/ui/dialogs.h"
 
 #include <string>
 #include <vector>
 
 #include "common/eucutf8.h"
-#include "common/msgcat.h"
-#include "envutil/fileops.h"
-#include "envutil/widgets.h"
-
-MsgCatalogue *mess_cat = nullptr;
+#include "common/handle.h"
+#include "envutil/ui/help.h"
+#include "envutil/ui/widgets.h"
 
 namespace {
 
@@ -17,22 +15,13 @@ std::vector<GMainLoop *> loops;
 
 } // namespace
 
-int message_file_load(const char *name) {
-    msg_close(mess_cat);
-    mess_cat = msg_open(name);
-    return mess_cat != nullptr && mess_cat->entries != nullptr ? 1 : 0;
-}
-
-const char *envutil_msg(int number) {
-    return msg_get(mess_cat, number, nullptr);
-}
+using MainLoop = kuv::Handle<GMainLoop, g_main_loop_unref>;
 
 void envutil_run_loop() {
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    loops.push_back(loop);
-    g_main_loop_run(loop);
+    MainLoop loop(g_main_loop_new(nullptr, FALSE));
+    loops.push_back(loop.get());
+    g_main_loop_run(loop.get());
     loops.pop_back();
-    g_main_loop_unref(loop);
 }
 
 void envutil_quit_innermost_loop() {
@@ -77,16 +66,16 @@ void envutil_message_dialog_utf8(const char *text) {
     GtkWidget *ok = make_button("ＯＫ", 5);
     gtk_container_add(GTK_CONTAINER(bbox), ok);
 
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    loops.push_back(loop);
+    MainLoop loop(g_main_loop_new(nullptr, FALSE));
+    loops.push_back(loop.get());
     // Quits this dialog's own loop: a second click cannot end an outer one.
-    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit), loop);
+    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit),
+                             loop.get());
 
     gtk_widget_show_all(dialog);
     gtk_grab_add(dialog);
-    g_main_loop_run(loop);
+    g_main_loop_run(loop.get());
     loops.pop_back();
-    g_main_loop_unref(loop);
     if (dialog != nullptr) {
         gtk_grab_remove(dialog);
         g_object_remove_weak_pointer(G_OBJECT(dialog),
@@ -105,8 +94,8 @@ void PrintError(const char *text) {
 }
 
 void dialog_help_clicked(GtkWidget *, gpointer topic) {
-    if (topic != nullptr && envfileops.kuv_onlinehelp_open != nullptr) {
-        envfileops.kuv_onlinehelp_open(static_cast<const char *>(topic));
+    if (topic != nullptr) {
+        envutil_help_open(static_cast<const char *>(topic));
     }
 }
 
@@ -115,8 +104,4 @@ void dialog_close_clicked(GtkWidget *, gpointer dialog) {
         gtk_widget_destroy(GTK_WIDGET(dialog));
     }
     envutil_quit_innermost_loop();
-}
-
-void x_envfile_output_head(FILE *fp, const char *name) {
-    fprintf(fp, ";;\n;; %s %s \n;;\n", name, ": created by envutil");
 }

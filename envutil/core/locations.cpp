@@ -1,4 +1,4 @@
-#include "envutil/locations.h"
+#include "envutil/core/locations.h"
 
 #include <errno.h>
 #include <pwd.h>

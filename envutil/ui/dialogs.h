@@ -1,24 +1,11 @@
 #pragma once
 
 // The modal message dialog, the window-manager close of every window, the
-// nested main loops of the modal dialogs, the message catalogue and the
-// header of every written settings file.
-
-#include <stdio.h>
+// nested main loops of the modal dialogs and the buttons of page dialogs.
 
 #include <gtk/gtk.h>
 
-struct MsgCatalogue;
-
-// The utility's message catalogue ("kuvenvutil.msg"); may hold no entries.
-extern MsgCatalogue *mess_cat;
-
-// Opens the catalogue into mess_cat: 1 when the file exists and was read,
-// 0 otherwise.
-int message_file_load(const char *name);
-
-// A catalogue text (EUC-JP), never NULL.
-const char *envutil_msg(int number);
+#include "envutil/core/messages.h"
 
 // Runs a main loop nested in the current one until
 // envutil_quit_innermost_loop() is called while it is the innermost.
@@ -45,6 +32,3 @@ void dialog_help_clicked(GtkWidget *widget, gpointer topic);
 // Page dialogs' Cancel buttons: data is the dialog window, which is
 // destroyed, and the dialog's nested loop ends.
 void dialog_close_clicked(GtkWidget *widget, gpointer dialog);
-
-// The three-line header of a settings file.
-void x_envfile_output_head(FILE *fp, const char *name);

@@ -1,0 +1,16 @@
+#include "envutil/core/record.h"
+
+#include "envutil/core/models.h"
+
+EnvUtilRecord::EnvUtilRecord()
+    : henkan(std::make_unique<HenkanModel>()),
+      nyuryoku(std::make_unique<NyuryokuModel>()),
+      gakusyu(std::make_unique<GakusyuModel>()),
+      jisho(std::make_unique<JishoPageModel>()),
+      kankyo(std::make_unique<KankyoModel>()) {
+    henkan_set_initial(*henkan);
+    nyuryoku_set_initial(*nyuryoku);
+    gakusyu_set_initial(*gakusyu);
+}
+
+EnvUtilRecord::~EnvUtilRecord() = default;

@@ -1,3 +1,0 @@
-#include "envutil/fileops.h"
-
-EnvFileOps envfileops;

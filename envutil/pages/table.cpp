@@ -1,0 +1,59 @@
+#include "envutil/pages/table.h"
+
+#include <gtk/gtk.h>
+
+#include "envutil/core/settings.h"
+#include "envutil/pages/pages.h"
+#include "envutil/pages/slotpages.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
+
+namespace {
+
+// The key, romaji and dictionary modules put their do_first_*_page here
+// (marking kSaveFepkey | kSaveFeprc, kSaveMode | kSaveFeprc and
+// kSaveKuvenvrc); until then those pages have no reset button.
+constexpr PageRow kPages[kPageCount] = {
+    {"変換", "ENVUTIL_HENKAN", make_henkan_page, do_first_henkan_page,
+     kSaveKuvenvrc | kSaveFeprc, false},
+    {"入力／表示", "ENVUTIL_NYURYOKU", make_hyouji_nyuryoku_page,
+     do_first_nyuryoku_page, kSaveKuvenvrc | kSaveOrbimrc, false},
+    {"学習", "ENVUTIL_GAKUSYU", make_gakusyu_page, do_first_gakusyu_page,
+     kSaveKuvenvrc, false},
+    {"キー", "ENVUTIL_KEY", make_key_page, nullptr, 0, false},
+    {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, nullptr, 0, false},
+    {"辞書", "ENVUTIL_JISHO", make_jisho_page, nullptr, 0, false},
+    {"環境", "ENVUTIL_KANKYO", make_kankyo_page, do_first_kankyo_page,
+     kSaveFeprc, false},
+    {"読込", "ENVUTIL_IMPORT", make_import_page, nullptr, 0, true},
+    {"保存", "ENVUTIL_EXPORT", make_export_page, nullptr, 0, true},
+};
+
+constexpr const char *kPageData = "kuv-page";
+
+void reset_clicked(GtkWidget *button, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    int page = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), kPageData));
+    const PageRow &row = kPages[page];
+    if (row.reset == nullptr || row.reset(r) == -1) {
+        return;
+    }
+    mark_changed(button, const_cast<int *>(&row.reset_marks));
+}
+
+} // namespace
+
+std::span<const PageRow> page_table() {
+    return kPages;
+}
+
+const PageRow &page_row(PageIndex page) {
+    return kPages[page];
+}
+
+void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, PageIndex page) {
+    GtkWidget *reset = make_button("初期設定に戻す", 5);
+    g_object_set_data(G_OBJECT(reset), kPageData, GINT_TO_POINTER(page));
+    g_signal_connect(reset, "clicked", G_CALLBACK(reset_clicked), r);
+    gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
+}

@@ -1,0 +1,31 @@
+#include "envutil/ui/marker.h"
+
+#include "envutil/core/settings.h"
+
+namespace {
+
+int marker_hold = 0;
+
+} // namespace
+
+ChangeMarkerHold::ChangeMarkerHold() {
+    ++marker_hold;
+}
+
+ChangeMarkerHold::~ChangeMarkerHold() {
+    --marker_hold;
+}
+
+void mark_changed(GtkWidget *, gpointer flag_word) {
+    if (tekiyou_button == nullptr || marker_hold > 0 || flag_word == nullptr) {
+        return;
+    }
+    save_file_flag |= *static_cast<const int *>(flag_word);
+    if (!gtk_widget_get_sensitive(tekiyou_button)) {
+        gtk_widget_set_sensitive(tekiyou_button, TRUE);
+    }
+}
+
+gpointer change_flag(int entry) {
+    return const_cast<int *>(&change_flag_table[entry]);
+}
