@@ -8,6 +8,7 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/atomicsave.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/henv.h"
 #include "envutil/files/kuvenvrc.h"
@@ -38,12 +39,15 @@ int apply_target(bool sys, const std::string &etc_dir, const char *file,
     return 0;
 }
 
-// A writer's result; a failure is reported and stops Apply.
+// A writer's result; a failure is reported and stops Apply. Below the
+// message: which file, which step and the system's reason, so that the
+// user knows what to free or fix.
 int written(int rc) {
     if (rc == 0) {
         return 0;
     }
-    PrintError(envutil_msg(kMsgCannotWrite));
+    envutil_message_dialog_detail(envutil_msg(kMsgCannotWrite),
+                                  save_settings_error().c_str());
     return -1;
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "common/eucutf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/files/linereader.h"
 
@@ -23,7 +24,7 @@ const SaveSysCalls kReal = {::mkstemp, ::fchmod, ::write,      ::fsync,
 std::string last_error;
 
 int fail(const std::string &path, const char *step, int err) {
-    last_error = path + ": " + step + ": " + strerror(err);
+    last_error = path + ": " + step + ": " + euc_strerror(err);
     return -1;
 }
 
@@ -96,6 +97,7 @@ const std::string &save_settings_error() {
 
 int save_settings_file(const std::string &dir, const std::string &name,
                        std::string_view bytes) {
+    last_error.clear();
     std::string target = dir + name;
     if (target.size() > kPathBufSize - 1) {
         return fail(target, "path", ENAMETOOLONG);
@@ -182,6 +184,7 @@ int save_settings_file(const std::string &dir, const std::string &name,
 
 bool read_merge_source(const std::string &current, const char *name, int kind,
                        std::string &out) {
+    last_error.clear();
     std::string path = current;
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) {

@@ -29,8 +29,8 @@ int save_settings_file(const std::string &dir, const std::string &name,
 bool read_merge_source(const std::string &current, const char *name, int kind,
                        std::string &out);
 
-// What the last failed save could not do: the path, the step and the
-// system's text for the error.
+// What the last failed save could not do, in EUC-JP: the path, the step and
+// the system's text for the error; empty after a save that did not fail.
 const std::string &save_settings_error();
 
 // The system calls of a save, so that tests can make any of them fail.

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include "common/eucutf8.h"
+
 namespace {
 
 // The text of a piece without its line end; it ends early at a NUL byte,
@@ -171,8 +173,8 @@ std::string read_failure_text(ReadResult why, int err) {
     case ReadResult::too_large:
         return "larger than " + std::to_string(kSettingsFileMax >> 20) + " MiB";
     case ReadResult::directory:
-        return strerror(EISDIR);
+        return euc_strerror(EISDIR);
     default:
-        return strerror(err);
+        return euc_strerror(err);
     }
 }

@@ -94,7 +94,7 @@ enum class ReadResult {
 // the system said.
 ReadResult read_whole_file(const std::string &path, std::string &out);
 
-// Why a read failed, for a message: err is the errno it left.
+// Why a read failed, in EUC-JP for a message: err is the errno it left.
 std::string read_failure_text(ReadResult why, int err);
 
 // The output of a copy-through writer: copied bytes and lines of its own.

@@ -263,10 +263,12 @@ TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
     kuvtest::write_file(target + "/keep", "x");
     gtk_button_clicked(GTK_BUTTON(widget("連濁モード")));
     std::string shown;
+    std::vector<std::string> labels;
     kuvgui::when_shown("Message", [&](GtkWidget *w) {
         for (GtkWidget *d : kuvgui::descendants(w)) {
             if (GTK_IS_LABEL(d)) {
                 shown += gtk_label_get_text(GTK_LABEL(d));
+                labels.push_back(gtk_label_get_text(GTK_LABEL(d)));
             }
         }
         gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
@@ -274,6 +276,11 @@ TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(envutil_apply(r), -1);
     EXPECT_NE(shown.find(euc_to_utf8_lossy(envutil_msg(68))),
               std::string::npos);
+    // Below the message: the file, the step that failed and why.
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[0], euc_to_utf8_lossy(envutil_msg(68)));
+    EXPECT_EQ(labels[1].rfind(target + ": not a regular file: ", 0), 0u)
+        << labels[1];
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     EXPECT_TRUE(apply_sensitive());
     EXPECT_EQ(kuvtest::read_file(target + "/keep"), "x");
