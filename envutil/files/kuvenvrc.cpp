@@ -233,6 +233,76 @@ std::string dic_line(const DicRow &row) {
     return s;
 }
 
+// Where the rows of the dictionary list go: at the place of the first
+// setdic line. A line the writer keeps as it is may give the reader a row
+// too (a later piece of a long line of someone else's: a pin), which stays
+// where it is; the other rows go before it and after it (at the next setdic
+// line, or at the end), so that the file reads back as the list, in its
+// order, and no row twice.
+class DicRows {
+public:
+    // pins: the rows kept lines give, in the order of the file.
+    DicRows(const std::vector<DicRow> &list, const std::vector<DicRow> &pins)
+        : list_(list), seg_(list.size(), kPinned), after_(pins.size(), -1) {
+        std::vector<bool> taken(pins.size(), false);
+        std::size_t next = 0;
+        int seg = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (next < pins.size() && list[i] == pins[next]) {
+                // A pin in its order: the rows after it go after its line.
+                taken[next] = true;
+                after_[next++] = ++seg;
+                continue;
+            }
+            // One moved in the list (or the same row again): the file has it.
+            bool moved = false;
+            for (std::size_t p = next; p < pins.size() && !moved; ++p) {
+                moved = !taken[p] && list[i] == pins[p];
+                taken[p] = taken[p] || moved;
+            }
+            if (!moved) {
+                seg_[i] = seg;
+            }
+        }
+        last_ = seg;
+    }
+    // A setdic line: the rows between the pins passed and the next.
+    void at_place(CopyOut &out) { write_until(out, passed_); }
+    // Before the kept line that gives the next pin: the rows before it.
+    void before_pin(CopyOut &out) {
+        if (pins_seen_ < after_.size()) {
+            int after = after_[pins_seen_++];
+            if (after >= 0) {
+                write_until(out, after - 1);
+                passed_ = after;
+            }
+        }
+    }
+    void at_end(CopyOut &out) { write_until(out, last_); }
+
+private:
+    static constexpr int kPinned = -1;
+
+    // The segments up to last not written yet.
+    void write_until(CopyOut &out, int last) {
+        for (; next_ <= last; ++next_) {
+            for (std::size_t i = 0; i < list_.size(); ++i) {
+                if (seg_[i] == next_) {
+                    out.line(dic_line(list_[i]));
+                }
+            }
+        }
+    }
+
+    const std::vector<DicRow> &list_;
+    std::vector<int> seg_;   // per row: its segment, kPinned for a pin
+    std::vector<int> after_; // per pin: the segment after it, or -1
+    std::size_t pins_seen_ = 0;
+    int next_ = 0; // the first segment not written
+    int passed_ = 0;
+    int last_ = 0;
+};
+
 // The writer's state over one merge.
 struct Merge {
     EnvUtilRecord *r;
@@ -240,8 +310,7 @@ struct Merge {
     std::array<bool, kKeyCount> written{};
     bool tankan; // still to be written into an unuse_hinsi line
     bool jinmei;
-    // Dictionaries that lines the writer keeps as they are already give.
-    std::vector<DicRow> pinned;
+    DicRows dics;
 
     std::string value_of(const Key &key) {
         std::string_view v = slot_text(slot_of(r, key.page, key.slot));
@@ -261,32 +330,13 @@ struct Merge {
         out.line(std::string(key.word) + " " + value_of(key));
     }
 
-    void dictionaries() {
-        std::vector<DicRow> kept = pinned;
-        for (const DicRow &row : r->jisho->list) {
-            auto it = std::find(kept.begin(), kept.end(), row);
-            if (it != kept.end()) {
-                kept.erase(it);
-            } else {
-                out.line(dic_line(row));
-            }
-        }
-    }
-
-    // A piece of a line kept as it is gives the reader a dictionary: the
-    // file has it already.
-    void pin(int k, std::string_view text) {
-        if (kKeys[k].kind == Kind::setdic) {
-            if (std::optional<DicRow> row = dic_row(env_split<21>(text))) {
-                pinned.push_back(*row);
-            }
-        }
-    }
-
-    // Such a piece gives the reader another setting: its value must come
+    // A piece of a line kept as it is gives the reader this setting. A
+    // dictionary there stays in the file; another setting's value must come
     // again after it.
-    void write_after(int k) {
-        if (kKeys[k].kind != Kind::setdic) {
+    void shadowed(int k) {
+        if (kKeys[k].kind == Kind::setdic) {
+            dics.before_pin(out);
+        } else {
             written[k] = false;
         }
     }
@@ -365,7 +415,6 @@ struct Merge {
     // A line of a known keyword, in place.
     void replace(int k, const Tokens &tk, std::string_view text) {
         const Key &key = kKeys[k];
-        bool first = !written[k];
         written[k] = true;
         switch (key.kind) {
         case Kind::combo:
@@ -383,10 +432,9 @@ struct Merge {
                           '\t'));
             break;
         case Kind::setdic:
-            // The list takes the place of the first line; the others go.
-            if (first) {
-                dictionaries();
-            }
+            // The list takes the place of the first line; the others go,
+            // or take the rows after a kept one.
+            dics.at_place(out);
             break;
         case Kind::fuzokugo:
             if (!r->jisho->fuzokugo.empty()) {
@@ -422,7 +470,7 @@ struct Merge {
             }
             break;
         case Kind::setdic:
-            dictionaries();
+            dics.at_end(out);
             break;
         default:
             replace(static_cast<int>(k), Tokens{}, {});
@@ -453,6 +501,22 @@ void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
 
 std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
                            std::string_view name) {
+    auto key = [](std::string_view text) {
+        return line_key(env_split<21>(text));
+    };
+    // The dictionaries that kept lines give: the list's place may come
+    // before them.
+    std::vector<DicRow> pins;
+    CopyOut scratch("");
+    copy_through(
+        source, scratch, key, [](int, std::string_view, std::string_view) {},
+        [&](int k, std::string_view text) {
+            if (kKeys[k].kind == Kind::setdic) {
+                if (std::optional<DicRow> row = dic_row(env_split<21>(text))) {
+                    pins.push_back(std::move(*row));
+                }
+            }
+        });
     std::string head;
     x_envfile_output_head(head, name);
     Merge m{r,
@@ -460,24 +524,20 @@ std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
             {},
             check_value(slot_text(r->henkan->slot[kHkTankan]))[0] == 'T',
             check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T',
-            {}};
-    auto key = [](std::string_view text) {
-        return line_key(env_split<21>(text));
-    };
-    // The dictionaries of kept lines first: the list's place may come
-    // before them.
-    CopyOut scratch("");
-    copy_through(
-        source, scratch, key, [](int, std::string_view, std::string_view) {},
-        [&](int k, std::string_view text) { m.pin(k, text); });
+            DicRows(r->jisho->list, pins)};
     copy_through(
         source, m.out, key,
         [&](int k, std::string_view text, std::string_view whole) {
             m.replace(k, env_split<21>(text), whole);
         },
-        [&](int k, std::string_view) { m.write_after(k); });
+        [&](int k, std::string_view text) {
+            if (kKeys[k].kind != Kind::setdic || dic_row(env_split<21>(text))) {
+                m.shadowed(k);
+            }
+        });
     for (std::size_t k = 0; k < kKeyCount; ++k) {
-        if (!m.written[k]) {
+        // The rows after the last pin go at the end.
+        if (!m.written[k] || kKeys[k].kind == Kind::setdic) {
             m.append(k);
         }
     }

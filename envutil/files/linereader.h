@@ -178,7 +178,8 @@ inline bool ends_line(std::string_view raw) {
 //   to it, and so is the rest of its physical line when the reader cut it:
 //   whatever a later piece begins with, no part of that line is replaced.
 //   The reader still takes a setting from such a piece: shadow(key, text)
-//   is told, and the writer must write that setting again after it.
+//   is told before the line is copied (the writer may write lines of its
+//   own before it), and the writer must write that setting again after it.
 template <class Key, class Own, class Shadow>
 void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
                   Shadow shadow) {
@@ -190,14 +191,16 @@ void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
         int k = header ? -1 : key(std::string_view(ln.text));
         copied = !header && k < 0;
         if (copied) {
-            out.copy(ln.raw);
+            const char *from = ln.raw.data();
             while (!ends_line(ln.raw) && rd.next(ln)) {
-                out.copy(ln.raw);
                 int later = key(std::string_view(ln.text));
                 if (later >= 0) {
                     shadow(later, std::string_view(ln.text));
                 }
             }
+            out.copy(std::string_view(
+                from, static_cast<std::size_t>(ln.raw.data() + ln.raw.size() -
+                                               from)));
             continue;
         }
         if (rd.cut(ln)) {

@@ -210,11 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string(5000, 'y') + "\nkakko FALSE\n",
                   std::string(1023, 'x') + "giji_number ZEN " +
                       std::string(5000, 'y') + "\nkakko FALSE\n"},
-        MergeCase{"a dictionary in a piece of a kept line is not written again",
+        MergeCase{"a dictionary in a piece of a kept line is not written "
+                  "again, the others keep their order around it",
                   "setdic a b c d e f g h\n" + std::string(1023, 'x') +
-                      "setdic 1 2 3 4 5 6 7 8\n",
+                      "setdic 1 2 3 4 5 6 7 8\nsetdic p q r s t u v w\n",
                   "setdic\ta\tb c d e f g h\n" + std::string(1023, 'x') +
-                      "setdic 1 2 3 4 5 6 7 8\n"},
+                      "setdic 1 2 3 4 5 6 7 8\nsetdic\tp\tq r s t u v w\n"},
         MergeCase{"an empty setfuzokugo goes", "setfuzokugo\nx\n", "x\n"},
         MergeCase{"a long line of ours goes as a whole",
                   "giji_number KAN " + std::string(1100, 'z') + "\nx\n",
