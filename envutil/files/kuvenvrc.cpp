@@ -505,18 +505,22 @@ std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
         return line_key(env_split<21>(text));
     };
     // The dictionaries that kept lines give: the list's place may come
-    // before them.
+    // before them. Only a line the reader cuts into pieces can give one.
     std::vector<DicRow> pins;
-    CopyOut scratch("");
-    copy_through(
-        source, scratch, key, [](int, std::string_view, std::string_view) {},
-        [&](int k, std::string_view text) {
-            if (kKeys[k].kind == Kind::setdic) {
+    if (has_cut_line(source)) {
+        CopyOut scratch("");
+        copy_through(
+            source, scratch, key,
+            [](int, std::string_view, std::string_view) {},
+            [&](int k, std::string_view text) {
+                if (kKeys[k].kind != Kind::setdic) {
+                    return;
+                }
                 if (std::optional<DicRow> row = dic_row(env_split<21>(text))) {
                     pins.push_back(std::move(*row));
                 }
-            }
-        });
+            });
+    }
     std::string head;
     x_envfile_output_head(head, name);
     Merge m{r,

@@ -165,6 +165,20 @@ inline bool ends_line(std::string_view raw) {
     return !raw.empty() && raw.back() == '\n';
 }
 
+// True when the reader may cut a physical line of text into pieces (one is
+// as long as a piece or longer).
+inline bool has_cut_line(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t lf = text.find('\n', at);
+        std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+        if (end - at >= kPieceMax) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 // The walk of a copy-through writer over its source, as the reader reads
 // it. key(text) is the setting a line of text is for, or -1 for a line of
 // someone else's; own(key, text, whole) writes the setting's line(s) in
