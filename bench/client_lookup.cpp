@@ -4,125 +4,21 @@
 // same request and reply sizes over the same kind of socket. Also many
 // clients converting at once.
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 #include <benchmark/benchmark.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include "bench/kotod_bench.h"
 
 #include "client/kuvclient.h"
-#include "common/eucutf8.h"
-#include "common/kuvroot.h"
-#include "common/kuvstr.h"
-#include "standin/kotod/server.h"
 
 namespace {
 
-using WStr = std::basic_string<kuv_wchar>;
-
-WStr wide(const std::string &utf8) {
-    std::string euc = utf8_to_euc_lossy(utf8);
-    WStr w(euc.size() + 1, 0);
-    w.resize(static_cast<size_t>(kuv_Sstrcpy(w.data(), euc.c_str())));
-    return w;
-}
-
-std::string be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-            static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::string conversion_request(int env, const WStr &reading) {
-    std::string b = be32(0x13) + be32(static_cast<uint32_t>(env));
-    for (kuv_wchar u : reading) {
-        b += static_cast<char>(u >> 8);
-        b += static_cast<char>(u & 0xFF);
-    }
-    b += std::string(2, '\0') + be32(-1) + std::string(2, '\0') + be32(1) +
-         be32(-1);
-    return b;
-}
-
-const std::string kHello = be32(1) + be32(0x4F01) + std::string("unix\0b\0", 7);
-
-// The stand-in server in a thread of this process, on a socket in a private
-// root, so nothing outside is touched.
-class StandinThread {
-public:
-    StandinThread() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "kuvbench-XXXXXX")
-                .string();
-        root_ = mkdtemp(tmpl.data());
-        setenv("KUV7_ROOT", root_.c_str(), 1);
-        kotod::Options o;
-        o.use_tcp = false;
-        o.data_dir = KOTOD_STANDIN_DATA;
-        server_ = std::make_unique<kotod::Server>(o);
-        std::string error;
-        if (!server_->listen(&error) || pipe(stop_) != 0) {
-            fprintf(stderr, "client_lookup: %s\n", error.c_str());
-            exit(1);
-        }
-        thread_ = std::thread([this] { server_->run(stop_[0]); });
-    }
-    ~StandinThread() {
-        [[maybe_unused]] ssize_t n = write(stop_[1], "x", 1);
-        thread_.join();
-        server_.reset();
-        std::filesystem::remove_all(root_);
-    }
-
-private:
-    std::string root_;
-    std::unique_ptr<kotod::Server> server_;
-    int stop_[2] = {-1, -1};
-    std::thread thread_;
-};
+using namespace kotod_bench;
 
 StandinThread *standin;
-
-int connect_unix() {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::string path = kuv_socket_path();
-    memcpy(sa.sun_path, path.c_str(), path.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        perror("connect");
-        exit(1);
-    }
-    return fd;
-}
-
-void write_all(int fd, const std::string &b) {
-    size_t off = 0;
-    while (off < b.size()) {
-        ssize_t w = write(fd, b.data() + off, b.size() - off);
-        if (w <= 0) {
-            exit(1);
-        }
-        off += static_cast<size_t>(w);
-    }
-}
-
-void read_exact(int fd, char *buf, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, buf + got, std::min<size_t>(1024, n - got));
-        if (r <= 0) {
-            exit(1);
-        }
-        got += static_cast<size_t>(r);
-    }
-}
 
 struct Lookup {
     kt_server *server = nullptr;
@@ -155,18 +51,11 @@ Lookup &lookup() {
             snprintf(count, sizeof count, "%02d", i);
             l.readings.push_back(wide(std::string("水") + count));
         }
-        // Reply sizes as the server gives them, from a session of its own.
-        kotod::ServerState state(KOTOD_STANDIN_DATA);
-        kotod::Session s(&state, "sizes", false);
-        s.feed(kHello + be32(5) + std::string("Bushu\0", 6) + be32(0x61) +
-               be32(1) + std::string("bushu/bushu.dic\0", 16) + be32(0x21) +
-               be32(1) + be32(0) + be32(-1) + be32(1) + be32(1) + be32(1) +
-               std::string(2, '\0') + be32(0));
         l.s08 = conversion_request(l.env->env_id, wide("s08"));
         for (const WStr &r : l.readings) {
             l.requests.push_back(conversion_request(1, r));
-            l.reply_sizes.push_back(s.feed(l.requests.back()).size());
         }
+        l.reply_sizes = reply_sizes(l.requests);
         return l;
     }();
     return l;
@@ -270,39 +159,13 @@ BENCHMARK(BM_ManyClients)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the two medians' ratio after the console table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            if (r.aggregate_name == "median") {
-                medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto a = medians_.find("BM_FullLookup");
-        auto b = medians_.find("BM_PingPongFloor");
-        if (a != medians_.end() && b != medians_.end() && b->second > 0) {
-            printf("full lookup %.1f us, ping-pong floor %.1f us, ratio %.2f "
-                   "(target <= 2)\n",
-                   a->second, b->second, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     StandinThread server;
     standin = &server;
-    RatioReporter reporter;
+    RatioReporter reporter("BM_FullLookup", "BM_PingPongFloor", "full lookup");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

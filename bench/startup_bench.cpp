@@ -1,11 +1,14 @@
-// Start-up of kuvenvutil against the minimal GTK 3 program with the same
-// notebook and buttons: time from exec to the main window being mapped, and
-// resident memory at that moment; median of N runs of each, alternating, in
-// one go.
+// Start-up of one of our programs against a minimal GTK 3 program with the
+// same widgets (and any others): time from exec to the main window being
+// mapped, and resident memory at that moment; median of N runs of each,
+// alternating, in one go.
 //
-//   startup_bench KUVENVUTIL MINIMAL [N]
+//   startup_bench N TARGET NAME TITLE PROGRAM [ARG...] [-- NAME TITLE ...]...
 //
-// Runs on $DISPLAY; kuvenvutil finds its installed data through KUV7_ROOT.
+// The first program is ours, the second the yardstick; the ratios are
+// against the yardstick, TARGET the time ratio ours must stay within ("-"
+// for none). Runs on
+// $DISPLAY; our programs find their installed data through KUV7_ROOT.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,17 +55,25 @@ bool titled(Display *dpy, Window w, const char *title) {
 }
 
 struct Sample {
-    double ms;
-    long rss;
+    double ms = 0;
+    long rss = 0;
+};
+
+struct Prog {
+    std::string name, title;
+    std::vector<char *> argv;
+    std::vector<double> ms;
+    std::vector<long> rss;
 };
 
 // One start: fork, exec, wait for a top-level window with the title to be
 // mapped, note time and memory, end the program.
-bool one_run(Display *dpy, const char *prog, const char *title, Sample &s) {
+bool one_run(Display *dpy, const Prog &p, Sample &s) {
+    const char *title = p.title.c_str();
     double t0 = now_ms();
     pid_t pid = fork();
     if (pid == 0) {
-        execl(prog, prog, static_cast<char *>(nullptr));
+        execv(p.argv[0], p.argv.data());
         _exit(127);
     }
     bool mapped = false;
@@ -100,11 +111,23 @@ T median(std::vector<T> v) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: %s KUVENVUTIL MINIMAL [N]\n", argv[0]);
+    std::vector<Prog> progs;
+    for (int i = 3; i + 2 < argc; ++i) {
+        Prog p{argv[i], argv[i + 1], {}, {}, {}};
+        for (i += 2; i < argc && strcmp(argv[i], "--") != 0; ++i) {
+            p.argv.push_back(argv[i]);
+        }
+        p.argv.push_back(nullptr);
+        progs.push_back(std::move(p));
+    }
+    if (progs.size() < 2) {
+        fprintf(stderr,
+                "usage: %s N TARGET NAME TITLE PROGRAM [ARG...] -- NAME TITLE "
+                "PROGRAM [ARG...] [-- ...]\n",
+                argv[0]);
         return 2;
     }
-    int n = argc > 3 ? atoi(argv[3]) : 21;
+    int n = atoi(argv[1]);
     Display *dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) {
         fprintf(stderr, "startup_bench: no display\n");
@@ -113,42 +136,39 @@ int main(int argc, char **argv) {
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, True);
 
-    struct Prog {
-        const char *path;
-        const char *title;
-        std::vector<double> ms;
-        std::vector<long> rss;
-    } progs[] = {{argv[1], "KuvEnvUtil", {}, {}},
-                 {argv[2], "KuvStartupMinimal", {}, {}}};
-    // One warm-up each, so that both start from a warm page cache.
-    for (Prog &p : progs) {
-        Sample s;
-        if (!one_run(dpy, p.path, p.title, s)) {
-            fprintf(stderr, "startup_bench: %s did not map\n", p.path);
-            return 1;
-        }
-    }
-    for (int i = 0; i < n; ++i) {
+    // One warm-up each, so that all start from a warm page cache.
+    for (int i = -1; i < n; ++i) {
         for (Prog &p : progs) {
             Sample s;
-            if (!one_run(dpy, p.path, p.title, s)) {
-                fprintf(stderr, "startup_bench: %s did not map\n", p.path);
+            if (!one_run(dpy, p, s)) {
+                fprintf(stderr, "startup_bench: %s did not map\n", p.argv[0]);
                 return 1;
             }
-            p.ms.push_back(s.ms);
-            p.rss.push_back(s.rss);
+            if (i >= 0) {
+                p.ms.push_back(s.ms);
+                p.rss.push_back(s.rss);
+            }
         }
     }
-    double a = median(progs[0].ms), b = median(progs[1].ms);
     printf("runs per program: %d\n", n);
-    printf("kuvenvutil: %.1f ms to mapped, %ld kB resident\n", a,
-           median(progs[0].rss));
-    printf("minimal:    %.1f ms to mapped, %ld kB resident\n", b,
-           median(progs[1].rss));
-    printf("ratio (time): %.2f (target <= 1.30)\n", a / b);
-    printf("ratio (memory): %.2f\n",
-           static_cast<double>(median(progs[0].rss)) /
-               static_cast<double>(median(progs[1].rss)));
+    for (const Prog &p : progs) {
+        printf("%-12s %.1f ms to mapped, %ld kB resident\n",
+               (p.name + ":").c_str(), median(p.ms), median(p.rss));
+    }
+    const Prog &yard = progs[1];
+    for (size_t i = 0; i < progs.size(); ++i) {
+        if (i == 1) {
+            continue;
+        }
+        const Prog &p = progs[i];
+        printf("%s / %s: time %.2f%s, memory %.2f\n", p.name.c_str(),
+               yard.name.c_str(), median(p.ms) / median(yard.ms),
+               i == 0 && strcmp(argv[2], "-") != 0
+                   ? (std::string(" (target <= ") + argv[2] + ")").c_str()
+                   : "",
+               static_cast<double>(median(p.rss)) /
+                   static_cast<double>(median(yard.rss)));
+    }
     XCloseDisplay(dpy);
     return 0;
 }

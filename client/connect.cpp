@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <netdb.h>
 #include <poll.h>
 #include <pwd.h>
@@ -11,6 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,6 +24,7 @@
 #include <sys/un.h>
 
 #include "client/wire.h"
+#include "common/handle.h"
 #include "common/kuvroot.h"
 #include "common/msgcat.h"
 
@@ -90,7 +93,16 @@ bool set_blocking(int fd, bool blocking) {
     return fcntl(fd, F_SETFL, flags) == 0;
 }
 
-// connect() bounded by poll instead of an alarm signal, so no signal
+// How long a connect may take: the caller's time-out, else the stall
+// deadline; -1 for no limit.
+int connect_wait_ms(int time_out) {
+    if (time_out > 0) {
+        return time_out > INT_MAX / 1000 ? INT_MAX : time_out * 1000;
+    }
+    return kt_wire::stall_ms() > 0 ? kt_wire::stall_ms() : -1;
+}
+
+// TCP connect() bounded by poll instead of an alarm signal, so no signal
 // disposition of the program is touched.
 bool connect_with_timeout(int fd, const sockaddr *sa, socklen_t len,
                           int time_out) {
@@ -102,11 +114,11 @@ bool connect_with_timeout(int fd, const sockaddr *sa, socklen_t len,
             return false;
         }
         pollfd p{fd, POLLOUT, 0};
-        int wait_ms = time_out > 0 ? time_out * 1000 : -1;
-        int r;
-        while ((r = poll(&p, 1, wait_ms)) < 0 && errno == EINTR) {
-        }
-        if (r <= 0) {
+        const int wait_ms = connect_wait_ms(time_out);
+        if (kt_wire::poll_until(&p,
+                                std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(wait_ms),
+                                wait_ms < 0) <= 0) {
             return false;
         }
         int err = 0;
@@ -132,7 +144,7 @@ void free_extensions(kt_extension *list) {
 int open_connection(const char *server, int time_out, std::string *host) {
     if (server == nullptr || server[0] == '\0' || strcmp(server, "unix") == 0) {
         *host = "unix";
-        return kt_wire::connect_local_socket();
+        return kt_wire::connect_local_socket(time_out);
     }
     *host = local_host_name();
     return kt_wire::connect_tcp(server, time_out);
@@ -152,6 +164,19 @@ std::unique_ptr<kt_server> new_server() {
         kuv_errorno = KUV_ERR_NOMEM;
     }
     return s;
+}
+
+// Last step of an open: the extension list. A server that refuses it still
+// serves (the list stays empty); one that breaks the connection meanwhile
+// gives no server at all, with 70.
+kt_server *with_extensions(std::unique_ptr<kt_server> s) {
+    kt_wire::set_current(s.get());
+    kt_wire::fetch_extension_list();
+    if (s->dead) {
+        kuv_errorno = KUV_ERR_DEAD;
+        return nullptr;
+    }
+    return s.release();
 }
 
 kt_server *follow_redirect(kt_server *old, const std::string &user,
@@ -202,8 +227,7 @@ kt_server *follow_redirect(kt_server *old, const std::string &user,
             return nullptr;
         }
         if (result != 1) {
-            kt_wire::fetch_extension_list();
-            return s.release();
+            return with_extensions(std::move(s));
         }
         old = s.release();
     }
@@ -243,8 +267,7 @@ kt_server *open_body(const char *server, const char *display, bool with_display,
     if (result == 1) {
         return follow_redirect(s.release(), user, host, time_out);
     }
-    kt_wire::fetch_extension_list();
-    return s.release();
+    return with_extensions(std::move(s));
 }
 
 } // namespace
@@ -261,26 +284,32 @@ kt_server::~kt_server() {
 
 namespace kt_wire {
 
-void parse_server_spec(const char *spec, std::string *host, int *port) {
+bool parse_server_spec(const char *spec, std::string *host, int *port) {
     char buf[256];
     copy_cut(buf, spec, 255);
-    int offset = 0;
-    int explicit_port = 0;
+    int64_t offset = 0;
+    int64_t explicit_port = 0;
     if (char *colon = strchr(buf, ':')) {
         *colon = '\0';
-        offset = atoi(colon + 1);
+        offset = strtoll(colon + 1, nullptr, 10); // saturates, never wraps
     }
     if (char *slash = strchr(buf, '/')) {
         *slash = '\0';
-        explicit_port = atoi(slash + 1);
+        explicit_port = strtoll(slash + 1, nullptr, 10);
     }
     *host = buf;
-    if (explicit_port >= 1) {
-        *port = explicit_port + offset;
-        return;
+    int64_t base = explicit_port;
+    if (explicit_port < 1) {
+        int service = service_port("kuv7");
+        base = service >= 0 ? service : kDefaultPort;
     }
-    int service = service_port("kuv7");
-    *port = (service >= 0 ? service : kDefaultPort) + offset;
+    // Both parts are checked before they are added, so nothing overflows.
+    if (offset < -0xFFFF || offset > 0xFFFF || base > 0xFFFF ||
+        base + offset < 1 || base + offset > 0xFFFF) {
+        return false;
+    }
+    *port = static_cast<int>(base + offset);
+    return true;
 }
 
 int service_port(const char *name) {
@@ -298,7 +327,7 @@ int service_port(const char *name) {
     return port;
 }
 
-int connect_local_socket() {
+int connect_local_socket(int time_out) {
     std::string path = kuv_socket_path();
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
@@ -307,46 +336,63 @@ int connect_local_socket() {
         return -1;
     }
     memcpy(sa.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    kuv::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         return -1;
     }
-    while (connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        if (errno != EINTR) {
-            close(fd);
+    // A Unix connect to a full backlog cannot be polled (a non-blocking one
+    // fails at once); the send time-out bounds how long it waits instead.
+    const int wait_ms = connect_wait_ms(time_out);
+    if (wait_ms >= 0) {
+        timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
+        if (tv.tv_sec == 0 && tv.tv_usec == 0) {
+            tv.tv_usec = 1000;
+        }
+        if (setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) !=
+            0) {
             return -1;
         }
     }
-    return fd;
+    while (connect(fd.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa) !=
+           0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    // Writes never block (they carry their own deadline); drop the limit.
+    timeval none{};
+    setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    return fd.release();
 }
 
 int connect_ipv4(uint32_t addr_host_order, int port, int time_out) {
     if (port < 0 || port > 0xFFFF) {
         return -1;
     }
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    kuv::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         return -1;
     }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
     sa.sin_addr.s_addr = htonl(addr_host_order);
-    if (!connect_with_timeout(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa,
-                              time_out)) {
-        close(fd);
+    if (!connect_with_timeout(fd.get(), reinterpret_cast<sockaddr *>(&sa),
+                              sizeof sa, time_out)) {
         return -1;
     }
     // Requests are small and answered at once; do not let them wait.
     int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
+    setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd.release();
 }
 
 int connect_tcp(const char *spec, int time_out) {
     std::string host;
     int port = 0;
-    parse_server_spec(spec, &host, &port);
+    if (!parse_server_spec(spec, &host, &port)) {
+        return -1;
+    }
     uint32_t addr = 0;
     if (!host.empty() && is_digit(host[0])) {
         addr = ntohl(inet_addr(host.c_str()));
@@ -428,7 +474,11 @@ int fetch_extension_list() {
     request_begin(0xF00001);
     request_flush();
     int32_t n = read_result();
+    if (n == -1) {
+        return -1; // the server's refusal; its code is in kuv_errorno
+    }
     if (n < 0) {
+        reject_reply();
         return -1;
     }
     constexpr int64_t kPerEntry = sizeof(kt_extension) + 512;

@@ -75,14 +75,22 @@ struct kt_result_buf {
 
 extern int kuv_errorno;
 
+// Stall deadline, process-wide, in milliseconds (default 30000): a request
+// must be written and its whole reply read within it, else the connection is
+// taken as broken (70), as at the end of the stream. A server that never
+// answers or trickles its reply therefore cannot freeze the caller's main
+// loop. 0 or less: no deadline. Tests shorten it.
+void kt_set_stall_timeout(int milliseconds);
+
 // Server name null, "" or "unix": the local socket; anything else is
-// "host[/port][:offset]" over TCP. time_out in seconds bounds each TCP
-// connect; 0 or less waits as long as the system does.
+// "host[/port][:offset]" over TCP. time_out in seconds bounds each connect
+// (Unix socket or TCP); 0 or less: the stall deadline below bounds it.
 kt_server *kt_open_lang(const char *server, const char *lang, int time_out);
 // The same, with the X display's IPv4 address in the handshake.
 kt_server *kt_open_lang_with_display(const char *server, const char *lang,
                                      const char *display, int time_out);
-// Says goodbye and frees the record, even on failure.
+// Says goodbye and frees the record, even on failure. Waits for the answer no
+// longer than the stall deadline.
 int kt_close(kt_server *server);
 int kt_isconnect(kt_env *env);
 const char *kt_get_lang(kt_env *env);

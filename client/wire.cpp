@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include <sys/socket.h>
 
@@ -16,9 +17,13 @@ int kuv_errorno = 0;
 namespace kt_wire {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct WireState {
     kt_server *server = nullptr;
     bool aborted = false;
+    int stall_ms = kDefaultStallMs;
+    Clock::time_point deadline{}; // of the request in progress
     std::array<unsigned char, kBufferSize> out{};
     size_t out_fill = 0;
     std::array<unsigned char, kBufferSize> in{};
@@ -33,24 +38,27 @@ void abort_with(int code) {
     state.aborted = true;
 }
 
-void wait_for(int fd, short events) {
+// Waits until fd is ready or the request's deadline has passed; false on
+// the deadline.
+bool wait_for(int fd, short events) {
     pollfd p{fd, events, 0};
-    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
+    return poll_until(&p, state.deadline, state.stall_ms <= 0) > 0;
 }
 
+// Both directions never block: a server that stops reading or answering
+// runs into the deadline of the request instead.
 bool write_all(const unsigned char *p, size_t n) {
     int fd = state.server->socket;
     while (n > 0) {
         // MSG_NOSIGNAL: a server that went away is a lost connection, not the
         // end of the process.
-        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+        ssize_t w = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (w < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wait_for(fd, POLLOUT);
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                wait_for(fd, POLLOUT)) {
                 continue;
             }
             mark_server_dead();
@@ -65,7 +73,7 @@ bool write_all(const unsigned char *p, size_t n) {
 bool fill_receive_buffer() {
     int fd = state.server->socket;
     for (;;) {
-        ssize_t r = read(fd, state.in.data(), state.in.size());
+        ssize_t r = recv(fd, state.in.data(), state.in.size(), MSG_DONTWAIT);
         if (r > 0) {
             state.in_pos = 0;
             state.in_count = r;
@@ -74,8 +82,8 @@ bool fill_receive_buffer() {
         if (r < 0 && errno == EINTR) {
             continue;
         }
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            wait_for(fd, POLLIN);
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            wait_for(fd, POLLIN)) {
             continue;
         }
         mark_server_dead();
@@ -104,6 +112,25 @@ void put_bytes(const unsigned char *p, size_t n) {
 }
 
 } // namespace
+
+int stall_ms() {
+    return state.stall_ms;
+}
+
+int poll_until(pollfd *p, Clock::time_point until, bool unlimited) {
+    for (;;) {
+        int wait_ms = -1;
+        if (!unlimited) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                until - Clock::now());
+            wait_ms = static_cast<int>(std::max<int64_t>(left.count(), 0));
+        }
+        int r = poll(p, 1, wait_ms);
+        if (r >= 0 || errno != EINTR) {
+            return r;
+        }
+    }
+}
 
 kt_server *current() {
     return state.server;
@@ -159,6 +186,7 @@ bool request_begin(int code) {
     }
     state.out_fill = 0;
     state.in_count = -1;
+    state.deadline = Clock::now() + std::chrono::milliseconds(state.stall_ms);
     put_u32(static_cast<uint32_t>(code));
     return true;
 }
@@ -287,3 +315,7 @@ int read_result() {
 }
 
 } // namespace kt_wire
+
+void kt_set_stall_timeout(int milliseconds) {
+    kt_wire::state.stall_ms = milliseconds;
+}

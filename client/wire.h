@@ -3,9 +3,11 @@
 // Framing and connection pieces of the conversion-server client, shared by
 // its sources and open to the tests and fuzzers. Programs use kuvclient.h.
 
+#include <poll.h>
 #include <stddef.h>
 #include <stdint.h>
 
+#include <chrono>
 #include <string>
 
 #include "client/kuvclient.h"
@@ -19,6 +21,15 @@ constexpr int64_t kReplyLimit = int64_t{16} << 20;
 constexpr int kMaxRedirects = 8;
 constexpr int kProtocolVersion = 0x4F01;
 constexpr int kDefaultPort = 22273;
+constexpr int kDefaultStallMs = 30000;
+
+// The stall deadline set by kt_set_stall_timeout, in milliseconds.
+int stall_ms();
+
+// poll() for one descriptor until `until` (or without limit when unlimited);
+// a signal does not restart the wait. poll's result.
+int poll_until(pollfd *p, std::chrono::steady_clock::time_point until,
+               bool unlimited);
 
 // The current server; every operation makes its own one current first.
 kt_server *current();
@@ -60,14 +71,15 @@ void get_wstr(kuv_wchar *buf, int capacity);
 int read_result();
 
 // "host[/port][:offset]" -> host and port (service "kuv7" or 22273 when no
-// explicit port is given).
-void parse_server_spec(const char *spec, std::string *host, int *port);
+// explicit port is given). false when the port is not one of 1 to 65535.
+bool parse_server_spec(const char *spec, std::string *host, int *port);
 // Port of a TCP service in host order from a cache filled on first use; -1
 // when the system does not know the service.
 int service_port(const char *name);
 
-// Connected sockets, or -1. time_out in seconds, 0 or less: none.
-int connect_local_socket();
+// Connected sockets, or -1. time_out in seconds, 0 or less: the stall
+// deadline bounds the connect.
+int connect_local_socket(int time_out = 0);
 int connect_tcp(const char *spec, int time_out);
 int connect_ipv4(uint32_t addr_host_order, int port, int time_out);
 

@@ -563,14 +563,19 @@ int columnlen_w(const kuv_wchar *units) {
 
 namespace {
 
-#ifdef __SSE2__
-// Eight units from a 16-byte aligned address. The block may reach past the
-// 0 unit; being aligned it stays within one page and cannot fault, but
-// AddressSanitizer would still report the bytes past the array.
-__attribute__((no_sanitize_address)) __m128i load_units(const kuv_wchar *p) {
-    return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
+// First index from `from` up to `to` that holds the 0 unit, else `to`. The
+// units are read in order and none after the 0 unit.
+size_t scan_units(const kuv_wchar *in, size_t from, size_t to) {
+    size_t k = from;
+    while (to - k >= 4 && in[k] != 0 && in[k + 1] != 0 && in[k + 2] != 0 &&
+           in[k + 3] != 0) {
+        k += 4;
+    }
+    while (k < to && in[k] != 0) {
+        ++k;
+    }
+    return k;
 }
-#endif
 
 } // namespace
 
@@ -616,25 +621,26 @@ int ieuc_to_eeuc(char *out, int size, const kuv_wchar *in, int count) {
         return true;
     };
 #ifdef __SSE2__
-    if ((reinterpret_cast<uintptr_t>(in) & 1) == 0) {
-        while (i < lim && (reinterpret_cast<uintptr_t>(in + i) & 15) != 0) {
-            if (in[i] == 0 || !put(in[i])) {
-                return static_cast<int>(used);
-            }
-            ++i;
-        }
-        // Aligned blocks of eight units while the room holds the most that
-        // ASCII and set 1 can write; a block with the 0 unit is left to the
-        // loop below.
+    {
+        // Blocks of eight units while the room holds the most that ASCII and
+        // set 1 can write; the rest goes unit by unit below.
         const __m128i zero = _mm_setzero_si128();
         const __m128i hi = _mm_set1_epi16(static_cast<short>(0x8080));
         const __m128i ones = _mm_set1_epi16(-1);
         const __m128i low = _mm_set1_epi16(0x00FF);
-        while (lim - i >= 8 && room - used >= 16) {
-            const __m128i v = load_units(in + i);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) {
-                break;
+        // Units up to `known` are inside the input. Each unit is looked at
+        // before its block is loaded, so no load reaches past the 0 unit or
+        // the count.
+        size_t known = 0;
+        while (room - used >= 16) {
+            if (known < i + 8) {
+                known = scan_units(in, known, std::min(lim, i + 64));
+                if (known < i + 8) {
+                    break;
+                }
             }
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
             const __m128i bits = _mm_and_si128(v, hi);
             const __m128i ascii = _mm_cmpeq_epi16(bits, zero);
             if (_mm_movemask_epi8(ascii) == 0xFFFF) {

@@ -6,9 +6,11 @@
 
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
+#include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/henv.h"
 #include "envutil/files/kuvenvrc.h"
@@ -97,6 +99,8 @@ int envutil_apply(EnvUtilRecord *r) {
     std::string name;
 
     get_widget_data_kuvenvrc(r);
+    // What the first writer that fails says, if it says anything.
+    clear_save_settings_error();
 
     if ((save_file_flag & kSaveKuvenvrc) != 0 || t.test_fikuv == 1) {
         if (apply_target(sys, defetc_path, "kuvenvrc", dir, name) != 0 ||
@@ -119,9 +123,12 @@ int envutil_apply(EnvUtilRecord *r) {
         // feprc, written last, names the key file.
         kankyo_set_fepkey_expr(r, sys ? "@ETCDIR/@LANG/fepkey"
                                       : "@HOME/.Kuv7/fepkey");
-        // The key module goes here: x_fi_fk_custom_savefile (r, dir, name)
-        // when key_style_choice (r) is 0 (the user-customised style), else
-        // x_fi_fk_savefile (r, dir, name), each through written ().
+        int rc = r->key->style_id == kCustomStyle
+                     ? x_fi_fk_custom_savefile(r, dir.c_str(), name.c_str())
+                     : x_fi_fk_savefile(r, dir.c_str(), name.c_str());
+        if (written(rc) != 0) {
+            return -1;
+        }
     }
 
     if ((save_file_flag & kSaveMode) != 0 || t.test_rkstyle == 1) {
@@ -152,8 +159,10 @@ int envutil_apply(EnvUtilRecord *r) {
             x_fi_set_henkan_env(r);
             x_fi_wr_end(r);
         }
-        // The key module goes here: x_fi_fk_end (r) when bit kSaveFepkey
-        // is set. The romaji module: x_fi_rk_end (r, NULL, NULL) when bit
+        if ((save_file_flag & kSaveFepkey) != 0) {
+            x_fi_fk_end(r);
+        }
+        // The romaji module goes here: x_fi_rk_end (r, NULL, NULL) when bit
         // kSaveMode or kSaveKanamap is.
     }
 
@@ -227,7 +236,7 @@ void envutil_try_clicked(GtkWidget *, gpointer record) {
         t.test_fikuv = 1;
     }
     if ((save_file_flag & kSaveFepkey) != 0) {
-        // The key module goes here: x_fi_fk_end (r).
+        x_fi_fk_end(r);
         t.test_keystyle = 1;
     }
     if ((save_file_flag & (kSaveMode | kSaveKanamap)) != 0) {

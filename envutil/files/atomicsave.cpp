@@ -95,9 +95,13 @@ const std::string &save_settings_error() {
     return last_error;
 }
 
+void clear_save_settings_error() {
+    last_error.clear();
+}
+
 int save_settings_file(const std::string &dir, const std::string &name,
                        std::string_view bytes) {
-    last_error.clear();
+    clear_save_settings_error();
     std::string target = dir + name;
     if (target.size() > kPathBufSize - 1) {
         return fail(target, "path", ENAMETOOLONG);
@@ -184,7 +188,7 @@ int save_settings_file(const std::string &dir, const std::string &name,
 
 bool read_merge_source(const std::string &current, const char *name, int kind,
                        std::string &out) {
-    last_error.clear();
+    clear_save_settings_error();
     std::string path = current;
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) {

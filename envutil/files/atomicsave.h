@@ -32,6 +32,8 @@ bool read_merge_source(const std::string &current, const char *name, int kind,
 // What the last failed save could not do, in EUC-JP: the path, the step and
 // the system's text for the error; empty after a save that did not fail.
 const std::string &save_settings_error();
+// Forgets it, so that a failure that says nothing shows no stale reason.
+void clear_save_settings_error();
 
 // The system calls of a save, so that tests can make any of them fail.
 struct SaveSysCalls {

@@ -46,8 +46,7 @@ void join_text(std::string_view piece, bool &nul_cut, std::string &to) {
     }
 }
 
-// A piece of at most max bytes, through its line feed; a carriage return
-// and line feed are not parted, since both are the line end.
+// A piece of at most max bytes, through its line feed.
 std::string_view take(std::string_view file, std::size_t &pos,
                       std::size_t max) {
     std::size_t end = pos;
@@ -57,12 +56,21 @@ std::string_view take(std::string_view file, std::size_t &pos,
             break;
         }
     }
-    if (end == limit && end < file.size() && file[end - 1] == '\r' &&
-        file[end] == '\n') {
-        ++end;
-    }
     std::string_view out = file.substr(pos, end - pos);
     pos = end;
+    return out;
+}
+
+// The same for lines that end in a carriage return and a line feed too:
+// the two are not parted, since both are the line end.
+std::string_view take_line(std::string_view file, std::size_t &pos,
+                           std::size_t max) {
+    std::string_view out = take(file, pos, max);
+    if (out.size() == max && out.back() == '\r' && pos < file.size() &&
+        file[pos] == '\n') {
+        ++pos;
+        out = std::string_view(out.data(), out.size() + 1);
+    }
     return out;
 }
 
@@ -81,7 +89,7 @@ std::string_view line_end(std::string_view raw) {
 }
 
 std::string_view EnvLineReader::piece() {
-    return take(file_, pos_, kPieceMax);
+    return take_line(file_, pos_, kPieceMax);
 }
 
 bool EnvLineReader::next(EnvLine &line) {
@@ -96,7 +104,7 @@ bool EnvLineReader::next(EnvLine &line) {
     while (!line.text.empty() && line.text.back() == '\\' &&
            line.text.size() < kPieceMax && pos_ < file_.size()) {
         std::size_t at = line.text.size() - 1;
-        std::string_view cont = take(file_, pos_, kPieceMax - at);
+        std::string_view cont = take_line(file_, pos_, kPieceMax - at);
         line.text.resize(at);
         join_text(cont, line.nul_cut, line.text);
     }
@@ -112,6 +120,15 @@ bool EnvLineReader::cut(const EnvLine &line) const {
 void EnvLineReader::back_to_continuation(const EnvLine &line) {
     pos_ = static_cast<std::size_t>(line.first.data() - file_.data()) +
            line.first.size();
+}
+
+bool EnvPieceReader::next(std::string_view &text, std::string_view &raw) {
+    if (pos_ >= file_.size()) {
+        return false;
+    }
+    raw = take(file_, pos_, kPieceMax);
+    text = raw.substr(0, raw.find_first_of(std::string_view("\n\0", 2)));
+    return true;
 }
 
 ReadResult read_whole_file(const std::string &path, std::string &out) {

@@ -53,8 +53,8 @@ int show_at_page(EnvUtilRecord *r, int page) {
     return 1;
 }
 
-// Key-style codes. The key module goes here: orbim_to_fk (dpy, r, code).
-int to_fk(Display *, EnvUtilRecord *, int) {
+int to_fk(Display *dpy, EnvUtilRecord *r, int code) {
+    orbim_to_fk(dpy, r, code);
     return 1;
 }
 

@@ -51,6 +51,10 @@ GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
 // Shows the dialog and runs its nested loop until it is closed; then the main
 // window is sensitive again.
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
+// The same over another window (a dialog of a page dialog): placed from
+// parent's origin, parent insensitive while it runs.
+GtkWidget *page_dialog_new(GtkWidget *parent, const char *what);
+void page_dialog_run(GtkWidget *parent, GtkWidget *dialog);
 // The OK / Cancel / Help row of a page dialog.
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);

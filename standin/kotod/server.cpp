@@ -5,13 +5,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,13 +23,24 @@
 
 namespace kotod {
 
-// A client that stops reading its replies is dropped past this much.
-constexpr size_t kMaxPendingOutput = size_t{32} << 20;
-// Past this many connections new ones wait in the listen queue, well below
-// the descriptor limit, so a failing accept never makes poll spin.
-constexpr size_t kMaxClients = 256;
-
 namespace {
+
+// Descriptors the server needs besides its clients: standard streams,
+// listeners, the stop pipe, the spare, a dictionary being read, some slack.
+constexpr rlim_t kReservedFds = 16;
+// Error number of a refused client: too many clients.
+constexpr int32_t kErrTooManyClients = 56;
+
+size_t clients_allowed() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0) {
+        return 1;
+    }
+    // poll takes any number of descriptors; only the limit bounds them.
+    rlim_t soft = rl.rlim_cur == RLIM_INFINITY ? rlim_t{1} << 20 : rl.rlim_cur;
+    return soft > kReservedFds + 1 ? static_cast<size_t>(soft - kReservedFds)
+                                   : 1;
+}
 
 bool set_nonblocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
@@ -62,24 +76,18 @@ bool stale_socket(const std::string &path) {
 } // namespace
 
 Server::Server(Options options)
-    : options_(std::move(options)), state_(options_.data_dir) {
+    : options_(std::move(options)), state_(options_.data_dir),
+      max_clients_(clients_allowed()) {
     if (options_.unix_path.empty()) {
         options_.unix_path = kuv_socket_path();
     }
 }
 
 Server::~Server() {
-    for (Client &c : clients_) {
-        close(c.fd);
-    }
-    if (unix_fd_ >= 0) {
-        close(unix_fd_);
-    }
+    clients_.clear();
+    unix_fd_.reset();
     if (unix_bound_) {
         unlink(options_.unix_path.c_str());
-    }
-    if (tcp_fd_ >= 0) {
-        close(tcp_fd_);
     }
 }
 
@@ -102,14 +110,15 @@ bool Server::listen(std::string *error) {
         if (stale_socket(path)) {
             unlink(path.c_str());
         }
-        unix_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (unix_fd_ < 0 ||
-            bind(unix_fd_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+        unix_fd_.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!unix_fd_ || bind(unix_fd_.get(), reinterpret_cast<sockaddr *>(&sa),
+                              sizeof sa) != 0) {
             *error = errno_text(path);
             return false;
         }
         unix_bound_ = true;
-        if (::listen(unix_fd_, 64) != 0 || !set_nonblocking(unix_fd_)) {
+        if (::listen(unix_fd_.get(), 64) != 0 ||
+            !set_nonblocking(unix_fd_.get())) {
             *error = errno_text(path);
             return false;
         }
@@ -123,34 +132,80 @@ bool Server::listen(std::string *error) {
             *error = options_.tcp_address + ": not an IPv4 address";
             return false;
         }
-        tcp_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        tcp_fd_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const int fd = tcp_fd_.get();
         int one = 1;
-        if (tcp_fd_ < 0 ||
-            setsockopt(tcp_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) !=
-                0 ||
-            bind(tcp_fd_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
-            ::listen(tcp_fd_, 64) != 0 || !set_nonblocking(tcp_fd_)) {
+        if (fd < 0 ||
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+            bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
+            ::listen(fd, 64) != 0 || !set_nonblocking(fd)) {
             *error = errno_text("tcp " + options_.tcp_address + ":" +
                                 std::to_string(options_.tcp_port));
             return false;
         }
         socklen_t len = sizeof sa;
-        getsockname(tcp_fd_, reinterpret_cast<sockaddr *>(&sa), &len);
+        getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
         bound_port_ = ntohs(sa.sin_port);
     }
+    spare_fd_.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
     return true;
 }
 
 void Server::accept_from(int listen_fd, const char *kind) {
-    while (clients_.size() < kMaxClients) {
-        int fd =
-            accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            return; // EAGAIN, or a client that vanished before we took it
+    // A few per wake-up: clients that keep connecting must not keep the
+    // loop from serving the others (or from seeing who left).
+    for (int batch = 0; batch < 32; ++batch) {
+        kuv::UniqueFd fd(
+            accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd) {
+            if ((errno != EMFILE && errno != ENFILE) || !spare_fd_) {
+                return; // EAGAIN, or a client that vanished before we took it
+            }
+            // Out of descriptors after all: take the client with the spare
+            // one, so that it hears no instead of waiting in the queue.
+            spare_fd_.reset();
+            kuv::UniqueFd late(accept4(listen_fd, nullptr, nullptr,
+                                       SOCK_CLOEXEC | SOCK_NONBLOCK));
+            const bool took = static_cast<bool>(late);
+            refuse(std::move(late), kind);
+            spare_fd_.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (!took) {
+                // Not even that: listen again once a client has left, so
+                // that poll does not spin on the queue.
+                accept_paused_ = true;
+                return;
+            }
+            continue;
+        }
+        if (clients_.size() >= max_clients_) {
+            refuse(std::move(fd), kind);
+            continue;
         }
         std::string peer = std::string(kind) + "#" + std::to_string(next_id_++);
-        clients_.push_back({fd, Session(&state_, peer, options_.log), {}});
+        clients_.push_back(
+            {std::move(fd), Session(&state_, peer, options_.log), {}});
     }
+}
+
+// The refusal is the answer to the handshake the client is about to send;
+// then the connection ends at once.
+void Server::refuse(kuv::UniqueFd fd, const char *kind) {
+    if (!fd) {
+        return;
+    }
+    const unsigned char no[8] = {0xFF, 0xFF, 0xFF, 0xFF,
+                                 0,    0,    0,    kErrTooManyClients};
+    [[maybe_unused]] ssize_t n =
+        send(fd.get(), no, sizeof no, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (options_.log) {
+        fprintf(stderr, "kotod-standin: %s client refused: %zu clients\n", kind,
+                clients_.size());
+    }
+}
+
+void Server::answer(Client &c, std::string_view bytes) {
+    c.out += c.session.feed(bytes, kOutputLimit -
+                                       std::min(kOutputLimit, c.out.size()));
 }
 
 bool Server::read_from(Client &c) {
@@ -158,11 +213,10 @@ bool Server::read_from(Client &c) {
     // One read per wake-up: poll reports what is left, and a request that is
     // answered at once needs no second system call.
     for (;;) {
-        ssize_t n = read(c.fd, buf, sizeof buf);
+        ssize_t n = read(c.fd.get(), buf, sizeof buf);
         if (n > 0) {
-            c.out +=
-                c.session.feed(std::string_view(buf, static_cast<size_t>(n)));
-            return c.out.size() <= kMaxPendingOutput;
+            answer(c, std::string_view(buf, static_cast<size_t>(n)));
+            return true;
         }
         if (n < 0 && errno == EINTR) {
             continue;
@@ -173,7 +227,7 @@ bool Server::read_from(Client &c) {
 
 bool Server::write_to(Client &c) {
     while (!c.out.empty()) {
-        ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        ssize_t n = send(c.fd.get(), c.out.data(), c.out.size(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -181,6 +235,10 @@ bool Server::write_to(Client &c) {
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         c.out.erase(0, static_cast<size_t>(n));
+        // Room again: answer what waited for it.
+        if (c.session.backlogged() && c.out.size() < kOutputLimit) {
+            answer(c, {});
+        }
     }
     return !c.session.closing();
 }
@@ -192,12 +250,18 @@ void Server::run(int stop_fd) {
         fds.clear();
         owners.clear();
         fds.push_back({stop_fd, POLLIN, 0});
-        bool room = clients_.size() < kMaxClients;
-        fds.push_back({room ? unix_fd_ : -1, POLLIN, 0});
-        fds.push_back({room ? tcp_fd_ : -1, POLLIN, 0});
+        fds.push_back({accept_paused_ ? -1 : unix_fd_.get(), POLLIN, 0});
+        fds.push_back({accept_paused_ ? -1 : tcp_fd_.get(), POLLIN, 0});
         for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-            short events = it->out.empty() ? POLLIN : POLLIN | POLLOUT;
-            fds.push_back({it->fd, events, 0});
+            // A client with a full output, or with requests still waiting
+            // for room, is not read from until it takes its replies.
+            const bool room =
+                it->out.size() < kOutputLimit && !it->session.backlogged();
+            short events = room ? POLLIN : 0;
+            if (!it->out.empty()) {
+                events |= POLLOUT;
+            }
+            fds.push_back({it->fd.get(), events, 0});
             owners.push_back(it);
         }
         if (poll(fds.data(), fds.size(), -1) < 0) {
@@ -209,12 +273,7 @@ void Server::run(int stop_fd) {
         if (fds[0].revents != 0) {
             return;
         }
-        if (fds[1].revents & POLLIN) {
-            accept_from(unix_fd_, "unix");
-        }
-        if (fds[2].revents & POLLIN) {
-            accept_from(tcp_fd_, "tcp");
-        }
+        // Clients first: one that left makes room for a new one.
         for (size_t i = 0; i < owners.size(); ++i) {
             Client &c = *owners[i];
             short rev = fds[i + 3].revents;
@@ -226,9 +285,15 @@ void Server::run(int stop_fd) {
                 keep = write_to(c);
             }
             if (!keep) {
-                close(c.fd);
                 clients_.erase(owners[i]);
+                accept_paused_ = false;
             }
+        }
+        if (fds[1].revents & POLLIN) {
+            accept_from(unix_fd_.get(), "unix");
+        }
+        if (fds[2].revents & POLLIN) {
+            accept_from(tcp_fd_.get(), "tcp");
         }
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <stddef.h>
+
 #include <list>
 #include <string>
 
+#include "common/handle.h"
 #include "standin/kotod/session.h"
 
 namespace kotod {
@@ -33,22 +36,36 @@ public:
     // Serves until stop_fd becomes readable.
     void run(int stop_fd);
 
+    // How many clients are served at once: what the descriptor limit leaves
+    // after the server's own descriptors. Clients beyond are refused.
+    size_t max_clients() const { return max_clients_; }
+
+    // Replies buffered for one client before its requests are no longer
+    // read (until it takes them).
+    static constexpr size_t kOutputLimit = size_t{1} << 20;
+
 private:
     struct Client {
-        int fd;
+        kuv::UniqueFd fd;
         Session session;
         std::string out; // replies not yet taken by the client
     };
     void accept_from(int listen_fd, const char *kind);
+    void refuse(kuv::UniqueFd fd, const char *kind);
     bool read_from(Client &c);
     bool write_to(Client &c);
+    void answer(Client &c, std::string_view bytes);
 
     Options options_;
     ServerState state_;
-    int unix_fd_ = -1;
-    int tcp_fd_ = -1;
+    kuv::UniqueFd unix_fd_;
+    kuv::UniqueFd tcp_fd_;
+    // Held so that a refusal can still be accepted when the limit is hit.
+    kuv::UniqueFd spare_fd_;
     int bound_port_ = 0;
     bool unix_bound_ = false;
+    bool accept_paused_ = false;
+    size_t max_clients_ = 1;
     std::list<Client> clients_;
     int next_id_ = 1;
 };

@@ -2,12 +2,15 @@
 
 #include "standin/kotod/session.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "common/eucutf8.h"
+#include "common/handle.h"
 #include "common/kuvcode.h"
 
 namespace kotod {
@@ -139,7 +142,16 @@ int32_t ServerState::read_file(const std::string &name, int32_t *error) {
         *error = kErrFileAccess;
         return -1;
     }
-    std::string path = data_dir_ + "/" + name;
+    // One name for each file, so that "./bushu/bushu.dic" or a link is not
+    // read again beside "bushu/bushu.dic".
+    kuv::Handle<char, free> canonical(
+        realpath((data_dir_ + "/" + name).c_str(), nullptr));
+    if (canonical == nullptr) {
+        *error =
+            errno == ENOENT || errno == ENOTDIR ? kErrNoFile : kErrFileAccess;
+        return -1;
+    }
+    const std::string path = canonical.get();
     for (size_t i = 0; i < files_.size(); ++i) {
         if (files_[i]->path == path) {
             return static_cast<int32_t>(i);
@@ -199,14 +211,14 @@ const LoadedFile *ServerState::file(int32_t id) const {
 Session::Session(ServerState *state, std::string peer, bool log)
     : state_(state), peer_(std::move(peer)), log_(log) {}
 
-std::string Session::feed(std::string_view bytes) {
+std::string Session::feed(std::string_view bytes, size_t budget) {
     std::string out;
     if (closing_) {
         return out;
     }
     pending_.append(bytes);
     size_t start = 0;
-    while (start < pending_.size() && !closing_) {
+    while (start < pending_.size() && !closing_ && out.size() < budget) {
         Request r;
         ReadResult res =
             read_request(std::string_view(pending_).substr(start), &r);
@@ -233,6 +245,7 @@ std::string Session::feed(std::string_view bytes) {
         handle(r, &out);
     }
     pending_.erase(0, start);
+    backlogged_ = !closing_ && !pending_.empty() && out.size() >= budget;
     return out;
 }
 
@@ -347,8 +360,18 @@ void Session::handle(const Request &r, std::string *out) {
                                std::to_string(error));
             return;
         }
-        env->dics.push_back(r.ints[0]);
+        // A dictionary the environment already holds keeps its number;
+        // adding it again would answer every reading twice.
+        for (const Environment::Dic &d : env->dics) {
+            if (d.file == r.ints[0]) {
+                reply.u32(d.number);
+                log_request(r, "file " + std::to_string(r.ints[0]) +
+                                   " already dic " + std::to_string(d.number));
+                return;
+            }
+        }
         int32_t number = state_->add_dic_number();
+        env->dics.push_back({r.ints[0], number});
         reply.u32(number);
         log_request(r, "file " + std::to_string(r.ints[0]) + " -> dic " +
                            std::to_string(number));
@@ -379,7 +402,7 @@ void Session::kanzen_sho(const Request &r, std::string *out) {
     };
     std::vector<Hit> hits;
     for (size_t d = 0; d < env->dics.size(); ++d) {
-        const LoadedFile *f = state_->file(env->dics[d]);
+        const LoadedFile *f = state_->file(env->dics[d].file);
         auto it = f->entries.find(key);
         if (it == f->entries.end()) {
             continue;

@@ -43,10 +43,14 @@ struct LoadedFile {
 };
 
 struct Environment {
+    struct Dic {
+        int32_t file;   // id of the read file
+        int32_t number; // the dictionary number the add answered
+    };
     int32_t id;
     std::string name;
     int32_t fuzokugo = -1;
-    std::vector<int32_t> dics; // file ids, in the order they were added
+    std::vector<Dic> dics; // in the order they were added
 };
 
 // What all connections share: environments, read files, the part-of-speech
@@ -62,8 +66,9 @@ public:
     Environment *environment(int32_t id);
     bool has_environment(const std::string &name) const;
 
-    // Reads a file under the data directory (once; later reads give the same
-    // id). Returns the id, or -1 with *error set.
+    // Reads a file under the data directory once: later reads of the same
+    // file, however its name is spelt, give the same id. Returns the id, or
+    // -1 with *error set.
     int32_t read_file(const std::string &name, int32_t *error);
     const LoadedFile *file(int32_t id) const;
     int32_t add_dic_number() { return ++dic_numbers_; }
@@ -81,11 +86,14 @@ class Session {
 public:
     Session(ServerState *state, std::string peer, bool log);
 
-    // Takes bytes from the client, answers every complete request among them
-    // and returns the replies. After a close request or a broken request,
-    // closing() is true and the connection should end once the replies are
-    // out.
-    std::string feed(std::string_view bytes);
+    // Takes bytes from the client and answers the complete requests among
+    // them, in order, until the replies reach `budget` bytes; the requests
+    // after that wait for the next call, which may bring no bytes. After a
+    // close request or a broken request, closing() is true and the
+    // connection should end once the replies are out.
+    std::string feed(std::string_view bytes, size_t budget = SIZE_MAX);
+    // Bytes are waiting that the last feed did not get to answer.
+    bool backlogged() const { return backlogged_; }
     bool closing() const { return closing_; }
 
 private:
@@ -98,6 +106,7 @@ private:
     bool log_;
     bool greeted_ = false;
     bool closing_ = false;
+    bool backlogged_ = false;
     std::string pending_;
 };
 

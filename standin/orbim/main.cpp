@@ -14,8 +14,10 @@ namespace {
 void usage(FILE *to) {
     std::fputs(
         "usage: orbim-standin [--display D] [--envutil PATH] [--bushu PATH]\n"
-        "                     [--log FILE] [--start] [--no-push] [--stay]\n"
+        "                     [--kotod NAME] [--log FILE] [--start]\n"
+        "                     [--no-push] [--stay]\n"
         "\n"
+        "  --kotod     the radical tool gets -D NAME\n"
         "  --start     start the settings utility with -w at once\n"
         "  --no-push   do not answer its announcement with the settings\n"
         "  --stay      after standard input ends, run until the utility ends\n"
@@ -23,8 +25,9 @@ void usage(FILE *to) {
         "commands (one a line; replies and events are JSON lines):\n"
         "  start [ARG...]        start the utility: PATH -w ARG... --display "
         "D\n"
-        "  bushu ARG...          start the radical tool: PATH ARG... --display "
-        "D\n"
+        "  bushu ARG...          start the radical tool: PATH [-D NAME] "
+        "ARG...\n"
+        "                        --display D\n"
         "  send CODE             message 4001/CODE to the utility\n"
         "  raw W0 W1 [W2 W3 W4]  any message to the utility\n"
         "  sendbushu CODE        message CODE to the radical tool\n"
@@ -67,6 +70,10 @@ int main(int argc, char **argv) {
             }
         } else if (a == "--bushu") {
             if (!value(opts.bushu)) {
+                return 2;
+            }
+        } else if (a == "--kotod") {
+            if (!value(opts.kotod)) {
                 return 2;
             }
         } else if (a == "--log") {

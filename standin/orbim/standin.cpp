@@ -22,6 +22,7 @@ namespace {
 
 constexpr long kMagic = 4001;
 constexpr const char *kLang = "ja_JP";
+constexpr const char *kBushuAnswer = "_BUSHU_START_PRO_OK";
 // Largest property we read back, in 32-bit units, as the utility does.
 constexpr long kReadCap = 1000000;
 
@@ -253,25 +254,32 @@ bool Server::open() {
 }
 
 void Server::send_to(Window w, long w0, long code, long w2, long w3, long w4) {
+    const long data[5] = {w0, code, w2, w3, w4};
+    send_words(w, data, code);
+}
+
+void Server::send_words(Window w, const long (&data)[5], long code) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.display = dpy_;
     ev.xclient.window = w;
     ev.xclient.message_type = None;
     ev.xclient.format = 32;
-    ev.xclient.data.l[0] = w0;
-    ev.xclient.data.l[1] = code;
-    ev.xclient.data.l[2] = w2;
-    ev.xclient.data.l[3] = w3;
-    ev.xclient.data.l[4] = w4;
+    for (int i = 0; i < 5; ++i) {
+        ev.xclient.data.l[i] = data[i];
+    }
     XSendEvent(dpy_, w, False, NoEventMask, &ev);
     XFlush(dpy_);
-    long data[5] = {w0, code, w2, w3, w4};
     emit(JsonLine("sent")
              .num("window", static_cast<long long>(w))
              .num("code", code)
              .nums("data", data)
              .finish());
+}
+
+void Server::send_bushu(long code) {
+    const long data[5] = {code, 0, 0, 0, 0};
+    send_words(bushu_, data, code);
 }
 
 void Server::learn_utility(std::string_view how) {
@@ -327,6 +335,9 @@ void Server::read_property(std::string_view name, Window where) {
         line.nums("units", values);
     } else if (format == 8) {
         line.hex("hex", {data.get(), n});
+        if (name == kBushuAnswer) {
+            log_bushu_answer(line, data.get(), n);
+        }
     }
     emit(line.finish());
     if (name == with_lang("_ENV_PROP_FIKUV_") && type == XA_INTEGER &&
@@ -402,17 +413,21 @@ void Server::handle_message(const XClientMessageEvent &cm) {
         r.data[i] = cm.format == 32 ? cm.data.l[i] : 0;
     }
     r.t = now_us();
+    // The radical tool puts its code (2000-2006) first; everything else is
+    // read the utility's way, code second.
+    bool bushu = r.data[0] >= 2000 && r.data[0] <= 2006;
+    r.code = bushu ? r.data[0] : r.data[1];
     emit(JsonLine("msg")
              .num("window", static_cast<long long>(cm.window))
              .str("type", atom_name(cm.message_type))
              .num("format", cm.format)
-             .num("code", r.data[1])
+             .num("code", r.code)
              .nums("data", r.data)
              .finish());
     if (cm.format != 32) {
         return;
     }
-    long code = r.data[1];
+    long code = r.code;
     if (r.data[0] == kMagic) {
         switch (code) {
         case 3:
@@ -442,10 +457,10 @@ void Server::handle_message(const XClientMessageEvent &cm) {
                 in_force_.rkstyle = code;
             }
         }
-    } else if (code == 2000) {
-        bushu_ = static_cast<Window>(r.data[2]);
-    } else if (code == 2003) {
-        read_property("_BUSHU_START_PRO_OK", root_);
+    } else if (bushu && code == 2000) {
+        bushu_ = static_cast<Window>(r.data[1]);
+    } else if (bushu && code == 2003) {
+        read_property(kBushuAnswer, root_);
     }
     received_.push_back(r);
 }
@@ -552,7 +567,7 @@ void Server::check_wait() {
         return;
     case Wait::Message:
         for (auto &r : received_) {
-            if (!r.taken && r.data[1] == wait_code_) {
+            if (!r.taken && r.code == wait_code_) {
                 r.taken = true;
                 wait_ = Wait::Idle;
                 emit(done.num("code", wait_code_).num("at", r.t).finish());
@@ -616,6 +631,9 @@ void Server::run_command(const std::vector<std::string> &tok) {
         std::vector<std::string> argv{util ? opts_.envutil : opts_.bushu};
         if (util) {
             argv.push_back("-w");
+        } else if (!opts_.kotod.empty()) {
+            argv.push_back("-D");
+            argv.push_back(opts_.kotod);
         }
         argv.insert(argv.end(), tok.begin() + 1, tok.end());
         argv.push_back("--display");
@@ -650,7 +668,7 @@ void Server::run_command(const std::vector<std::string> &tok) {
         } else if (!bushu_) {
             reply_error(cmd, "no radical tool window yet");
         } else {
-            send_to(bushu_, 0, code);
+            send_bushu(code);
             reply_ok(cmd);
         }
     } else if (cmd == "word") {

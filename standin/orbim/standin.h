@@ -11,12 +11,15 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include "standin/orbim/jsonline.h"
+
 namespace orbim_standin {
 
 struct Options {
     std::string display; // empty: $DISPLAY
     std::string envutil = "kuvenvutil";
     std::string bushu = "kuvbushu";
+    std::string kotod;    // the conversion server the radical tool gets (-D)
     std::string log_path; // a copy of every line, appended
     bool start = false;   // start the settings utility at once
     bool push = true;     // answer an announcement with the settings in force
@@ -38,6 +41,7 @@ struct InForce {
 // A client message that arrived on our window, kept until a wait takes it.
 struct Received {
     long data[5];
+    long code; // the first word of the radical tool's, else the second
     int64_t t;
     bool taken = false;
 };
@@ -70,6 +74,11 @@ private:
     void take(std::string_view selection);
     void send_to(Window w, long w0, long code, long w2 = 0, long w3 = 0,
                  long w4 = 0);
+    void send_words(Window w, const long (&data)[5], long code);
+    // The radical tool's side: its messages carry the code first.
+    void send_bushu(long code);
+    void log_bushu_answer(JsonLine &line, const unsigned char *data,
+                          unsigned long n);
     void handle_event(XEvent &ev);
     void handle_message(const XClientMessageEvent &cm);
     void learn_utility(std::string_view how);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
 #include "client/kuvclient.h"
 #include "client/wire.h"
+#include "common/handle.h"
 #include "common/kuvroot.h"
 #include "tests/client/fake_peer.h"
 #include "tests/support/kuvtest.h"
@@ -66,6 +69,7 @@ protected:
                             "41\tno such environment\n70\tconnection lost\n");
         kuv_errorno = 0;
     }
+    void TearDown() override { kt_set_stall_timeout(kt_wire::kDefaultStallMs); }
 
     // An open connection whose server side runs script after the open.
     kt_server *open_with(Peer &peer, std::function<void(Conn &)> after_open) {
@@ -122,20 +126,31 @@ TEST_F(ClientTest, ServerSpecGivesHostAndPort) {
         << "this machine knows the kuv7 service; the default port is moot";
     struct Case {
         const char *spec, *host;
-        int port;
+        int port; // -1: no such port, the connection fails
     } cases[] = {
-        {"host", "host", 22273},     {"host:2", "host", 22275},
-        {"host:", "host", 22273},    {"host/5000:1", "host", 5001},
-        {"host/5000", "host", 5000}, {"10.0.0.1/:3", "10.0.0.1", 22276},
+        {"host", "host", 22273},
+        {"host:2", "host", 22275},
+        {"host:", "host", 22273},
+        {"host/5000:1", "host", 5001},
+        {"host/5000", "host", 5000},
+        {"10.0.0.1/:3", "10.0.0.1", 22276},
         {"a/0:1", "a", 22274},
+        {"host/65535", "host", 65535},
+        {"host/65535:1", "host", -1},
+        {"host/2147483647:1", "host", -1},
+        {"host/99999999999999999999999:1", "host", -1},
+        {"host:2147483647", "host", -1},
+        {"host/1:-1", "host", -1},
     };
     for (const Case &c : cases) {
         std::string host;
         int port = 0;
-        kt_wire::parse_server_spec(c.spec, &host, &port);
+        bool ok = kt_wire::parse_server_spec(c.spec, &host, &port);
         EXPECT_EQ(host, c.host) << c.spec;
-        EXPECT_EQ(port, c.port) << c.spec;
+        EXPECT_EQ(ok ? port : -1, c.port) << c.spec;
     }
+    EXPECT_EQ(kt_open_lang("127.0.0.1/2147483647:1", "ja_JP", 1), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
 }
 
 TEST_F(ClientTest, TcpWithPortAndOffsetAndDisplayAddress) {
@@ -548,20 +563,40 @@ TEST_F(ClientTest, HostileCountsAllocateNothing) {
     }
 }
 
-TEST_F(ClientTest, HostileExtensionCountLeavesADeadRecord) {
-    Peer peer(Peer::Kind::Unix);
-    peer.serve([](Conn &c, int) {
-        c.read(fake::hello("unix").size());
-        c.send(Bytes().u32(0));
-        c.read(4);
-        c.send(Bytes().u32(0x7FFFFFFF));
-    });
-    kt_server *s = kt_open_lang(nullptr, "ja_JP", 0);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->extensions, nullptr);
-    EXPECT_EQ(s->dead, -1);
-    peer.join();
-    kt_close(s);
+TEST_F(ClientTest, BrokenExtensionListFailsTheOpen) {
+    struct Case {
+        const char *what;
+        std::string reply;
+        bool opens;
+    } cases[] = {
+        {"refused", Bytes().u32(-1).u32(49), true},
+        {"count beyond every limit", Bytes().u32(0x7FFFFFFF), false},
+        {"negative count", Bytes().u32(-5), false},
+        {"cut after one entry", Bytes().u32(2).u32(5).str("yosoku"), false},
+    };
+    for (const Case &k : cases) {
+        Peer peer(Peer::Kind::Unix);
+        peer.serve([&](Conn &c, int) {
+            c.read(fake::hello("unix").size());
+            c.send(Bytes().u32(0));
+            c.read(4);
+            c.send(k.reply);
+            // A refusal leaves a working connection behind; the other
+            // replies end with the connection.
+            if (k.opens && c.read(4) == kCloseRequest) {
+                c.send(Bytes().u32(0));
+            }
+        });
+        kt_server *s = kt_open_lang(nullptr, "ja_JP", 0);
+        EXPECT_EQ(s != nullptr, k.opens) << k.what;
+        if (s != nullptr) {
+            EXPECT_EQ(s->extensions, nullptr);
+            EXPECT_EQ(kt_close(s), 0) << k.what;
+        } else {
+            EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD) << k.what;
+        }
+        peer.join();
+    }
 }
 
 std::string redirect_to(int port, int addr_len = 4) {
@@ -656,6 +691,161 @@ TEST_F(ClientTest, RedirectAddressLengths) {
         peer.join();
         EXPECT_EQ(after, k.goodbye ? kCloseRequest : "") << k.len;
     }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
+        .count();
+}
+
+// Every peer below would keep the client waiting for 3 s before it gives up
+// and closes; the client must give up first, after its stall deadline.
+constexpr int kPeerPatienceMs = 3000;
+constexpr int kStallMs = 200;
+
+TEST_F(ClientTest, SilentOrTricklingServersRunIntoTheStallDeadline) {
+    enum class Op { Open, Convert };
+    struct Case {
+        const char *what;
+        Op op;
+        std::function<void(Conn &)> script;
+        int code;
+    } cases[] = {
+        {"never answers the handshake", Op::Open,
+         [](Conn &c) { c.read(fake::hello("unix").size()); }, KUV_ERR_DEAD},
+        {"refuses the handshake, silent on the goodbye", Op::Open,
+         [](Conn &c) {
+             c.read(fake::hello("unix").size());
+             c.send(Bytes().u32(-1).u32(53));
+         },
+         53},
+        {"trickles an extension name that never ends", Op::Open,
+         [](Conn &c) {
+             c.read(fake::hello("unix").size());
+             c.send(Bytes().u32(0));
+             c.read(4);
+             c.send(Bytes().u32(1).u32(5));
+             // One byte every 20 ms: never a gap as long as the deadline.
+             for (int i = 0; i < kPeerPatienceMs / 20; ++i) {
+                 if (!c.send("x") || c.wait_closed(20)) {
+                     return;
+                 }
+             }
+         },
+         KUV_ERR_DEAD},
+        {"sends a reply's head and goes silent", Op::Convert,
+         [](Conn &c) {
+             accept_open(c);
+             c.read(kConvRequest);
+             c.send(Bytes().u32(2).u32(10));
+         },
+         KUV_ERR_DEAD},
+    };
+    kt_set_stall_timeout(kStallMs);
+    for (const Case &k : cases) {
+        Peer peer(Peer::Kind::Unix);
+        bool client_left = false;
+        peer.serve([&](Conn &c, int) {
+            k.script(c);
+            client_left = c.wait_closed(kPeerPatienceMs);
+        });
+        auto t0 = std::chrono::steady_clock::now();
+        if (k.op == Op::Open) {
+            EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr) << k.what;
+        } else {
+            kt_server *s = kt_open_lang(nullptr, "ja_JP", 0);
+            ASSERT_NE(s, nullptr) << k.what;
+            kt_env env = env_on(s);
+            kt_result_buf buf;
+            const WStr r = W("a");
+            EXPECT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf),
+                      -1);
+            EXPECT_EQ(kt_isconnect(&env), -1) << k.what;
+            kt_close(s);
+        }
+        double waited = seconds_since(t0);
+        EXPECT_EQ(kuv_errorno, k.code) << k.what;
+        EXPECT_LT(waited, 2.0) << k.what;
+        peer.join();
+        EXPECT_TRUE(client_left) << k.what;
+    }
+}
+
+TEST_F(ClientTest, RedirectWhoseGoodbyeGoesUnansweredStillOpens) {
+    kt_set_stall_timeout(kStallMs);
+    Peer second(Peer::Kind::Tcp);
+    Peer first(Peer::Kind::Unix);
+    first.serve([&](Conn &c, int) {
+        c.read(fake::hello("unix").size());
+        c.send(redirect_to(second.port()));
+        c.wait_closed(kPeerPatienceMs);
+    });
+    second.serve([&](Conn &c, int) {
+        accept_open(c);
+        c.wait_closed(kPeerPatienceMs);
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    kt_server *s = kt_open_lang(nullptr, "ja_JP", 0);
+    EXPECT_LT(seconds_since(t0), 2.0);
+    ASSERT_NE(s, nullptr) << kuv_errorno;
+    EXPECT_EQ(s->dead, 0);
+    first.join();
+    kt_close(s);
+    second.join();
+}
+
+// A Unix listener that accepts nobody, with its queue full.
+class FullBacklog {
+public:
+    FullBacklog() {
+        std::string path = kuv_socket_path();
+        kuvtest::write_file(path, ""); // makes the directories
+        unlink(path.c_str());
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+        listener_.reset(socket(AF_UNIX, SOCK_STREAM, 0));
+        EXPECT_EQ(
+            bind(listener_.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa),
+            0);
+        EXPECT_EQ(listen(listener_.get(), 0), 0);
+        for (int i = 0; i < 64; ++i) {
+            kuv::UniqueFd f(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            if (connect(f.get(), reinterpret_cast<sockaddr *>(&sa),
+                        sizeof sa) != 0) {
+                full_ = errno == EAGAIN;
+                break;
+            }
+            fillers_.push_back(std::move(f));
+        }
+    }
+    bool full() const { return full_; }
+
+private:
+    kuv::UniqueFd listener_;
+    std::vector<kuv::UniqueFd> fillers_;
+    bool full_ = false;
+};
+
+TEST_F(ClientTest, UnixConnectToAFullBacklogTimesOut) {
+    FullBacklog backlog;
+    ASSERT_TRUE(backlog.full());
+    // The caller's time-out in seconds ...
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 1), nullptr);
+    double waited = seconds_since(t0);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LT(waited, 3.0);
+    // ... or, without one, as the radical tool opens, the stall deadline.
+    kt_set_stall_timeout(kStallMs);
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
+    EXPECT_LT(seconds_since(t0), 1.0);
+    struct sigaction old {};
+    sigaction(SIGALRM, nullptr, &old);
+    EXPECT_EQ(old.sa_handler, SIG_DFL);
 }
 
 TEST_F(ClientTest, CommandAboveTheProtocolLevelIsNotSent) {

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -62,13 +63,32 @@ std::string Conn::read(size_t n) {
     return out;
 }
 
-void Conn::send(std::string_view bytes) {
+bool Conn::send(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t w = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (w <= 0) {
-            return;
+            return false;
         }
         bytes.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+}
+
+bool Conn::wait_closed(int ms) {
+    auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char buf[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        if (left.count() <= 0 ||
+            poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        if (::read(fd_, buf, sizeof buf) <= 0) {
+            return true;
+        }
     }
 }
 

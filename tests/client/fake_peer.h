@@ -37,7 +37,10 @@ public:
     explicit Conn(int fd) : fd_(fd) {}
     // Exactly n bytes, or fewer when the client closed first.
     std::string read(size_t n);
-    void send(std::string_view bytes);
+    // false once the client is gone.
+    bool send(std::string_view bytes);
+    // Drops what the client sends until it closes (true) or ms pass (false).
+    bool wait_closed(int ms);
     void close_now();
     int fd() const { return fd_; }
 

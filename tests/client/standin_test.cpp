@@ -1,6 +1,8 @@
 // The client against the real stand-in server process, set up the way the
 // radical tool sets up its connection.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -11,12 +13,14 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
 #include "client/kuvclient.h"
 #include "common/eucutf8.h"
+#include "common/handle.h"
 #include "common/kuvroot.h"
 #include "common/kuvstr.h"
 #include "tests/support/kuvtest.h"
@@ -40,10 +44,11 @@ std::string utf8_of(const kuv_wchar *units) {
     return euc_to_utf8_lossy(euc);
 }
 
-// kotod-standin on a socket inside the test's root and on a free TCP port.
+// kotod-standin on a socket inside the test's root and on a free TCP port;
+// with nofile above 0, under that descriptor limit.
 class Standin {
 public:
-    Standin() {
+    explicit Standin(rlim_t nofile = 0) {
         std::string exe =
             kuvtest::binary_dir() + "/standin/kotod/kotod-standin";
         int out[2];
@@ -58,9 +63,18 @@ public:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
+        // The child inherits the limit; ours is back right after.
+        rlimit saved{};
+        getrlimit(RLIMIT_NOFILE, &saved);
+        if (nofile > 0) {
+            rlimit low = saved;
+            low.rlim_cur = nofile;
+            EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        }
         EXPECT_EQ(
             posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ),
             0);
+        setrlimit(RLIMIT_NOFILE, &saved);
         posix_spawn_file_actions_destroy(&fa);
         close(out[1]);
         // The ready line names the port it got.
@@ -86,6 +100,7 @@ public:
     }
     ~Standin() { stop(); }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = 0;
@@ -273,6 +288,217 @@ TEST_F(StandinTest, UnknownCommandAndRequestsBeforeHello) {
     char b;
     EXPECT_EQ(read(fd, &b, 1), 0); // closed after the goodbye
     close(fd);
+}
+
+std::string be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+const std::string kHello =
+    be32(1) + be32(0x4F01) + std::string("unix\0me\0", 8);
+
+// Up to n bytes that come within ms; fewer when the peer closes or is slow.
+std::string read_within(int fd, size_t n, int ms) {
+    std::string out;
+    char buf[4096];
+    while (out.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) {
+            break;
+        }
+        ssize_t r = read(fd, buf, std::min(sizeof buf, n - out.size()));
+        if (r <= 0) {
+            break;
+        }
+        out.append(buf, static_cast<size_t>(r));
+    }
+    return out;
+}
+
+// Peak resident memory of a process, in KiB.
+long peak_rss_kib(pid_t pid) {
+    std::string status =
+        kuvtest::read_file("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : atol(status.c_str() + at + 6);
+}
+
+// Length of the conversion reply at the start of b, or 0 while it is
+// incomplete.
+size_t conversion_reply_length(const std::string &b) {
+    if (b.size() < 8) {
+        return 0;
+    }
+    auto n = static_cast<size_t>(
+        static_cast<uint8_t>(b[0]) << 24 | static_cast<uint8_t>(b[1]) << 16 |
+        static_cast<uint8_t>(b[2]) << 8 | static_cast<uint8_t>(b[3]));
+    size_t at = 8 + 48 * n;
+    for (size_t str = 0; str < 3 * n; ++str) {
+        for (;; at += 2) {
+            if (at + 2 > b.size()) {
+                return 0;
+            }
+            if (b[at] == 0 && b[at + 1] == 0) {
+                at += 2;
+                break;
+            }
+        }
+    }
+    return at <= b.size() ? at : 0;
+}
+
+TEST_F(StandinTest, ClientsThatDoNotReadAreHeldBackNotBuffered) {
+    Bushu b;
+    ASSERT_TRUE(b.init()) << kuv_perror();
+    const std::string request = be32(0x13) + be32(b.env->env_id) +
+                                std::string("\0s\0"
+                                            "0\0"
+                                            "8\0\0",
+                                            8) +
+                                be32(-1) + std::string(2, '\0') + be32(1) +
+                                be32(-1);
+    const long before = peak_rss_kib(standin_.pid());
+    struct Flooder {
+        kuv::UniqueFd fd;
+        size_t bytes = 0; // of the endless stream of requests
+    };
+    std::vector<Flooder> clients(4);
+    const size_t most = 5000 * request.size();
+    for (Flooder &c : clients) {
+        c.fd.reset(connect_raw());
+        int small = 4096;
+        setsockopt(c.fd.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        ASSERT_EQ(exchange(c.fd.get(), kHello, 4), be32(0));
+        // Requests until the server stops taking them.
+        pollfd p{c.fd.get(), POLLOUT, 0};
+        while (c.bytes < most && poll(&p, 1, 200) > 0) {
+            size_t off = c.bytes % request.size();
+            ssize_t w = send(c.fd.get(), request.data() + off,
+                             request.size() - off, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (w <= 0) {
+                break;
+            }
+            c.bytes += static_cast<size_t>(w);
+        }
+        EXPECT_LT(c.bytes, most) << "the server took every request";
+    }
+    // A few MiB: what each client may have buffered, and the reading that
+    // stopped. (AddressSanitizer keeps freed blocks for a while.)
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kBoundKiB = 48 * 1024;
+#else
+    constexpr long kBoundKiB = 16 * 1024;
+#endif
+    EXPECT_LT(peak_rss_kib(standin_.pid()) - before, kBoundKiB);
+
+    // Every reply comes, whole and in order, once the client reads.
+    std::string first;
+    for (Flooder &c : clients) {
+        const size_t want = (c.bytes + request.size() - 1) / request.size();
+        size_t got = 0;
+        std::string in;
+        char buf[65536];
+        while (got < want) {
+            // The last request may still be partly unsent.
+            size_t unsent = want * request.size() - c.bytes;
+            pollfd p{c.fd.get(),
+                     static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0};
+            ASSERT_GT(poll(&p, 1, 5000), 0) << got << " of " << want;
+            if (p.revents & POLLOUT) {
+                ssize_t w =
+                    send(c.fd.get(), request.data() + request.size() - unsent,
+                         unsent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                c.bytes += w > 0 ? static_cast<size_t>(w) : 0;
+            }
+            if (p.revents & (POLLIN | POLLHUP)) {
+                ssize_t r = read(c.fd.get(), buf, sizeof buf);
+                ASSERT_GT(r, 0)
+                    << "connection ended after " << got << " of " << want;
+                in.append(buf, static_cast<size_t>(r));
+            }
+            while (size_t len = conversion_reply_length(in)) {
+                if (first.empty()) {
+                    first = in.substr(0, len);
+                    ASSERT_GT(len, 32u * 1024) << "too small to press";
+                }
+                ASSERT_EQ(in.compare(0, len, first), 0) << "reply " << got;
+                in.erase(0, len);
+                ++got;
+            }
+        }
+        EXPECT_EQ(in, "");
+    }
+}
+
+// A fresh server under a descriptor limit, with idle clients up to it.
+TEST(StandinLimits, IdleClientsStayServedAndOneTooManyIsRefusedAtOnce) {
+    rlimit ours{};
+    getrlimit(RLIMIT_NOFILE, &ours);
+    struct Case {
+        const char *what;
+        rlim_t nofile; // 0: the server inherits ours
+        int clients;
+    } cases[] = {
+        {"descriptor limit 64", 64, 70},
+        {"300 idle clients", 0, 300},
+    };
+    const std::string refusal = be32(-1) + be32(56);
+    for (const Case &k : cases) {
+        if (k.nofile == 0 && ours.rlim_cur < 1024) {
+            ADD_FAILURE() << k.what << ": this test needs 1024 descriptors";
+            continue;
+        }
+        kuvtest::TempRoot root;
+        Standin standin(k.nofile);
+        std::vector<kuv::UniqueFd> served;
+        int refused = 0;
+        for (int i = 0; i < k.clients; ++i) {
+            kuv::UniqueFd fd(connect_raw());
+            // A refused client's handshake may find the connection closed.
+            send(fd.get(), kHello.data(), kHello.size(), MSG_NOSIGNAL);
+            std::string reply = read_within(fd.get(), 4, 2000);
+            if (reply == be32(0)) {
+                served.push_back(std::move(fd));
+                continue;
+            }
+            // Refused: told so, then the end, without waiting.
+            reply += read_within(fd.get(), 5, 2000);
+            ASSERT_EQ(reply, refusal) << k.what << ": client " << i;
+            ++refused;
+        }
+        if (k.nofile > 0) {
+            EXPECT_GE(served.size(), k.nofile / 2) << k.what;
+            EXPECT_GT(refused, 0) << k.what;
+        } else {
+            EXPECT_EQ(refused, 0) << k.what;
+        }
+        // The first and the last idle client are still served.
+        const std::string exist =
+            be32(7) + std::string("Bushu\0", 6); // answered 0 or 1
+        EXPECT_EQ(exchange(served.front().get(), exist, 4).size(), 4u);
+        EXPECT_EQ(exchange(served.back().get(), exist, 4).size(), 4u);
+        if (refused > 0) {
+            // The client library shows the refusal (or, when its handshake
+            // came too late to be read, the lost connection); a place that
+            // frees up is taken by the next client.
+            EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+            EXPECT_TRUE(kuv_errorno == 56 || kuv_errorno == KUV_ERR_DEAD)
+                << kuv_errorno;
+            // The server sees the place free up when it reads the close.
+            served.pop_back();
+            bool in = false;
+            for (int tries = 0; tries < 100 && !in; ++tries) {
+                kuv::UniqueFd fd(connect_raw());
+                send(fd.get(), kHello.data(), kHello.size(), MSG_NOSIGNAL);
+                in = read_within(fd.get(), 4, 2000) == be32(0);
+                if (in) {
+                    served.push_back(std::move(fd));
+                }
+            }
+            EXPECT_TRUE(in) << k.what;
+        }
+    }
 }
 
 TEST_F(StandinTest, EndsCleanlyOnSigterm) {

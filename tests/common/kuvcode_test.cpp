@@ -1,6 +1,9 @@
 #include <errno.h>
 #include <iconv.h>
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -8,7 +11,12 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include <linux/hw_breakpoint.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+
 #include "common/kuvcode.h"
+#include "common/kuvstr.h"
 
 namespace {
 
@@ -596,6 +604,106 @@ TEST_F(Code, SjisToJisThroughEuc) {
     std::string big(2500, 's');
     std::string o(3000, '\0');
     EXPECT_EQ(sjis_to_jis8(o.data(), -1, big.data(), 2500), 1999);
+}
+
+// Counts the loads and stores of this process that touch 8 bytes at an
+// 8-aligned address, with a hardware breakpoint. Such a load hides from
+// AddressSanitizer when it is aligned and stays within the page.
+class AccessWatch {
+public:
+    explicit AccessWatch(const void *addr) {
+        perf_event_attr a{};
+        a.type = PERF_TYPE_BREAKPOINT;
+        a.size = sizeof a;
+        a.bp_type = HW_BREAKPOINT_RW;
+        a.bp_addr = reinterpret_cast<uintptr_t>(addr);
+        a.bp_len = HW_BREAKPOINT_LEN_8;
+        a.exclude_kernel = 1;
+        a.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+    }
+    ~AccessWatch() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    bool ok() const { return fd_ >= 0; }
+    long long hits() const {
+        long long n = -1;
+        if (read(fd_, &n, sizeof n) != sizeof n) {
+            return -1;
+        }
+        return n;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST_F(Code, InternalCodeReadersReadNothingPastTheirInput) {
+    {
+        alignas(8) static char probe[8];
+        if (!AccessWatch(probe).ok()) {
+            GTEST_SKIP() << "no hardware breakpoints here: " << strerror(errno);
+        }
+    }
+    struct Reader {
+        const char *name;
+        int (*run)(const kuv_wchar *in, int count);
+    };
+    static char out[256];
+    const Reader readers[] = {
+        {"ieuc_to_eeuc",
+         [](const kuv_wchar *in, int count) {
+             return ieuc_to_eeuc(out, -1, in, count);
+         }},
+        {"iujis_to_eujis",
+         [](const kuv_wchar *in, int count) {
+             return iujis_to_eujis(out, -1, in, count);
+         }},
+        {"iujis_to_jis8",
+         [](const kuv_wchar *in, int count) {
+             return iujis_to_jis8(out, -1, in, count);
+         }},
+        {"iujis_to_sjis",
+         [](const kuv_wchar *in, int count) {
+             return iujis_to_sjis(out, -1, in, count);
+         }},
+        {"kuv_sStrncpy",
+         [](const kuv_wchar *in, int count) {
+             return kuv_sStrncpy(out, 200, in, count);
+         }},
+    };
+    // The first unit that must not be read starts at `end`: 16-byte aligned
+    // plus 8 (an aligned block of eight units straddles it) or aligned.
+    alignas(64) static kuv_wchar buf[96];
+    for (const Reader &r : readers) {
+        for (size_t end : {size_t{36}, size_t{40}}) {
+            for (size_t len = 0; len < end; ++len) {
+                for (bool counted : {false, true}) {
+                    // Terminated: len units and the 0 unit end there.
+                    // Counted: len units end there and the next are not 0.
+                    if (!counted && len + 1 > end) {
+                        continue;
+                    }
+                    kuv_wchar *in = buf + end - len - (counted ? 0 : 1);
+                    for (size_t k = 0; k < 96; ++k) {
+                        buf[k] = k % 3 == 0 ? 'a' : 0xB4C1;
+                    }
+                    if (!counted) {
+                        in[len] = 0;
+                    }
+                    kuv_code_reset_state();
+                    AccessWatch watch(buf + end);
+                    ASSERT_TRUE(watch.ok());
+                    r.run(in, counted ? static_cast<int>(len) : -1);
+                    EXPECT_EQ(watch.hits(), 0)
+                        << r.name << " end " << end << " len " << len
+                        << (counted ? " counted" : " terminated");
+                }
+            }
+        }
+    }
 }
 
 } // namespace

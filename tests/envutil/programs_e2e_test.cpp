@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "tests/support/kuvtest.h"
+#include "tests/support/xuser.h"
 
 namespace {
 
@@ -196,18 +197,7 @@ public:
     }
 
     // What a window manager sends when the user closes a window.
-    void close(Window w) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = w;
-        ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] =
-            static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy_, w, False, NoEventMask, &ev);
-        XFlush(dpy_);
-    }
+    void close(Window w) { kuvtest::wm_close(dpy_, w); }
 
 private:
     Window search(Window w, const char *title, int depth) {

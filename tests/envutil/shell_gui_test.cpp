@@ -59,6 +59,9 @@ protected:
         ky_orbim.reset();
         message_file_load(
             (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        // The key file Apply copies for the first key style.
+        kuvtest::write_file(deflib_path + "fepkey.kuv7",
+                            ";Style fepkey.kuv7\n");
     }
     void TearDown() override {
         save_syscalls = real_save_syscalls();
@@ -205,7 +208,8 @@ TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
     gtk_widget_set_sensitive(r->apply_button, TRUE);
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "feprc"}));
+    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "fepkey",
+                                h + "feprc"}));
     std::string feprc = kuvtest::read_file(h + "feprc");
     EXPECT_NE(feprc.find("setfepkey @HOME/.Kuv7/fepkey\n"), std::string::npos);
     EXPECT_NE(feprc.find("setrkfile @HOME/.Kuv7/rk/\n"), std::string::npos);
@@ -218,11 +222,13 @@ TEST_F(Shell, ApplyInSystemModeUsesTheEtcTree) {
     save_file_flag = kSaveKuvenvrc | kSaveOrbimrc | kSaveFepkey | kSaveMode;
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(renamed,
-              (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc"}));
+              (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc",
+                       defetc_path + "fepkey"}));
     save_file_flag = kSaveFepkey | kSaveMode | kSaveFeprc;
     renamed.clear();
     ASSERT_EQ(envutil_apply(r), 0);
-    EXPECT_EQ(renamed, (Strings{defetc_path + "feprc"}));
+    EXPECT_EQ(renamed,
+              (Strings{defetc_path + "fepkey", defetc_path + "feprc"}));
     std::string feprc = kuvtest::read_file(defetc_path + "feprc");
     EXPECT_NE(feprc.find("setfepkey @ETCDIR/@LANG/fepkey\n"),
               std::string::npos);
@@ -236,8 +242,8 @@ TEST_F(Shell, ApplyUnderOrbimEndsTheTry) {
     ky_orbim.emplace(std::vector<unsigned char>{1, 2});
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    // feprc too: it names the key file of the Try.
-    EXPECT_EQ(renamed, (Strings{h + "orbimrc", h + "feprc"}));
+    // The key file of the Try, and feprc, which names it.
+    EXPECT_EQ(renamed, (Strings{h + "orbimrc", h + "fepkey", h + "feprc"}));
     EXPECT_EQ(r->try_state.test_keystyle, 0);
     EXPECT_FALSE(ky_orbim.has_value());
 

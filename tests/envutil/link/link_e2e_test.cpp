@@ -17,6 +17,7 @@
 
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
+#include "tests/support/xuser.h"
 
 namespace {
 
@@ -45,30 +46,7 @@ long long answer_time(orbimtest::Standin &orbim) {
     return r.n("at") - t0;
 }
 
-extern "C" char **environ;
-
-// Runs xdotool with args; false when it is missing or fails.
-bool xdo(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    std::vector<char *> argv;
-    for (auto &a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY,
-                                     0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, "xdotool", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using kuvtest::xdo;
 
 // A user at the utility's window: the button row spans the bottom edge in
 // five equal buttons (OK, Cancel, Try, Apply, Help).

@@ -14,6 +14,7 @@
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/link/link.h"
 #include "envutil/startup.h"
 #include "envutil/ui/dialogs.h"
@@ -27,6 +28,7 @@ using kuvgui::drain;
 namespace {
 
 constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
+constexpr const char *kKey = "_ENV_PROP_KEYBIND_ja_JP";
 
 class LinkedWindow : public ::testing::Test {
 public:
@@ -102,6 +104,34 @@ protected:
     std::string home(const char *name) {
         std::string p = homedir_path + name;
         return kuvtest::file_exists(p) ? kuvtest::read_file(p) : "(none)";
+    }
+    bool key_active(int i) {
+        return gtk_toggle_button_get_active(
+            GTK_TOGGLE_BUTTON(r->key->radio[i]));
+    }
+    void show_key_page() {
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 3);
+        drain();
+    }
+    // The key-style codes and 68 that the stand-in received, in order, and
+    // the key property when it read one ("P").
+    std::vector<std::string> key_traffic() {
+        EXPECT_EQ(orbim->cmd("sync").ev(), "ok");
+        std::vector<std::string> out;
+        for (const orbimtest::Event &e : orbim->events()) {
+            long long code = e.n("code");
+            if (e.ev() == "msg" && code >= 49 && code <= 68 && code != 65) {
+                out.push_back(std::to_string(code));
+            } else if (e.ev() != "msg" && e.s("name") == kKey &&
+                       e.s("hex") != "" && e.ev() != "wrote") {
+                out.push_back("P");
+            }
+        }
+        return out;
+    }
+    std::string last_key_property() {
+        auto p = orbim->props(kKey);
+        return p.empty() ? "(none)" : orbimtest::unhex(p.back().s("hex"));
     }
     // The record the stand-in read last.
     std::vector<long long> last_record() {
@@ -211,6 +241,105 @@ TEST_F(LinkedWindow, ApplySendsTheRecordBeforeFeprc) {
     EXPECT_EQ(order,
               (std::vector<std::string>{"kuvenvrc after " + b + " records",
                                         "feprc after " + a + " records"}));
+}
+
+// The key conversation: styles both ways, a customisation from orbim with
+// a valid and an invalid key property, Cancel after Try.
+TEST_F(LinkedWindow, KeyStylesBothWaysAndCancelAfterTry) {
+    show_key_page();
+    settle();
+    // The push at start announced ATOK (49).
+    EXPECT_TRUE(key_active(1));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(r->key->current_label)),
+                 "ＡＴＯＫ風");
+    EXPECT_FALSE(apply_sensitive());
+    ASSERT_EQ(orbim->cmd("send 64").ev(), "ok");
+    settle();
+    EXPECT_TRUE(key_active(3));
+    EXPECT_EQ(save_file_flag, 0);
+
+    gtk_button_clicked(GTK_BUTTON(r->key->radio[2])); // ＭＳ−ＩＭＥ風
+    EXPECT_EQ(save_file_flag, kSaveFepkey | kSaveFeprc);
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
+    EXPECT_EQ(key_traffic(), (std::vector<std::string>{"61", "64"}));
+    EXPECT_EQ(home("fepkey"), "(none)");
+    // 50: the default key file; Cancel then goes back to the page's choice.
+    ASSERT_EQ(orbim->cmd("send 50").ev(), "ok");
+    settle();
+    EXPECT_EQ(kystyle_orbim, 61);
+}
+
+TEST_F(LinkedWindow, CustomisationFromOrbim) {
+    show_key_page();
+    settle();
+    // Not valid: the page stays as it is, the bindings are taken.
+    ASSERT_EQ(orbim->cmd("keybind 61 0 \"kill ^X\"").ev(), "ok");
+    settle();
+    EXPECT_TRUE(key_active(1));
+    EXPECT_FALSE(gtk_widget_get_sensitive(r->key->radio[4]));
+    EXPECT_EQ(keylist[func_index("kill")], "^X ");
+    EXPECT_EQ(kystyle_orbim, 57);
+
+    // Valid: the customisation of "Ｋｕｖ" (55).
+    ASSERT_EQ(orbim
+                  ->cmd("keybind 55 1 \"henkan ^M Henkan_Mode\" \"\" "
+                        "\"kakutei ^J\" \"bogus ^A\"")
+                  .ev(),
+              "ok");
+    settle();
+    EXPECT_TRUE(key_active(4));
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->key->radio[4]));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(r->key->base_label_widget)),
+                 "Ｋｕｖ");
+    EXPECT_EQ(keylist[func_index("henkan")], "^M KP_Enter Henkan_Mode ");
+    EXPECT_FALSE(apply_sensitive());
+
+    // Try of another style, Cancel: the bindings orbim sent go back.
+    gtk_button_clicked(GTK_BUTTON(r->key->radio[3])); // ＥＧＧ風
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");
+    EXPECT_EQ(last_key_property(), std::string("%RKFILE ") + '\0' +
+                                       "henkan ^M KP_Enter Henkan_Mode " +
+                                       '\0' + "kakutei ^J ");
+    // That payload ended with the Try: a second Cancel after Try sends the
+    // base style's code and writes nothing.
+    size_t props = orbim->props(kKey).size();
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    EXPECT_EQ(key_traffic(),
+              (std::vector<std::string>{"64", "68", "P", "64", "55"}));
+    EXPECT_EQ(orbim->props(kKey).size(), props);
+}
+
+// A customisation confirmed in the dialog goes on Apply as the code of its
+// base and the bindings, after the key file is written.
+TEST_F(LinkedWindow, AppliedCustomisationSendsItsBindings) {
+    show_key_page();
+    settle();
+    gtk_button_clicked(GTK_BUTTON(r->key->radio[0])); // Ｋｕｖ
+    kuvgui::when_shown("KuvEnvUtil Key Customize", [](GtkWidget *w) {
+        gtk_button_clicked(GTK_BUTTON(kuvgui::button_labelled(w, "ＯＫ")));
+    });
+    gtk_button_clicked(
+        GTK_BUTTON(kuvgui::button_labelled(r->window, "キーカスタマイズ")));
+    EXPECT_TRUE(key_active(4));
+    ASSERT_EQ(envutil_apply(r), 0);
+    ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");
+    std::vector<std::string> traffic = key_traffic();
+    ASSERT_GE(traffic.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(traffic.end() - 3, traffic.end()),
+              (std::vector<std::string>{"50", "68", "P"}));
+    std::string payload = last_key_property();
+    std::string head = "%RKFILE " + homedir_path + "fepkey";
+    EXPECT_EQ(payload.substr(0, head.size() + 1), head + '\0');
+    EXPECT_NE(
+        payload.find('\0' + std::string("henkan 0x20 Henkan_Mode ^W") + '\0'),
+        std::string::npos);
+    EXPECT_NE(home("fepkey").find("\nhenkan\t\t\t0x20 0x80 ^W \n"),
+              std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The stand-in server's request reader and protocol state, in process.
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -102,6 +104,58 @@ TEST(KotodSession, BrokenRequestEndsTheConnection) {
     EXPECT_FALSE(s.closing());
     EXPECT_EQ(s.feed(u32(7) + std::string(kotod::kMaxString + 1, 'x')), "");
     EXPECT_TRUE(s.closing());
+}
+
+// Every start of the radical tool opens "Bushu" again and adds the same
+// dictionary to it; the environment is shared by name.
+TEST(KotodSession, ADictionaryAddedAgainKeepsItsNumberAndItsAnswers) {
+    kotod::ServerState state(data_dir());
+    const std::string first =
+        kotod::Session(&state, "a", false).feed(setup_requests());
+    for (int start = 2; start <= 4; ++start) {
+        EXPECT_EQ(kotod::Session(&state, "b", false).feed(setup_requests()),
+                  first)
+            << "start " << start;
+    }
+}
+
+TEST(KotodSession, EverySpellingOfAFileIsOneFile) {
+    kuvtest::TempRoot dir(false);
+    const std::string real = data_dir() + "/bushu/bushu.dic";
+    kuvtest::write_file(dir / "bushu/keep", "");
+    ASSERT_EQ(symlink(real.c_str(), (dir / "bushu/bushu.dic").c_str()), 0);
+    ASSERT_EQ(symlink("bushu/bushu.dic", (dir / "alias.dic").c_str()), 0);
+    kotod::ServerState state(dir.path());
+    int32_t error = 0;
+    const int32_t id = state.read_file("bushu/bushu.dic", &error);
+    ASSERT_GE(id, 0) << error;
+    for (const char *name :
+         {"./bushu/bushu.dic", "bushu//bushu.dic", "bushu/./bushu.dic",
+          "./././bushu/./bushu.dic", "alias.dic"}) {
+        EXPECT_EQ(state.read_file(name, &error), id) << name;
+    }
+    EXPECT_EQ(state.read_file("bushu/none.dic", &error), -1);
+    EXPECT_EQ(error, kotod::kErrNoFile);
+}
+
+TEST(KotodSession, FeedStopsAtItsBudgetAndGoesOnLater) {
+    std::string stream = setup_requests();
+    for (int i = 0; i < 5; ++i) {
+        stream += u32(0x13) + u32(1) + wstr_euc("s08") + u32(-1) + "\0\0"s +
+                  u32(1) + u32(-1);
+    }
+    kotod::ServerState s1(data_dir()), s2(data_dir());
+    const std::string whole = kotod::Session(&s1, "a", false).feed(stream);
+    kotod::Session held(&s2, "b", false);
+    // One reply at least, then only as much as each budget allows.
+    std::string got = held.feed(stream, 1);
+    EXPECT_EQ(got, whole.substr(0, 4));
+    EXPECT_TRUE(held.backlogged());
+    for (int i = 0; i < 100 && held.backlogged(); ++i) {
+        got += held.feed({}, 1000);
+    }
+    EXPECT_FALSE(held.backlogged());
+    EXPECT_EQ(got, whole);
 }
 
 } // namespace

@@ -316,22 +316,25 @@ TEST(OrbimStandin, TalksToTheRadicalTool) {
     Standin orbim;
     FakePeer tool;
     Window o = tool.owner("_BUSHU_START_PRO");
-    tool.send(o, 0, 2000, static_cast<long>(tool.window()));
+    // The radical tool's messages carry the code in the first word.
+    tool.send(o, 2000, static_cast<long>(tool.window()));
     ASSERT_EQ(orbim.cmd("wait 2000").ev(), "ok");
     ASSERT_EQ(orbim.cmd("sendbushu 2005").ev(), "ok");
     auto m = tool.next_message();
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->data.l[1], 2005);
+    EXPECT_EQ(m->data.l[0], 2005);
 
     // The answer: 16-bit units in the tool's byte order, no terminator.
     const unsigned short units[] = {0xb4c1, 0x0041};
     tool.write_bytes("_BUSHU_START_PRO_OK",
                      std::string(reinterpret_cast<const char *>(units), 4));
-    tool.send(o, 0, 2003);
+    tool.send(o, 2003, 0);
     ASSERT_EQ(orbim.cmd("wait 2003").ev(), "ok");
     auto answer = orbim.props("_BUSHU_START_PRO_OK");
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(orbimtest::unhex(answer[0].s("hex")),
               std::string(reinterpret_cast<const char *>(units), 4));
+    EXPECT_EQ(answer[0].a("units"), (std::vector<long long>{0xb4c1, 0x41}));
+    EXPECT_EQ(answer[0].s("text"), "漢A");
     EXPECT_FALSE(tool.read_root("_BUSHU_START_PRO_OK").present);
 }

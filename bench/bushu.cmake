@@ -1,0 +1,13 @@
+# kuvbushu: the count-0 lookup from "検索" to the viewer's lines, against the
+# stand-in server, beside a bare connect-and-35-round-trips floor; and its
+# start-up (bench/startup-bushu) against a minimal GTK 3 window of ours.
+kuv_bench(bushu_lookup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bushu_lookup.cpp
+    LIBS kuvbushu_core kotod_standin)
+target_compile_definitions(bushu_lookup PRIVATE
+    KOTOD_STANDIN_DATA="${PROJECT_BINARY_DIR}/standin/kotod/dic")
+add_dependencies(bushu_lookup kotod_bushu_dic)
+
+if(KUV_GUI)
+    add_executable(startup_bushu_minimal startup_bushu_minimal.cpp)
+    target_link_libraries(startup_bushu_minimal PRIVATE PkgConfig::GTK3)
+endif()
