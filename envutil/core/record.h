@@ -33,9 +33,9 @@ struct EnvUtilRecord {
     std::unique_ptr<NyuryokuModel> nyuryoku;
     std::unique_ptr<GakusyuModel> gakusyu;
     std::unique_ptr<KeyModel> key;
-    // The romaji, import and export modules make their models here and
-    // own them like the others once they exist.
-    RomajiModel *romaji = nullptr;
+    std::unique_ptr<RomajiModel> romaji;
+    // The import and export modules make their models here and own them
+    // like the others once they exist.
     std::unique_ptr<JishoPageModel> jisho;
     std::unique_ptr<KankyoModel> kankyo;
     ImportPageData *import_page = nullptr;

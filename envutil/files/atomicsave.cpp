@@ -83,6 +83,49 @@ bool write_all(int fd, std::string_view bytes, int &err) {
     return true;
 }
 
+// Makes a temporary file from dir + pattern and writes bytes into it,
+// synced and closed; with owner, it gets that file's owner where we may.
+// The failed step, with err set, or nullptr; the temporary file is gone
+// again after a failure.
+const char *write_new_file(const std::string &dir, const char *pattern,
+                           mode_t mode, const struct stat *owner,
+                           std::string_view bytes, std::string &tmp, int &err) {
+    tmp = dir + pattern;
+    int fd = save_syscalls.mkstemp(tmp.data());
+    if (fd < 0) {
+        err = errno;
+        return "mkstemp";
+    }
+    // Root editing someone's file leaves it theirs; where we may not, it is
+    // ours, as a new file would be. The owner first, since a change of
+    // owner clears the set-id bits.
+    if (owner != nullptr &&
+        (owner->st_uid != geteuid() || owner->st_gid != getegid()) &&
+        fchown(fd, owner->st_uid, owner->st_gid) != 0) {
+        errno = 0;
+    }
+    const char *step = nullptr;
+    if (save_syscalls.fchmod(fd, mode) != 0) {
+        err = errno;
+        step = "chmod";
+    } else if (!write_all(fd, bytes, err)) {
+        step = "write";
+    } else if (save_syscalls.fsync(fd) != 0) {
+        err = errno;
+        step = "fsync";
+    }
+    // A failed close can mean lost data (NFS, quotas): it counts like a
+    // failed write.
+    if (save_syscalls.close(fd) != 0 && step == nullptr) {
+        err = errno;
+        step = "close";
+    }
+    if (step != nullptr) {
+        unlink(tmp.c_str());
+    }
+    return step;
+}
+
 } // namespace
 
 SaveSysCalls save_syscalls = kReal;
@@ -100,7 +143,7 @@ void clear_save_settings_error() {
 }
 
 int save_settings_file(const std::string &dir, const std::string &name,
-                       std::string_view bytes) {
+                       std::string_view bytes, const char *pattern) {
     clear_save_settings_error();
     std::string target = dir + name;
     if (target.size() > kPathBufSize - 1) {
@@ -125,42 +168,21 @@ int save_settings_file(const std::string &dir, const std::string &name,
     if (!exists && env_mkdir(file) != 0) {
         return fail(who, "mkdir", errno);
     }
-    std::string tmp = fdir + "tmpXXXXXX";
-    int fd = save_syscalls.mkstemp(tmp.data());
-    if (fd < 0) {
-        return fail(who, "mkstemp", errno);
-    }
+    // The file keeps what the user gave it: its permissions and owner.
+    std::string tmp;
     int err = 0;
-    const char *step = nullptr;
-    // The file keeps what the user gave it: its permissions and, where we
-    // may, its owner (root editing someone's file; where we may not, it is
-    // ours, as a new file would be). The owner first, since a change of
-    // owner clears the set-id bits.
-    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
-        fchown(fd, st.st_uid, st.st_gid) != 0) {
-        errno = 0;
+    const char *step = write_new_file(
+        fdir, pattern, exists ? st.st_mode & 07777 : new_file_mode(),
+        exists ? &st : nullptr, bytes, tmp, err);
+    if (step != nullptr) {
+        return fail(who, step, err);
     }
-    if (save_syscalls.fchmod(fd, exists ? st.st_mode & 07777
-                                        : new_file_mode()) != 0) {
-        err = errno;
-        step = "chmod";
-    } else if (!write_all(fd, bytes, err)) {
-        step = "write";
-    } else if (save_syscalls.fsync(fd) != 0) {
-        err = errno;
-        step = "fsync";
-    }
-    // A failed close can mean lost data (NFS, quotas): it counts like a
-    // failed write.
-    if (save_syscalls.close(fd) != 0 && step == nullptr) {
-        err = errno;
-        step = "close";
-    }
-    if (step == nullptr && env_mkdir(file) != 0) {
+    if (env_mkdir(file) != 0) {
         err = errno;
         step = "mkdir";
     }
-    if (step == nullptr && save_syscalls.rename(tmp.c_str(), file.c_str())) {
+    if (step == nullptr &&
+        save_syscalls.rename(tmp.c_str(), file.c_str()) != 0) {
         err = errno;
         step = "rename";
     }
@@ -196,7 +218,8 @@ bool read_merge_source(const std::string &current, const char *name, int kind,
         if (found == nullptr) {
             return true;
         }
-        path = *found + name;
+        bool rk = kind == kRcMode || kind == kRcKanamap;
+        path = *found + (rk ? "rk/" : "") + name;
     }
     // A file that is there but cannot be read would be replaced by one
     // without its lines; refuse instead, as for a read cut short. A
@@ -207,4 +230,22 @@ bool read_merge_source(const std::string &current, const char *name, int kind,
     }
     last_error = path + ": read: " + read_failure_text(got, errno);
     return false;
+}
+
+int write_temp_file(const std::string &dir, const char *pattern,
+                    std::string_view bytes, std::string &path) {
+    std::string tmp = dir + pattern;
+    if (tmp.size() > kPathBufSize - 1) {
+        return fail(tmp, "path", ENAMETOOLONG);
+    }
+    if (env_mkdir(tmp) != 0) {
+        return fail(tmp, "mkdir", errno);
+    }
+    int err = 0;
+    if (const char *step =
+            write_new_file(dir, pattern, 0644, nullptr, bytes, tmp, err)) {
+        return fail(dir + pattern, step, err);
+    }
+    path = std::move(tmp);
+    return 0;
 }
