@@ -164,6 +164,37 @@ struct KankyoModel {
     GtkWidget *server_label = nullptr;
 };
 
+// Romaji page. What the files layer and the link change is plain data; the
+// page shows it through file_page_view.show_romaji and keeps style_id in
+// step with the radio buttons the user clicks. Labels are UTF-8.
+struct RomajiModel {
+    int style_id = 1;            // id of the active radio button, 1-6
+    std::string current_style;   // the current-style label's text
+    std::string base_text;       // the style the customise dialog started from
+    std::string base_label;      // the base-style label's text
+    bool custom_enabled = false; // sixth button, caption and base label
+
+    // Widgets, set by the page while they exist.
+    GtkWidget *current_label = nullptr;
+    std::array<GtkWidget *, 6> radio{}; // creation order: ids 1-6
+    GtkWidget *base_caption = nullptr;
+    GtkWidget *base_label_widget = nullptr;
+    GtkWidget *entry_window = nullptr;
+    GtkWidget *table_list = nullptr;
+    GtkWidget *add_button = nullptr;
+    GtkWidget *change_button = nullptr;
+    GtkWidget *delete_button = nullptr;
+    GtkWidget *kana_entry = nullptr;
+    GtkWidget *romaji_entry = nullptr;
+    std::string selected_romaji; // of the row Change or Delete acts on
+    std::string selected_kana;
+
+    RomajiModel();
+};
+
+// The base-style label of no customisation.
+extern const char *const kRkNoBase;
+
 // The import and export pages (system mode): the file kind, a combo listing
 // "kuvenvrc", "feprc", "orbimrc", "fepkey" and "KANAMAP" that starts empty,
 // and the file's path, an entry of at most 127 characters.
@@ -202,6 +233,7 @@ struct FilePageView {
     void (*show_gakusyu)(EnvUtilRecord *r, int first, int last) = nullptr;
     void (*show_jisho)(EnvUtilRecord *r) = nullptr;
     void (*show_kankyo)(EnvUtilRecord *r) = nullptr;
+    void (*show_romaji)(EnvUtilRecord *r) = nullptr;
     void (*show_key)(EnvUtilRecord *r) = nullptr;
     void (*pull_henkan)(EnvUtilRecord *r) = nullptr;
     void (*pull_nyuryoku)(EnvUtilRecord *r) = nullptr;

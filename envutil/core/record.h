@@ -33,9 +33,7 @@ struct EnvUtilRecord {
     std::unique_ptr<NyuryokuModel> nyuryoku;
     std::unique_ptr<GakusyuModel> gakusyu;
     std::unique_ptr<KeyModel> key;
-    // The romaji module makes its model here and owns it like the others
-    // once it exists.
-    RomajiModel *romaji = nullptr;
+    std::unique_ptr<RomajiModel> romaji;
     std::unique_ptr<JishoPageModel> jisho;
     std::unique_ptr<KankyoModel> kankyo;
     // Made by their pages, which exist in system mode only.

@@ -10,6 +10,7 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/link/romaji.h"
 #include "envutil/link/wire.h"
 #include "envutil/link/xprop.h"
 
@@ -58,9 +59,8 @@ int to_fk(Display *dpy, EnvUtilRecord *r, int code) {
     return 1;
 }
 
-// Romaji-style codes. The romaji module goes here: orbim_to_rk (dpy, r,
-// code).
-int to_rk(Display *, EnvUtilRecord *, int) {
+int to_rk(Display *dpy, EnvUtilRecord *r, int code) {
+    orbim_to_rk(dpy, r, code);
     return 1;
 }
 

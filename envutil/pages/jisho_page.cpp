@@ -427,12 +427,7 @@ GtkWidget *make_list(JishoPageModel &j) {
         }
         gtk_tree_view_append_column(GTK_TREE_VIEW(j.list_view), col);
     }
-    GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled),
-                                   GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
-    // Shown, not overlaid only while the pointer moves.
-    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled),
-                                              FALSE);
+    GtkWidget *scrolled = page_list_scroll();
     gtk_widget_set_size_request(scrolled, 400, 200);
     gtk_container_add(GTK_CONTAINER(scrolled), j.list_view);
     return scrolled;

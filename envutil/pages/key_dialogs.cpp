@@ -374,13 +374,8 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
 
     GtkWidget *middle = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_pack_start(GTK_BOX(vbox), middle, TRUE, TRUE, 0);
-    GtkWidget *scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget *scroll = page_list_scroll();
     gtk_container_set_border_width(GTK_CONTAINER(scroll), 5);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll),
-                                   GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
-    // Shown for good, not only while the pointer is over the list.
-    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll),
-                                              FALSE);
     gtk_box_pack_start(GTK_BOX(middle), scroll, TRUE, TRUE, 0);
     GtkListStore *store = gtk_list_store_new(
         kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT);

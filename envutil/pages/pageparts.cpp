@@ -148,6 +148,15 @@ void slot_forget_widget(GtkWidget *, gpointer slot) {
     static_cast<SettingSlot *>(slot)->widget = nullptr;
 }
 
+GtkWidget *page_list_scroll() {
+    GtkWidget *scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll),
+                                   GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll),
+                                              FALSE);
+    return scroll;
+}
+
 GtkWidget *page_button_box(GtkButtonBoxStyle layout) {
     GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_VERTICAL);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), layout);

@@ -65,6 +65,10 @@ GtkWidget *page_grid();
 // "destroy" handler of a dialog's slot widget: the slot forgets it.
 void slot_forget_widget(GtkWidget *, gpointer slot);
 
+// A scrolled window for a list, both bars always shown (never drawn over
+// the list only while the pointer moves).
+GtkWidget *page_list_scroll();
+
 // A vertical button box, border 5, its buttons at the start or the end.
 GtkWidget *page_button_box(GtkButtonBoxStyle layout);
 

@@ -6,14 +6,13 @@
 #include "envutil/pages/jisho_page.h"
 #include "envutil/pages/key_page.h"
 #include "envutil/pages/pages.h"
+#include "envutil/pages/romaji_page.h"
 #include "envutil/pages/slotpages.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
 namespace {
 
-// The romaji module puts its do_first_romaji_page here (marking kSaveMode |
-// kSaveFeprc); until then that page has no reset button.
 constexpr PageRow kPages[kPageCount] = {
     {"変換", "ENVUTIL_HENKAN", make_henkan_page, do_first_henkan_page,
      kSaveKuvenvrc | kSaveFeprc, false},
@@ -23,7 +22,8 @@ constexpr PageRow kPages[kPageCount] = {
      kSaveKuvenvrc, false},
     {"キー", "ENVUTIL_KEY", make_key_page, do_first_key_page,
      kSaveFepkey | kSaveFeprc, false},
-    {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, nullptr, 0, false},
+    {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, do_first_romaji_page,
+     kSaveMode | kSaveFeprc, false},
     {"辞書", "ENVUTIL_JISHO", make_jisho_page, do_first_jisho_page,
      kSaveKuvenvrc, false},
     {"環境", "ENVUTIL_KANKYO", make_kankyo_page, do_first_kankyo_page,

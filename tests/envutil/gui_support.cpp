@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "envutil/core/locations.h"
@@ -176,6 +177,11 @@ void install_default_settings() {
     }
     for (const char *f : {"orbimrc", "keysym_map"}) {
         kuvtest::write_file(libdir_path + f, kuvtest::read_file(data + f));
+    }
+    for (const auto &e :
+         std::filesystem::directory_iterator(data + "ja_JP/rk")) {
+        kuvtest::write_file(deflib_path + "rk/" + e.path().filename().string(),
+                            kuvtest::read_file(e.path()));
     }
 }
 

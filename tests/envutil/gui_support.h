@@ -26,9 +26,9 @@ GtkWidget *button_labelled(GtkWidget *widget, const char *text);
 // there is none.
 void choose(GtkWidget *combo, const char *label);
 
-// Puts the shipped kuvenvrc, feprc, orbimrc, key files and keysym_map (data/)
-// where the settings search and the key-code table look for the installed
-// defaults (the directory buffers must be set).
+// Puts the shipped kuvenvrc, feprc, orbimrc, key files, keysym_map and
+// romaji styles (data/) where the settings search and the key-code table
+// look for the installed defaults (the directory buffers must be set).
 void install_default_settings();
 
 // Puts the shipped help file name (data/man/) where help_file_load looks.

@@ -7,7 +7,9 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
+#include "common/eucutf8.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
@@ -15,6 +17,7 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/fepkey.h"
+#include "envutil/files/romaji.h"
 #include "envutil/link/link.h"
 #include "envutil/startup.h"
 #include "envutil/ui/dialogs.h"
@@ -241,6 +244,93 @@ TEST_F(LinkedWindow, ApplySendsTheRecordBeforeFeprc) {
     EXPECT_EQ(order,
               (std::vector<std::string>{"kuvenvrc after " + b + " records",
                                         "feprc after " + a + " records"}));
+}
+
+// A customisation of the ＥＧＧ風 style, announced by orbim, tried,
+// cancelled and applied: Try hands over its two files, then the style code.
+TEST_F(LinkedWindow, RomajiCustomisationTriedCancelledAndApplied) {
+    mkdir((root / "tmp").c_str(), 01777); // the temporary tree of Try
+    std::string rk = homedir_path + "rk/";
+    kuvtest::write_file(rk + "KANAMAP.egg", utf8_to_euc_lossy("ka か\n"));
+    ASSERT_EQ(orbim->cmd("send 76").ev(), "ok");
+    settle();
+    RomajiModel &m = *r->romaji;
+    EXPECT_EQ(m.style_id, kRkCustom) << "the user has a table of that style";
+    EXPECT_EQ(m.base_label, "ＥＧＧ風");
+    EXPECT_EQ(rkstyle_orbim, 76);
+    EXPECT_FALSE(apply_sensitive());
+
+    auto payloads = [&] {
+        std::vector<std::string> out;
+        for (const auto &e : orbim->props("_ENV_PROP_RKSTYLE_ja_JP")) {
+            out.push_back(orbimtest::unhex(e.s("hex")));
+        }
+        return out;
+    };
+    // 78 must come before the style code.
+    auto codes_since = [&](size_t from) {
+        std::vector<long long> out;
+        auto all = orbim->all("msg");
+        for (size_t i = from; i < all.size(); ++i) {
+            long long c = all[i].n("code");
+            if (c >= 70 && c <= 78) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    };
+
+    save_file_flag |= kSaveMode; // as a click on a style marks it
+    size_t from = orbim->all("msg").size();
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
+    EXPECT_EQ(codes_since(from), (std::vector<long long>{78, 77}));
+    ASSERT_EQ(payloads().size(), 1u);
+    std::string payload = payloads()[0];
+    std::size_t blank = payload.find(' ');
+    ASSERT_NE(blank, std::string::npos) << payload;
+    std::string mode = payload.substr(0, blank);
+    std::string table = payload.substr(blank + 1);
+    const std::string &dir = r->try_state.dir();
+    EXPECT_EQ(mode.rfind(dir + "tmp", 0), 0u) << mode;
+    EXPECT_EQ(table.rfind(dir + "KANAMAP.", 0), 0u) << table;
+    EXPECT_NE(kuvtest::read_file(mode).find("romkana-table\t" + table + "\n"),
+              std::string::npos);
+    EXPECT_NE(kuvtest::read_file(table).find(utf8_to_euc_lossy("ka\tか\n")),
+              std::string::npos);
+    EXPECT_EQ(home("rk/mode"), "(none)") << "Try writes no settings file";
+
+    from = orbim->all("msg").size();
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    ASSERT_EQ(orbim->cmd("wait 76").ev(), "ok");
+    EXPECT_EQ(codes_since(from), (std::vector<long long>{76}));
+    EXPECT_FALSE(kuvtest::file_exists(dir)) << "the tried files are unused";
+
+    // Tried again, then applied: Apply hands over the user's own mode
+    // file, and the tried files go.
+    gtk_widget_show_all(r->window);
+    save_file_flag |= kSaveMode;
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
+    std::string again = r->try_state.dir();
+    EXPECT_TRUE(kuvtest::file_exists(again));
+    from = orbim->all("msg").size();
+    ASSERT_EQ(envutil_apply(r), 0);
+    ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
+    EXPECT_EQ(codes_since(from), (std::vector<long long>{78, 77}));
+    EXPECT_FALSE(kuvtest::file_exists(again));
+    EXPECT_EQ(payloads().back(), rk + "mode");
+    EXPECT_EQ(home("rk/mode"), kuvtest::read_file(deflib_path + "rk/mode.egg"));
+    // The pending Try has the table written too: the user's, as it was.
+    EXPECT_EQ(home("rk/KANAMAP.egg"),
+              ";;\n;; KANAMAP.egg : created by envutil \n;;\n" +
+                  utf8_to_euc_lossy("ka\tか\n\n"));
+
+    // 71: nothing shown, and Cancel would give back the page's style.
+    ASSERT_EQ(orbim->cmd("send 71").ev(), "ok");
+    settle();
+    EXPECT_EQ(rkstyle_orbim, 77);
+    EXPECT_EQ(m.style_id, kRkCustom);
 }
 
 // The key conversation: styles both ways, a customisation from orbim with
