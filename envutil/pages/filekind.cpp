@@ -10,7 +10,9 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
+#include "envutil/files/kanamap.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/romaji.h"
 #include "envutil/pages/page.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/filesel.h"
@@ -48,9 +50,23 @@ int write_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
     return rc;
 }
 
-// The romaji readers and writers are not in this program yet.
-int not_yet(EnvUtilRecord *, const char *, const char *) {
-    return -1;
+// A romaji-kana table becomes the romaji page's table and the customise
+// dialog's saved copy; a customisation marker in it chooses that style.
+int read_kanamap(EnvUtilRecord *r, const char *dir, const char *name) {
+    if (x_fihs_openfile(r, dir, name, kRkCustom, 1) != 0) {
+        return -1;
+    }
+    rk_accept_imported_table(r);
+    return 0;
+}
+
+// The romaji page's table. A customisation's may not be read yet: it is
+// made ready as Apply and Try do.
+int write_kanamap(EnvUtilRecord *r, const char *dir, const char *name) {
+    if (romaji_style_choice(r) == 0 && rk_custom_table_ready(r) != 0) {
+        return -1;
+    }
+    return x_fihs_savefile(r, dir, name, nullptr);
 }
 
 // In the order of the combo. Showing a new dictionary list leaves the
@@ -60,7 +76,7 @@ constexpr FileKind kKinds[] = {
     {"feprc", x_fr_openfile, x_fr_savefile, kChangeFeprc},
     {"orbimrc", x_xr_openfile, x_xr_savefile, kChangeOrbimrc},
     {"fepkey", read_fepkey, write_fepkey, kChangeFepkey},
-    {"KANAMAP", not_yet, not_yet, kChangeKanamap},
+    {"KANAMAP", read_kanamap, write_kanamap, kChangeKanamap},
 };
 
 std::string entry_text(GtkWidget *entry) {

@@ -15,6 +15,7 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/romaji.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/startup.h"
@@ -246,6 +247,34 @@ TEST_F(FileKindPages, AKeyFileComesInAsTheKeyPagesAndGoesOutByItsStyle) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("\nhenkan\t\t\t0x94"), std::string::npos) << out;
+    EXPECT_EQ(save_file_flag, flags);
+}
+
+TEST_F(FileKindPages, ARomajiTableComesInAsTheRomajiPagesAndGoesOutAgain) {
+    // A customisation of the JIS style, by its header.
+    kuvtest::write_file(work + "/my.map",
+                        *utf8_to_euc("; KANAMAP.jis\nKA か\nKI き\n"));
+    romaji_custom_accepted = 0;
+    EXPECT_EQ(act(*r->import_page, "KANAMAP", work + "/my.map"), Texts{});
+    const RkTable read = {{"KA", *utf8_to_euc("か")},
+                          {"KI", *utf8_to_euc("き")}};
+    EXPECT_EQ(rkhyo, read);
+    EXPECT_EQ(accepted_rkhyo, read);
+    EXPECT_EQ(romaji_custom_accepted, 1);
+    EXPECT_EQ(r->romaji->style_id, kRkCustom);
+    EXPECT_EQ(save_file_flag, kSaveKanamap | kSaveMode | kSaveFeprc);
+
+    const int flags = save_file_flag;
+    EXPECT_EQ(act(*r->export_page, "KANAMAP", work + "/out.map"), msg(67));
+    std::string out = kuvtest::read_file(work + "/out.map");
+    for (const RkEntry &e : read) {
+        EXPECT_NE(out.find(e.romaji), std::string::npos) << out;
+        EXPECT_NE(out.find(e.kana), std::string::npos) << out;
+    }
+    // What was written reads back as the same table.
+    romaji_custom_accepted = 0;
+    EXPECT_EQ(act(*r->import_page, "KANAMAP", work + "/out.map"), Texts{});
+    EXPECT_EQ(rkhyo, read);
     EXPECT_EQ(save_file_flag, flags);
 }
 
