@@ -78,6 +78,10 @@ void type(GtkWidget *widget, std::string_view text) {
 }
 
 LogCatcher::LogCatcher() {
+    // The messages caught here are expected: G_DEBUG=fatal-criticals must not
+    // end the test on them.
+    old_fatal_ =
+        g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK));
     id_ = g_log_set_handler("GtkKuvEntry",
                             static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK |
                                                         G_LOG_FLAG_FATAL |
@@ -87,6 +91,7 @@ LogCatcher::LogCatcher() {
 
 LogCatcher::~LogCatcher() {
     g_log_remove_handler("GtkKuvEntry", id_);
+    g_log_set_always_fatal(old_fatal_);
 }
 
 void LogCatcher::handler(const gchar *, GLogLevelFlags, const gchar *message,

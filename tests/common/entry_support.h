@@ -41,6 +41,7 @@ public:
 private:
     static void handler(const gchar *, GLogLevelFlags, const gchar *, gpointer);
     guint id_;
+    GLogLevelFlags old_fatal_;
     std::vector<std::string> messages_;
 };
 
