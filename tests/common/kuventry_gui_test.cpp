@@ -226,6 +226,7 @@ TEST_F(EntryTest, KeyTable) {
     EXPECT_TRUE(entrytest::wait_for([&] { return text() == "two threeone "; }));
 }
 
+// A read-only entry handles no key: each goes on to the window.
 TEST_F(EntryTest, ReturnActivatesAndAReadOnlyEntryTakesNoKeys) {
     int activated = 0;
     g_signal_connect_swapped(entry_, "activate",
@@ -237,6 +238,22 @@ TEST_F(EntryTest, ReturnActivatesAndAReadOnlyEntryTakesNoKeys) {
     type(entry_, "x");
     press(entry_, GDK_KEY_BackSpace);
     EXPECT_EQ(text(), "abc");
+    // Left last: the window takes it to move the focus.
+    const auto none = static_cast<GdkModifierType>(0);
+    struct Key {
+        guint key;
+        GdkModifierType mods;
+    } keys[] = {{GDK_KEY_Home, none},
+                {GDK_KEY_a, GDK_CONTROL_MASK},
+                {GDK_KEY_b, GDK_CONTROL_MASK},
+                {GDK_KEY_Left, GDK_SHIFT_MASK},
+                {GDK_KEY_Left, none}};
+    for (const Key &k : keys) {
+        press(entry_, k.key, k.mods);
+        EXPECT_EQ(pos(), 3) << gdk_keyval_name(k.key);
+        EXPECT_FALSE(gtk_editable_get_selection_bounds(GTK_EDITABLE(entry_),
+                                                       nullptr, nullptr));
+    }
 }
 
 // Tab, Escape and the Ctrl and Alt letters the table leaves alone reach the
