@@ -38,6 +38,12 @@ TEST(EntryXim, StyleFollowsStatusWidgetFontSetAndServer) {
          nullptr,
          "PreeditNothing|StatusNothing",
          false},
+        // No status area chosen: the missing font set is nobody's concern.
+        {{"--xim-styles", "PreeditNothing|StatusNothing"},
+         true,
+         "-nobody-nofont-*",
+         "PreeditNothing|StatusNothing",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
@@ -55,7 +61,8 @@ TEST(EntryXim, StyleFollowsStatusWidgetFontSetAndServer) {
         bool fontset = !entrytest::attrs(*orbim, "preedit", "fontSet").empty();
         EXPECT_EQ(fontset, c.sends_fontset);
         EXPECT_EQ(log.has("status_area style requires fontset"),
-                  c.status && c.fontset != nullptr);
+                  std::string(c.style).ends_with("StatusArea") &&
+                      c.fontset != nullptr);
         EXPECT_FALSE(log.has("Can't create input context."));
         // The client and focus window are the entry's toplevel.
         auto client = entrytest::attrs(*orbim, "ic", "clientWindow");
