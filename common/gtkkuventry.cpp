@@ -496,6 +496,9 @@ void add_key_bindings(GtkWidgetClass *klass) {
                            static_cast<GdkModifierType>(0));
     gtk_binding_entry_skip(set, GDK_KEY_KP_Insert,
                            static_cast<GdkModifierType>(0));
+    // Nor are GtkEntry's emoji keys: EUC-JP has no emoji.
+    gtk_binding_entry_skip(set, GDK_KEY_period, ctrl);
+    gtk_binding_entry_skip(set, GDK_KEY_semicolon, ctrl);
 }
 
 // Two pixels between frame and text and no theme minimum height, so the

@@ -296,6 +296,14 @@ TEST_F(EntryTest, KeysLeftToTheWindow) {
     press(entry_, GDK_KEY_q, GDK_MOD1_MASK);
     EXPECT_EQ(text(), "text");
     EXPECT_EQ(pos(), 2);
+    // Nor are Ctrl with a mark: the toolkit's emoji chooser would offer
+    // characters EUC-JP does not have.
+    for (guint key : {GDK_KEY_period, GDK_KEY_semicolon}) {
+        press(entry_, key, GDK_CONTROL_MASK);
+        EXPECT_EQ(g_object_get_data(G_OBJECT(entry_), "gtk-emoji-chooser"),
+                  nullptr)
+            << gdk_keyval_name(key);
+    }
     press(entry_, GDK_KEY_Tab);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), button_);
     g_object_unref(accels);
