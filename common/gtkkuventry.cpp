@@ -501,7 +501,8 @@ void apply_inner_border(GtkWidget *widget) {
     static GtkCssProvider *provider = [] {
         GtkCssProvider *p = gtk_css_provider_new();
         gtk_css_provider_load_from_data(
-            p, "entry.kuventry { padding-left: 2px; padding-right: 2px; }", -1, nullptr);
+            p, "entry.kuventry { padding-left: 2px; padding-right: 2px; }", -1,
+            nullptr);
         return p;
     }();
     GtkStyleContext *ctx = gtk_widget_get_style_context(widget);
