@@ -79,12 +79,14 @@ TEST(EntryXim, StatusAreaIsTheStatusWidgetAndFollowsIt) {
     // Moved: the next expose sends where it is now.
     size_t mark = orbim->events().size();
     gtk_widget_set_margin_top(w.label, 30);
+    // An expose before the new layout re-sends the old place: wait for the
+    // new one.
     auto moved = [&](const Event &e) {
         return e.s("list") == "status" && e.s("name") == "area" &&
+               e.a("value")[1] == first[0].a("value")[1] + 30 &&
                e.a("value") == rect(ImWindow::in_toplevel(w.label));
     };
     ASSERT_NE(await(*orbim, "xim_attr", mark, moved), nullptr);
-    EXPECT_EQ(ImWindow::in_toplevel(w.label).y, first[0].a("value")[1] + 30);
     // Every expose sends it again, changed or not.
     mark = orbim->events().size();
     gtk_widget_queue_draw(w.label);
