@@ -501,13 +501,16 @@ void add_key_bindings(GtkWidgetClass *klass) {
     gtk_binding_entry_skip(set, GDK_KEY_semicolon, ctrl);
 }
 
-// Two pixels between frame and text and no theme minimum height, so the
-// entry asks for its font's height plus frame and border.
+// Two pixels between frame and text on either side. Height is the theme's,
+// as for plain entries: the font's height plus a border of our own would make
+// it shorter (or with the theme's minimum taller) than the entries, combos
+// and buttons beside it; the text is centred in it either way.
 void apply_inner_border(GtkWidget *widget) {
     static GtkCssProvider *provider = [] {
         GtkCssProvider *p = gtk_css_provider_new();
         gtk_css_provider_load_from_data(
-            p, "entry.kuventry { padding: 2px; min-height: 0; }", -1, nullptr);
+            p, "entry.kuventry { padding-left: 2px; padding-right: 2px; }", -1,
+            nullptr);
         return p;
     }();
     GtkStyleContext *ctx = gtk_widget_get_style_context(widget);

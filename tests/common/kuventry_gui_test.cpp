@@ -329,6 +329,14 @@ TEST_F(EntryTest, SizeAndHiddenText) {
     int min = 0;
     gtk_widget_get_preferred_width(entry_, &min, nullptr);
     EXPECT_EQ(min, 150 + border.left + border.right + 2 * 2);
+    // As tall as a plain entry beside it, not just the font's height.
+    GtkWidget *plain = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(gtk_widget_get_parent(entry_)), plain);
+    gtk_widget_show(plain);
+    int plain_h = 0, h = 0;
+    gtk_widget_get_preferred_height(plain, &plain_h, nullptr);
+    gtk_widget_get_preferred_height(entry_, &h, nullptr);
+    EXPECT_EQ(h, plain_h);
 
     gtk_kuventry_set_visibility(kuv(), FALSE);
     gboolean visible = TRUE;
