@@ -296,10 +296,13 @@ void gtk_kuventry_style_updated(GtkWidget *widget) {
 }
 
 // Our input context sees every key first; what it lets pass goes to
-// GtkEntry (its own plain-key context, then the key bindings).
+// GtkEntry (its own plain-key context, then the key bindings). A read-only
+// entry takes no key, not even a movement: each goes on to the window.
 gboolean gtk_kuventry_key_press(GtkWidget *widget, GdkEventKey *event) {
-    if (gtk_editable_get_editable(GTK_EDITABLE(widget)) &&
-        gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
+    if (!gtk_editable_get_editable(GTK_EDITABLE(widget))) {
+        return FALSE;
+    }
+    if (gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
         return TRUE;
     }
     return GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
@@ -307,8 +310,10 @@ gboolean gtk_kuventry_key_press(GtkWidget *widget, GdkEventKey *event) {
 }
 
 gboolean gtk_kuventry_key_release(GtkWidget *widget, GdkEventKey *event) {
-    if (gtk_editable_get_editable(GTK_EDITABLE(widget)) &&
-        gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
+    if (!gtk_editable_get_editable(GTK_EDITABLE(widget))) {
+        return FALSE;
+    }
+    if (gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
         return TRUE;
     }
     return GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
@@ -491,6 +496,9 @@ void add_key_bindings(GtkWidgetClass *klass) {
                            static_cast<GdkModifierType>(0));
     gtk_binding_entry_skip(set, GDK_KEY_KP_Insert,
                            static_cast<GdkModifierType>(0));
+    // Nor are GtkEntry's emoji keys: EUC-JP has no emoji.
+    gtk_binding_entry_skip(set, GDK_KEY_period, ctrl);
+    gtk_binding_entry_skip(set, GDK_KEY_semicolon, ctrl);
 }
 
 // Two pixels between frame and text and no theme minimum height, so the

@@ -114,6 +114,7 @@ private:
     bool setting_ = false; // a set-values request is out
     bool dirty_ = false;   // something changed meanwhile
     bool warned_ = false;  // "Can't create input context." said once
+    bool status_warned_ = false; // and "status_area style requires fontset"
     xcb_xic_t ic_ = 0;
     uint32_t style_ = 0;
     Sent sent_;
@@ -176,11 +177,8 @@ void ImState::set_client_window(GdkWindow *window) {
     }
     client_ = kuv::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
-    warned_ = false;
+    warned_ = status_warned_ = false;
     fontset_ = link_->fontset_names(fontset_pattern());
-    if (status_wanted && !fontset_) {
-        g_warning("status_area style requires fontset");
-    }
     link_->add(this);
 }
 
@@ -305,6 +303,12 @@ void ImState::maybe_create() {
         pre.fontset(*id(XCB_XIM_XNFontSet), *fontset_);
         sent.spot = spot;
         sent.preedit_area = preedit_area;
+    }
+    // Said only when the status area was chosen and cannot be given its
+    // font set; the IC is made without both.
+    if ((style_ & xim::kStatusArea) && !fontset_ && !status_warned_) {
+        status_warned_ = true;
+        g_warning("status_area style requires fontset");
     }
     if ((style_ & xim::kStatusArea) && fontset_ok && status_area) {
         const xcb_rectangle_t &a = *status_area;
