@@ -186,6 +186,23 @@ TEST(EntryXim, CommitsLandAsEucJp) {
               nullptr);
 }
 
+TEST(EntryXim, KeysTypedWhileTheContextIsMadeGoToTheServer) {
+    auto orbim = start_orbim({"--kana"});
+    // Focused first while the link still opens, then while the link is
+    // open and only the context is asked for.
+    for (const char *keys : {"ka", "ki"}) {
+        size_t mark = orbim->events().size();
+        ImWindow w(true);
+        type(w.entry, keys);
+        std::string kana = keys == std::string("ka") ? "か" : "き";
+        EXPECT_NE(await(*orbim, "xim_preedit", mark,
+                        [&](const Event &e) { return e.s("text") == kana; }),
+                  nullptr)
+            << keys;
+        EXPECT_EQ(w.text(), "") << keys;
+    }
+}
+
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     entrytest::LogCatcher log;
     ImWindow w(true);
