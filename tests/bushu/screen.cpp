@@ -1,8 +1,13 @@
 #include "tests/bushu/screen.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include "common/xhandle.h"
@@ -24,6 +29,55 @@ bool wait_until(const std::function<bool()> &cond, int ms) {
 }
 
 Screen::Screen() : dpy_(XOpenDisplay(nullptr)) {}
+
+namespace {
+
+pid_t parent_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // pid (comm) state ppid ...; comm may hold blanks and parentheses.
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    return ppid;
+}
+
+// Whether the window belongs to a program this test started (directly or
+// through a stand-in). Other test programs on the shared display show
+// windows of the same titles meanwhile; a window without a process id is
+// taken.
+bool started_by_us(Display *dpy, Window w) {
+    Atom prop = XInternAtom(dpy, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(dpy, w, prop, 0, 1, False, XA_CARDINAL, &type,
+                           &format, &n, &after, &data) != Success ||
+        data == nullptr) {
+        return true;
+    }
+    kuv::XPtr<unsigned char> owned(data);
+    if (format != 32 || n != 1) {
+        return true;
+    }
+    auto pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
+    for (int hops = 0; pid > 1 && hops < 64; ++hops) {
+        pid = parent_of(pid);
+        if (pid == getpid()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 Screen::~Screen() {
     if (dpy_ != nullptr) {
@@ -47,7 +101,8 @@ Window Screen::shown(const std::string &title) {
         char *name = nullptr;
         if (XGetWindowAttributes(dpy_, children[i], &a) &&
             a.map_state == IsViewable && XFetchName(dpy_, children[i], &name) &&
-            name != nullptr && title == name) {
+            name != nullptr && title == name &&
+            started_by_us(dpy_, children[i])) {
             found = children[i];
         }
         if (name != nullptr) {
