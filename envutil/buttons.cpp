@@ -6,12 +6,18 @@
 
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
+#include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/henv.h"
+#include "envutil/files/kanamap.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/rkmode.h"
+#include "envutil/files/romaji.h"
 #include "envutil/link/link.h"
+#include "envutil/link/romaji.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/help.h"
@@ -57,30 +63,38 @@ bool sends_record() {
     return (save_file_flag & (kSaveKuvenvrc | kSaveFeprc | kSaveOrbimrc)) != 0;
 }
 
+// The name of a path in dir.
+std::string after_dir(const std::string &path, const std::string &dir) {
+    return path.rfind(dir, 0) == 0 ? path.substr(dir.size()) : path;
+}
+
 // Try of the romaji settings. A customised style goes to orbim as files in
 // the Try's own directory; a built-in one as its style code alone.
 void try_romaji(EnvUtilRecord *r) {
     TryState &t = r->try_state;
-    // The romaji module goes here: custom is romaji_style_choice (r) == 0,
-    // the user-customised style.
-    const bool custom = false;
+    const bool custom = romaji_style_choice(r) == 0;
     if (!custom) {
-        // The romaji module goes here: x_fi_rk_end (r, "", "").
+        x_fi_rk_end(r, "", "");
         t.test_rkstyle = 1;
         return;
     }
     std::string table_path;
     std::string mode_path;
-    // The romaji module goes here, between the two: x_fihs_savefile (r,
-    // t.dir (), "KANAMAP", &table_path) writes the table.
-    if (!t.make_dir() || !t.make_mode_file(mode_path)) {
+    // The user's table, also when the customise dialog was not opened in
+    // this run.
+    rk_custom_table_ready(r);
+    // Nothing goes to orbim unless both files are there: it would be told
+    // to read a table or mode file that was never written.
+    if (!t.make_dir() ||
+        x_fihs_savefile(r, t.dir().c_str(), "KANAMAP", &table_path) != 0 ||
+        !t.make_mode_file(mode_path) ||
+        x_md_savefile(r, t.dir().c_str(), after_dir(mode_path, t.dir()).c_str(),
+                      after_dir(table_path, t.dir()).c_str()) != 0) {
         fputs("make tmpfile error\n", stdout);
         fflush(stdout);
         return;
     }
-    // The romaji module goes here: x_md_savefile (r, t.dir (), the names
-    // of mode_path and table_path after t.dir ()), then x_fi_rk_end (r,
-    // mode_path, table_path).
+    x_fi_rk_end(r, mode_path.c_str(), table_path.c_str());
     t.test_rkstyle = 1;
 }
 
@@ -115,9 +129,12 @@ int envutil_apply(EnvUtilRecord *r) {
         // feprc, written last, names the key file.
         kankyo_set_fepkey_expr(r, sys ? "@ETCDIR/@LANG/fepkey"
                                       : "@HOME/.Kuv7/fepkey");
-        // The key module goes here: x_fi_fk_custom_savefile (r, dir, name)
-        // when key_style_choice (r) is 0 (the user-customised style), else
-        // x_fi_fk_savefile (r, dir, name), each through written ().
+        int rc = r->key->style_id == kCustomStyle
+                     ? x_fi_fk_custom_savefile(r, dir.c_str(), name.c_str())
+                     : x_fi_fk_savefile(r, dir.c_str(), name.c_str());
+        if (written(rc) != 0) {
+            return -1;
+        }
     }
 
     if ((save_file_flag & kSaveMode) != 0 || t.test_rkstyle == 1) {
@@ -130,17 +147,34 @@ int envutil_apply(EnvUtilRecord *r) {
             name = "mode";
         }
         kankyo_set_rkdir_expr(r, sys ? "@ETCDIR/@LANG/rk/" : "@HOME/.Kuv7/rk/");
-        // The romaji module goes here: x_md_savefile (r, dir, "mode", NULL)
-        // through written ().
+        if (written(x_md_savefile(r, dir.c_str(), "mode", nullptr)) != 0) {
+            return -1;
+        }
     }
 
-    // The romaji module goes here, when bit kSaveKanamap is set or
-    // test_rkstyle is 1: the table x_fihs_savefile (r, dir, name, NULL)
-    // through written (), into homedir_path + "rk/" (user) or the directory
-    // of defetc_path + "rk/KANAMAP" (system; a failed split ends Apply with
-    // -1). The name is rk_table_of_choice (r, romaji_style_choice (r)) for
-    // a built-in style in user mode, else rk_table_of_base_label (r); a
-    // base style no row has goes under "KANAMAP".
+    // The table only for a customisation: written under a ready-made
+    // style's name it would make that style a customisation again, just
+    // after the mode file's writer removed the copy for that reason.
+    if (((save_file_flag & kSaveKanamap) != 0 || t.test_rkstyle == 1) &&
+        romaji_style_choice(r) == 0) {
+        if (sys) {
+            std::string unused;
+            if (split(defetc_path + "rk/" + "KANAMAP", dir, unused) != 0) {
+                return -1;
+            }
+        } else {
+            dir = homedir_path + "rk/";
+        }
+        // A base style that no row of the style table has still needs a
+        // file: the table then goes under the plain name.
+        const char *table = rk_table_of_base_label(r);
+        name = table != nullptr ? table : "KANAMAP";
+        rk_custom_table_ready(r);
+        if (written(x_fihs_savefile(r, dir.c_str(), name.c_str(), nullptr)) !=
+            0) {
+            return -1;
+        }
+    }
 
     // Hand the changes to orbim before feprc, as Try would.
     if (orbimcall == 1) {
@@ -148,9 +182,14 @@ int envutil_apply(EnvUtilRecord *r) {
             x_fi_set_henkan_env(r);
             x_fi_wr_end(r);
         }
-        // The key module goes here: x_fi_fk_end (r) when bit kSaveFepkey
-        // is set. The romaji module: x_fi_rk_end (r, NULL, NULL) when bit
-        // kSaveMode or kSaveKanamap is.
+        if ((save_file_flag & kSaveFepkey) != 0) {
+            x_fi_fk_end(r);
+        }
+        if ((save_file_flag & (kSaveMode | kSaveKanamap)) != 0) {
+            x_fi_rk_end(r, nullptr, nullptr);
+            // orbim reads the files just written, not the tried ones.
+            t.remove_dir();
+        }
     }
 
     // Last: feprc names the key file and romaji directory stored above.
@@ -195,8 +234,9 @@ void envutil_cancel_clicked(GtkWidget *, gpointer record) {
         if (t.test_keystyle == 1) {
             x_fi_fk_cancel_end(dpy);
         }
-        if (t.test_rkstyle == 1) {
-            x_fi_rk_cancel_end(dpy);
+        // Once orbim is back at its own style the tried files are unused.
+        if (t.test_rkstyle == 1 && x_fi_rk_cancel_end(dpy) == 0) {
+            t.remove_dir();
         }
     }
     set_apply_insensitive(r);
@@ -223,7 +263,7 @@ void envutil_try_clicked(GtkWidget *, gpointer record) {
         t.test_fikuv = 1;
     }
     if ((save_file_flag & kSaveFepkey) != 0) {
-        // The key module goes here: x_fi_fk_end (r).
+        x_fi_fk_end(r);
         t.test_keystyle = 1;
     }
     if ((save_file_flag & (kSaveMode | kSaveKanamap)) != 0) {

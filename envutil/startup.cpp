@@ -20,8 +20,10 @@
 #include "envutil/core/locations.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/rkmode.h"
 #include "envutil/link/link.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
@@ -70,10 +72,8 @@ void read_settings(EnvUtilRecord *r) {
     read_one(r, "kuvenvrc", kRcKuvenvrc, x_fi_wr_openfile);
     read_one(r, "feprc", kRcFeprc, x_fr_openfile);
     read_one(r, "orbimrc", kRcOrbimrc, x_xr_openfile);
-    // The key module goes here: read_one (r, "fepkey", kRcFepkey,
-    // x_fk_openfile).
-    // The romaji module goes here: read_one (r, "mode", kRcMode,
-    // x_md_openfile).
+    read_one(r, "fepkey", kRcFepkey, x_fk_openfile);
+    read_one(r, "mode", kRcMode, x_md_openfile);
 }
 
 // The default theme draws check and radio marks from SVG first, which loads

@@ -103,3 +103,7 @@ std::string spin_value(std::string_view value, long lo, long hi) {
     }
     return std::to_string(n);
 }
+
+const char *const kRkNoBase = "なし";
+
+RomajiModel::RomajiModel() : base_label(kRkNoBase) {}

@@ -2,8 +2,9 @@
 
 // The page models that the settings files of the conversion environment and
 // the front end fill: conversion, input and display, learning, dictionary and
-// environment. Plain data; the widget pointers are opaque here and set by the
-// pages when they build their widgets. All texts are EUC-JP.
+// environment, and the key page. Plain data; the widget pointers are opaque
+// here and set by the pages when they build their widgets. All texts are
+// EUC-JP.
 
 #include <array>
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 struct EnvUtilRecord;
 typedef struct _GtkAdjustment GtkAdjustment;
+typedef struct _GSList GSList;
 
 // Every value of the settings files holds at most this many bytes.
 inline constexpr std::size_t kValueMax = 1023;
@@ -91,7 +93,8 @@ struct GakusyuModel {
 using DicRow = std::array<std::string, 8>;
 
 struct JishoPageModel {
-    // The rows as the file holds them; the page shows them in list_view.
+    // The rows in file order. Once the page is built, the rows of its
+    // list_view are the current ones and pull_jisho copies them back here.
     std::vector<DicRow> list;
     GtkWidget *list_view = nullptr;
     GtkWidget *fuzokugo_entry = nullptr;
@@ -111,6 +114,28 @@ struct JishoPageModel {
     GtkWidget *dlg_dic_ro = nullptr;
     GtkWidget *dlg_freq_ro = nullptr;
     GtkWidget *dlg_dic_type = nullptr;
+};
+
+// Key page. The values are what the page shows; its labels are UTF-8, as
+// GTK shows them. The page keeps style_id in step with its radio buttons
+// and shows the rest when the files layer asks it to (show_key).
+struct KeyModel {
+    std::string current_style;       // label of the style in force
+    int style_id = 1;                // of the active radio button, 1-5
+    bool custom_sensitive = false;   // fifth button, caption and base label
+    std::string base_label = "なし"; // base style of a customisation
+    std::string base_text;           // style the customize dialog started from
+
+    GtkWidget *current_label = nullptr;
+    std::array<GtkWidget *, 5> radio{}; // in creation order
+    GSList *group = nullptr;            // the toolkit's list, last first
+    GtkWidget *base_caption = nullptr;
+    GtkWidget *base_label_widget = nullptr;
+    // The dialogs' widgets while they are open.
+    GtkWidget *function_list = nullptr;
+    GtkWidget *key_entry = nullptr;
+    GtkWidget *change_button = nullptr;
+    GtkWidget *key_change_window = nullptr;
 };
 
 // Environment page: the values of feprc that belong to no other page.
@@ -138,6 +163,37 @@ struct KankyoModel {
     std::string ascii_flag = "TRUE";
     GtkWidget *server_label = nullptr;
 };
+
+// Romaji page. What the files layer and the link change is plain data; the
+// page shows it through file_page_view.show_romaji and keeps style_id in
+// step with the radio buttons the user clicks. Labels are UTF-8.
+struct RomajiModel {
+    int style_id = 1;            // id of the active radio button, 1-6
+    std::string current_style;   // the current-style label's text
+    std::string base_text;       // the style the customise dialog started from
+    std::string base_label;      // the base-style label's text
+    bool custom_enabled = false; // sixth button, caption and base label
+
+    // Widgets, set by the page while they exist.
+    GtkWidget *current_label = nullptr;
+    std::array<GtkWidget *, 6> radio{}; // creation order: ids 1-6
+    GtkWidget *base_caption = nullptr;
+    GtkWidget *base_label_widget = nullptr;
+    GtkWidget *entry_window = nullptr;
+    GtkWidget *table_list = nullptr;
+    GtkWidget *add_button = nullptr;
+    GtkWidget *change_button = nullptr;
+    GtkWidget *delete_button = nullptr;
+    GtkWidget *kana_entry = nullptr;
+    GtkWidget *romaji_entry = nullptr;
+    std::string selected_romaji; // of the row Change or Delete acts on
+    std::string selected_kana;
+
+    RomajiModel();
+};
+
+// The base-style label of no customisation.
+extern const char *const kRkNoBase;
 
 // Construction values of the pages (what they show before any file is read).
 void henkan_set_initial(HenkanModel &m);
@@ -167,6 +223,8 @@ struct FilePageView {
     void (*show_gakusyu)(EnvUtilRecord *r, int first, int last) = nullptr;
     void (*show_jisho)(EnvUtilRecord *r) = nullptr;
     void (*show_kankyo)(EnvUtilRecord *r) = nullptr;
+    void (*show_romaji)(EnvUtilRecord *r) = nullptr;
+    void (*show_key)(EnvUtilRecord *r) = nullptr;
     void (*pull_henkan)(EnvUtilRecord *r) = nullptr;
     void (*pull_nyuryoku)(EnvUtilRecord *r) = nullptr;
     void (*pull_gakusyu)(EnvUtilRecord *r) = nullptr;

@@ -32,10 +32,10 @@ struct EnvUtilRecord {
     std::unique_ptr<HenkanModel> henkan;
     std::unique_ptr<NyuryokuModel> nyuryoku;
     std::unique_ptr<GakusyuModel> gakusyu;
-    // The key, romaji, import and export modules make their models here and
-    // own them like the others once they exist.
-    KeyModel *key = nullptr;
-    RomajiModel *romaji = nullptr;
+    std::unique_ptr<KeyModel> key;
+    std::unique_ptr<RomajiModel> romaji;
+    // The import and export modules make their models here and own them
+    // like the others once they exist.
     std::unique_ptr<JishoPageModel> jisho;
     std::unique_ptr<KankyoModel> kankyo;
     ImportPageData *import_page = nullptr;

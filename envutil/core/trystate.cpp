@@ -10,6 +10,20 @@
 #include "common/kuvroot.h"
 #include "envutil/core/settings.h"
 
+namespace {
+
+// The directory of the last Try, removed when the program ends.
+std::string at_exit_dir;
+
+void remove_at_exit() {
+    if (!at_exit_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(at_exit_dir, ec);
+    }
+}
+
+} // namespace
+
 void TryState::clear() {
     test_fikuv = 0;
     if (test_keystyle == 1) {
@@ -19,17 +33,27 @@ void TryState::clear() {
     test_rkstyle = 0;
 }
 
-bool TryState::make_dir() {
+void TryState::remove_dir() {
     if (!dir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
+        if (dir_ == at_exit_dir) {
+            at_exit_dir.clear();
+        }
         dir_.clear();
     }
+}
+
+bool TryState::make_dir() {
+    remove_dir();
     std::string tmpl = kuv_rooted("/tmp/") + "kuvtryXXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
         return false;
     }
     dir_ = tmpl + "/";
+    static bool registered = std::atexit(remove_at_exit) == 0;
+    (void)registered;
+    at_exit_dir = dir_;
     return true;
 }
 

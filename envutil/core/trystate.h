@@ -20,9 +20,11 @@ struct TryState {
     // The private directory of a Try's romaji files under the temporary
     // tree, made with mkdtemp (never a fixed name in /tmp, where another
     // user could have planted a link). Making a new one removes the one
-    // before; the last stays, since orbim may still read from it after we
-    // are gone. False when it cannot be made.
+    // before, and the last goes when the program ends. False when it cannot
+    // be made.
     bool make_dir();
+    // Removes it now: once orbim has been told to use other files.
+    void remove_dir();
     const std::string &dir() const { return dir_; }
     // An empty file from "tmpXXXXXX" in that directory, permissions 0644,
     // for the mode file of a Try; its path in path. False when it cannot be

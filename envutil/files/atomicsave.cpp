@@ -55,37 +55,20 @@ bool write_all(int fd, std::string_view bytes, int &err) {
     return true;
 }
 
-} // namespace
-
-SaveSysCalls save_syscalls = kReal;
-
-const SaveSysCalls &real_save_syscalls() {
-    return kReal;
-}
-
-const std::string &save_settings_error() {
-    return last_error;
-}
-
-int save_settings_file(const std::string &dir, const std::string &name,
-                       std::string_view bytes) {
-    std::string target = dir + name;
-    if (target.size() > kPathBufSize - 1) {
-        return fail(target, "path", ENAMETOOLONG);
-    }
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (!exists && env_mkdir(target) != 0) {
-        return fail(target, "mkdir", errno);
-    }
-    std::string tmp = dir + "tmpXXXXXX";
+// Makes a temporary file from dir + pattern and writes bytes into it,
+// synced and closed. The failed step, with err set, or nullptr; the
+// temporary file is gone again after a failure.
+const char *write_new_file(const std::string &dir, const char *pattern,
+                           mode_t mode, std::string_view bytes,
+                           std::string &tmp, int &err) {
+    tmp = dir + pattern;
     int fd = save_syscalls.mkstemp(tmp.data());
     if (fd < 0) {
-        return fail(target, "mkstemp", errno);
+        err = errno;
+        return "mkstemp";
     }
-    int err = 0;
     const char *step = nullptr;
-    if (save_syscalls.fchmod(fd, exists ? 0644 : new_file_mode()) != 0) {
+    if (save_syscalls.fchmod(fd, mode) != 0) {
         err = errno;
         step = "chmod";
     } else if (!write_all(fd, bytes, err)) {
@@ -100,11 +83,48 @@ int save_settings_file(const std::string &dir, const std::string &name,
         err = errno;
         step = "close";
     }
-    if (step == nullptr && env_mkdir(target) != 0) {
+    if (step != nullptr) {
+        unlink(tmp.c_str());
+    }
+    return step;
+}
+
+} // namespace
+
+SaveSysCalls save_syscalls = kReal;
+
+const SaveSysCalls &real_save_syscalls() {
+    return kReal;
+}
+
+const std::string &save_settings_error() {
+    return last_error;
+}
+
+int save_settings_file(const std::string &dir, const std::string &name,
+                       std::string_view bytes, const char *pattern) {
+    std::string target = dir + name;
+    if (target.size() > kPathBufSize - 1) {
+        return fail(target, "path", ENAMETOOLONG);
+    }
+    struct stat st;
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (!exists && env_mkdir(target) != 0) {
+        return fail(target, "mkdir", errno);
+    }
+    std::string tmp;
+    int err = 0;
+    const char *step = write_new_file(
+        dir, pattern, exists ? 0644 : new_file_mode(), bytes, tmp, err);
+    if (step != nullptr) {
+        return fail(target, step, err);
+    }
+    if (env_mkdir(target) != 0) {
         err = errno;
         step = "mkdir";
     }
-    if (step == nullptr && save_syscalls.rename(tmp.c_str(), target.c_str())) {
+    if (step == nullptr &&
+        save_syscalls.rename(tmp.c_str(), target.c_str()) != 0) {
         err = errno;
         step = "rename";
     }
@@ -139,10 +159,29 @@ bool read_merge_source(const std::string &current, const char *name, int kind,
         if (found == nullptr) {
             return true;
         }
-        path = *found + name;
+        bool rk = kind == kRcMode || kind == kRcKanamap;
+        path = *found + (rk ? "rk/" : "") + name;
     }
     // A file that is there but cannot be read would be replaced by one
     // without its lines; refuse instead, as for a read cut short.
     ReadResult got = read_whole_file(path, out);
     return got != ReadResult::read_error && got != ReadResult::cannot_open;
+}
+
+int write_temp_file(const std::string &dir, const char *pattern,
+                    std::string_view bytes, std::string &path) {
+    std::string tmp = dir + pattern;
+    if (tmp.size() > kPathBufSize - 1) {
+        return fail(tmp, "path", ENAMETOOLONG);
+    }
+    if (env_mkdir(tmp) != 0) {
+        return fail(tmp, "mkdir", errno);
+    }
+    int err = 0;
+    if (const char *step =
+            write_new_file(dir, pattern, 0644, bytes, tmp, err)) {
+        return fail(dir + pattern, step, err);
+    }
+    path = std::move(tmp);
+    return 0;
 }

@@ -15,14 +15,23 @@
 // gets the mode the umask leaves of 0666. 0 on success; -1 when any step
 // failed, with the temporary file removed and an existing target as it was,
 // except when only the sync of the directory after the rename failed (the
-// new file is in place but not known to be on disk).
+// new file is in place but not known to be on disk). The temporary file is
+// made from dir + pattern, whose last six characters are "XXXXXX".
 int save_settings_file(const std::string &dir, const std::string &name,
-                       std::string_view bytes);
+                       std::string_view bytes,
+                       const char *pattern = "tmpXXXXXX");
+
+// Writes bytes into a new file made from dir + pattern (mode 0644, synced,
+// directories made first) and leaves it there for the caller, its path in
+// path. 0, or -1 with nothing left behind.
+int write_temp_file(const std::string &dir, const char *pattern,
+                    std::string_view bytes, std::string &path);
 
 // The bytes a save merges its settings into: the file last opened while it
 // still exists, else the one the search finds for name. False when that file
 // exists but could not be opened or read to its end, since merging from none
 // or part of it would drop its lines; true and nothing when there is none.
+// The romaji kinds find their file in the rk/ directory of the one found.
 bool read_merge_source(const std::string &current, const char *name, int kind,
                        std::string &out);
 

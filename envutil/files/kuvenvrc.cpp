@@ -29,7 +29,13 @@ enum class Kind {
     unuse     // the part-of-speech names excluded from conversion
 };
 
-enum Page : char { kHenkan = 'h', kNyuryoku = 'n', kGakusyu = 'g', kOther };
+enum Page : char {
+    kHenkan = 'h',
+    kNyuryoku = 'n',
+    kGakusyu = 'g',
+    kJisho = 'j',
+    kOther
+};
 
 struct Key {
     const char *word;
@@ -44,7 +50,7 @@ struct Key {
 const Key kKeys[] = {
     {"bunsetsugiri_gakusyuu", Kind::learn5, kGakusyu, kGkBunsetsugiri,
      item_ptn2},
-    {"confirm", Kind::create, kOther, 0, item_ptn13},
+    {"confirm", Kind::create, kJisho, 0, item_ptn13},
     {"fi_hindo_kakuritu", Kind::combo, kGakusyu, kGkFiHindo, item_ptn3},
     {"fukugou_yuusen", Kind::check, kHenkan, kHkFukugouYuusen, nullptr},
     {"giji_number", Kind::combo, kHenkan, kHkGijiNumber, item_ptn4},
@@ -64,7 +70,7 @@ const Key kKeys[] = {
     {"okuri_kijun", Kind::combo, kHenkan, kHkOkuriKijun, item_ptn6},
     {"rendaku", Kind::check, kHenkan, kHkRendaku, nullptr},
     {"unuse_hinsi", Kind::unuse, kHenkan, kHkTankan, nullptr},
-    {"setfuzokugo", Kind::fuzokugo, kOther, 0, nullptr},
+    {"setfuzokugo", Kind::fuzokugo, kJisho, 0, nullptr},
     {"saisyu_siyou", Kind::check, kGakusyu, kGkSaisyuSiyou, nullptr},
     {"settou_kouho", Kind::combo, kHenkan, kHkSettouKouho, item_ptn7},
     {"settou_gakusyu", Kind::check, kGakusyu, kGkSettou, nullptr},
@@ -77,7 +83,7 @@ const Key kKeys[] = {
     {"yosoku_last_is_first", Kind::plain, kNyuryoku, kNyYosokuLastIsFirst,
      nullptr},
     {"yosoku_realtime", Kind::plain, kNyuryoku, kNyYosokuRealtime, nullptr},
-    {"setdic", Kind::setdic, kOther, 0, nullptr},
+    {"setdic", Kind::setdic, kJisho, 0, nullptr},
 };
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 constexpr std::size_t kCreate = 1;
@@ -471,6 +477,10 @@ void kuvenvrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes) {
 
 void kuvenvrc_defaults_gakusyu(EnvUtilRecord *r, std::string_view bytes) {
     parse_lines(r, bytes, kGakusyu);
+}
+
+void kuvenvrc_defaults_jisho(EnvUtilRecord *r, std::string_view bytes) {
+    parse_lines(r, bytes, kJisho);
 }
 
 int get_widget_data_kuvenvrc(EnvUtilRecord *r) {

@@ -40,6 +40,9 @@ bool kuvenvrc_owns(std::string_view text);
 void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes);
 void kuvenvrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes);
 void kuvenvrc_defaults_gakusyu(EnvUtilRecord *r, std::string_view bytes);
+// The dictionary page's: setdic rows appended to the list, the attached-word
+// file and the creation word.
+void kuvenvrc_defaults_jisho(EnvUtilRecord *r, std::string_view bytes);
 
 // The part-of-speech names of unuse_hinsi, in EUC-JP.
 inline constexpr const char *kHinsiTankan =

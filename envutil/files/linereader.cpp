@@ -71,6 +71,15 @@ bool EnvLineReader::next(EnvLine &line) {
     return true;
 }
 
+bool EnvPieceReader::next(std::string_view &text, std::string_view &raw) {
+    if (pos_ >= file_.size()) {
+        return false;
+    }
+    raw = take(file_, pos_, kPieceMax);
+    text = raw.substr(0, raw.find_first_of(std::string_view("\n\0", 2)));
+    return true;
+}
+
 ReadResult read_whole_file(const std::string &path, std::string &out) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -63,6 +63,26 @@ EnvTokens<N> env_split(std::string_view text) {
     return out;
 }
 
+// The same pieces without the backslash join, for the files that have none
+// (the key files and the key-code table): at most 1023 bytes up to and with
+// a line feed; the text ends at the line feed or, as a C string would, at a
+// NUL byte.
+class EnvPieceReader {
+public:
+    explicit EnvPieceReader(std::string_view file) : file_(file) {}
+    // The next piece: its text and every byte of it. False at the end.
+    bool next(std::string_view &text, std::string_view &raw);
+    // Whether the piece last read ended its line (it had its line feed, or
+    // the file ended there).
+    bool line_ended() const {
+        return pos_ >= file_.size() || file_[pos_ - 1] == '\n';
+    }
+
+private:
+    std::string_view file_;
+    std::size_t pos_ = 0;
+};
+
 enum class ReadResult { ok, cannot_open, directory, read_error };
 
 // The whole file into out (untouched unless ok).

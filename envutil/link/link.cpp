@@ -10,6 +10,7 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/link/romaji.h"
 #include "envutil/link/wire.h"
 #include "envutil/link/xprop.h"
 
@@ -53,14 +54,13 @@ int show_at_page(EnvUtilRecord *r, int page) {
     return 1;
 }
 
-// Key-style codes. The key module goes here: orbim_to_fk (dpy, r, code).
-int to_fk(Display *, EnvUtilRecord *, int) {
+int to_fk(Display *dpy, EnvUtilRecord *r, int code) {
+    orbim_to_fk(dpy, r, code);
     return 1;
 }
 
-// Romaji-style codes. The romaji module goes here: orbim_to_rk (dpy, r,
-// code).
-int to_rk(Display *, EnvUtilRecord *, int) {
+int to_rk(Display *dpy, EnvUtilRecord *r, int code) {
+    orbim_to_rk(dpy, r, code);
     return 1;
 }
 

@@ -62,11 +62,23 @@ int ShellFIKuv(Display *dpy, EnvUtilRecord *r);
 // lines handed to keyset, the payload rebuilt for Cancel. 0 or -1.
 int GetFepkeyProperty(Display *dpy, int *base, int *valid);
 
+// Key styles and bindings. fk_to_orbim sends the code of a style id;
+// fk_list_to_orbim puts a binding payload into the key property and sends
+// 68 (-1, with nothing sent, for a length below 1). x_fi_fk_end tells orbim
+// the style chosen on the key page and, for a customisation, its bindings.
+// orbim_to_fk takes a key-style code from orbim (49, 50, 55, 57, 61, 64).
+int fk_to_orbim(Display *dpy, int id);
+int fk_list_to_orbim(Display *dpy, const unsigned char *payload, int length);
+int x_fi_fk_end(EnvUtilRecord *r);
+int orbim_to_fk(Display *dpy, EnvUtilRecord *r, int code);
+
 // Answers 66 with 57, and 69 with 70.
 int ShellKBFile(Display *dpy);
 int ShellRKFile(Display *dpy);
 
-// Cancel after Try: give orbim back what it announced.
+// Cancel after Try: give orbim back what it announced. For keys, a
+// customisation (57) is its saved payload again; when that was dropped
+// since, the code of its base style goes instead and nothing is written.
 int x_fi_wr_cancel_end(Display *dpy);
 int x_fi_fk_cancel_end(Display *dpy);
 int x_fi_rk_cancel_end(Display *dpy);

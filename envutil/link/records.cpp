@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
 #include "envutil/link/wire.h"
@@ -121,15 +122,13 @@ int GetFepkeyProperty(Display *dpy, int *base, int *valid) {
     if (valid) {
         *valid = key->valid;
     }
-    std::vector<char *> lines;
-    lines.reserve(key->texts.size());
-    for (auto &t : key->texts) {
-        lines.push_back(t.data());
-    }
-    // The key module goes here: keyset (lines.data(), count) fills the
-    // binding table, and conv_Changetable_to_prop (payload, count, "")
-    // rebuilds the payload that Cancel writes back, kept in ky_orbim with
-    // its length in kylen_orbim.
+    // The lines go to the binding table as many as arrived; the payload
+    // that Cancel writes back is rebuilt from the whole table, since a
+    // function bound after the last line's position is orbim's too.
+    keyset(key->texts, static_cast<int>(key->texts.size()));
+    std::vector<unsigned char> payload;
+    kylen_orbim = conv_Changetable_to_prop(payload, kFuncCount, "");
+    ky_orbim = std::move(payload);
     return 0;
 }
 
@@ -139,10 +138,10 @@ int x_fi_fk_cancel_end(Display *dpy) {
     }
     if (kystyle_orbim == 57) {
         // A customisation: only its saved payload can restore it. Without
-        // one (dropped by an Apply since) nothing is written and nothing
-        // sent, rather than announce a property we did not write.
+        // one (dropped by an Apply since) the base style it was made from
+        // goes back, rather than announce a property we did not write.
         if (!ky_orbim) {
-            return -1;
+            return fk_to_orbim(dpy, select_style);
         }
         int len =
             std::min<int>(kylen_orbim, static_cast<int>(ky_orbim->size()));

@@ -1,9 +1,544 @@
+#include "envutil/pages/jisho_page.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "common/eucutf8.h"
+#include "common/gobj.h"
+#include "common/gtkkuventry.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
+#include "envutil/pages/pageparts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/table.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/filesel.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 
-// The page's widgets and model are not built yet: an empty frame under
-// its tab.
+namespace {
+
+constexpr int kMsgNoDicFile = 55;
+constexpr int kMsgDicInList = 56;
+constexpr int kMsgBlankInName = 57;
+
+constexpr int kEntryMax = 127;
+constexpr int kColumns = 8;
+
+const char *const kTitles[kColumns] = {
+    "辞書ファイル", "頻度ファイル", "priority",     "辞書読専",
+    "頻度読専",     "辞書password", "頻度password", "正/逆"};
+
+constexpr const char *kOn = "ＯＮ";
+constexpr const char *kOff = "ＯＦＦ";
+const char *const kOnOff[] = {kOn, kOff};
+constexpr const char *kForward = "正引き変換";
+const char *const kTypes[] = {kForward, "逆引き変換"};
+
+// The list store holds each cell twice: columns 0 to 7 in UTF-8 for the
+// view, 8 to 15 as the file has it, so that a row goes back unchanged
+// whatever its bytes.
+GtkListStore *store_of(const JishoPageModel &j) {
+    return GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(j.list_view)));
+}
+
+void store_set(GtkListStore *store, GtkTreeIter *it, const DicRow &row) {
+    for (int c = 0; c < kColumns; ++c) {
+        gtk_list_store_set(store, it, c, euc_to_utf8_lossy(row[c]).c_str(),
+                           c + kColumns, row[c].c_str(), -1);
+    }
+}
+
+DicRow store_get(GtkTreeModel *model, GtkTreeIter *it) {
+    DicRow row;
+    for (int c = 0; c < kColumns; ++c) {
+        gchar *text = nullptr;
+        gtk_tree_model_get(model, it, c + kColumns, &text, -1);
+        row[c] = text != nullptr ? text : "";
+        g_free(text);
+    }
+    return row;
+}
+
+// The position of the selected row, or -1.
+int selected_row(const JishoPageModel &j) {
+    GtkTreeModel *model = nullptr;
+    GtkTreeIter it;
+    GtkTreeSelection *sel =
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
+    if (!gtk_tree_selection_get_selected(sel, &model, &it)) {
+        return -1;
+    }
+    GtkTreePath *path = gtk_tree_model_get_path(model, &it);
+    int row = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    return row;
+}
+
+void row_buttons_insensitive(JishoPageModel &j) {
+    gtk_widget_set_sensitive(j.change_button, FALSE);
+    gtk_widget_set_sensitive(j.delete_button, FALSE);
+}
+
+// The attached-word entry remembers the text it was given, so that a file
+// name it cannot show goes back as it was read unless the user edits it.
+constexpr const char *kShownKey = "kuv-shown";
+
+std::string entry_text(GtkWidget *entry) {
+    return gtk_kuventry_get_text(GTK_KUVENTRY(entry));
+}
+
+void show(EnvUtilRecord *r) {
+    JishoPageModel &j = *r->jisho;
+    if (j.list_view == nullptr) {
+        return;
+    }
+    GtkListStore *store = store_of(j);
+    gtk_list_store_clear(store);
+    for (const DicRow &row : j.list) {
+        GtkTreeIter it;
+        gtk_list_store_append(store, &it);
+        store_set(store, &it, row);
+    }
+    row_buttons_insensitive(j);
+    gtk_kuventry_set_text(GTK_KUVENTRY(j.fuzokugo_entry), j.fuzokugo.c_str());
+    gtk_kuventry_set_position(GTK_KUVENTRY(j.fuzokugo_entry), 0);
+    g_object_set_data_full(G_OBJECT(j.fuzokugo_entry), kShownKey,
+                           g_strdup(entry_text(j.fuzokugo_entry).c_str()),
+                           g_free);
+    set_combobox(j.create_entry, j.create_mode.c_str(), item_ptn13);
+}
+
+void pull(EnvUtilRecord *r) {
+    JishoPageModel &j = *r->jisho;
+    if (j.list_view == nullptr) {
+        return;
+    }
+    j.list.clear();
+    GtkTreeModel *model = GTK_TREE_MODEL(store_of(j));
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
+        j.list.push_back(store_get(model, &it));
+    }
+    std::string text = entry_text(j.fuzokugo_entry);
+    auto *shown = static_cast<const char *>(
+        g_object_get_data(G_OBJECT(j.fuzokugo_entry), kShownKey));
+    if (shown == nullptr || text != shown) {
+        text_set(j.fuzokugo, text);
+    }
+    char buf[kPathBufSize];
+    snprintf(buf, sizeof buf, "%s", j.create_mode.c_str());
+    get_value_text(j.create_entry, buf, sizeof buf, item_ptn13);
+    j.create_mode = buf;
+}
+
+// What each browse button fills in.
+enum class Browse { dic, freq, passwd };
+constexpr const char *kBrowseKey = "kuv-browse";
+
+// Where the chooser opens for an entry's text: dictionary and frequency
+// names are relative to the server's dictionary directory (an empty one
+// names that directory), and "@USR" stands for the user.
+std::string browse_start(Browse kind, std::string text) {
+    if (kind == Browse::passwd) {
+        return text;
+    }
+    std::string expanded = text;
+    if (expand_expr(expanded) == 0) {
+        text = expanded;
+    }
+    return !text.empty() && text[0] == '/' ? text : server_dic_dir() + text;
+}
+
+void browse_clicked(GtkWidget *button, gpointer entry) {
+    auto kind = static_cast<Browse>(
+        GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), kBrowseKey)));
+    GtkWidget *parent = gtk_widget_get_toplevel(button);
+    std::string start = browse_start(kind, entry_text(GTK_WIDGET(entry)));
+    if (kind == Browse::passwd) {
+        file_selection_plain(start.c_str(), parent, 0);
+    } else {
+        file_selection_with_dirs(start.c_str(), parent);
+    }
+    if (filesel_accepted != 1) {
+        return;
+    }
+    std::string text = kind == Browse::dic ? dic_file_text(filesel_path)
+                       : kind == Browse::freq
+                           ? freq_file_text(filesel_path, user_dir)
+                           : filesel_path;
+    gtk_kuventry_set_text(GTK_KUVENTRY(entry), text.c_str());
+}
+
+GtkWidget *browse_button(GtkWidget *entry, Browse kind) {
+    GtkWidget *button = make_button("参照", 5);
+    g_object_set_data(G_OBJECT(button), kBrowseKey,
+                      GINT_TO_POINTER(static_cast<int>(kind)));
+    g_signal_connect(button, "clicked", G_CALLBACK(browse_clicked), entry);
+    return button;
+}
+
+GtkWidget *file_entry(GtkWidget *&field) {
+    field = gtk_kuventry_new_with_max_length(kEntryMax);
+    return field;
+}
+
+// The dictionary dialog while it runs.
+struct DicDialog {
+    EnvUtilRecord *r;
+    int changing; // the row being changed; -1 when adding
+};
+
+std::string combo_shows(GtkWidget *combo) {
+    gchar *text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+    std::string s = text != nullptr ? text : "";
+    g_free(text);
+    return s;
+}
+
+std::string or_dash(std::string text) {
+    return text.empty() ? std::string("-") : text;
+}
+
+bool has_blank(const DicRow &row) {
+    for (const std::string &cell : row) {
+        if (cell.find_first_of(" \t\n") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Another row (than skip) of the list already holds this dictionary file.
+bool in_list(const JishoPageModel &j, const std::string &file, int skip) {
+    GtkTreeModel *model = GTK_TREE_MODEL(store_of(j));
+    GtkTreeIter it;
+    int n = 0;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it), ++n) {
+        if (n != skip && store_get(model, &it)[0] == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void dic_ok(GtkWidget *button, gpointer data) {
+    auto *d = static_cast<DicDialog *>(data);
+    JishoPageModel &j = *d->r->jisho;
+    std::string file = entry_text(j.dlg_dic_file);
+    if (file.empty()) {
+        PrintError(envutil_msg(kMsgNoDicFile));
+        return;
+    }
+    if (in_list(j, file, d->changing)) {
+        PrintError(envutil_msg(kMsgDicInList));
+        return;
+    }
+    gtk_spin_button_update(GTK_SPIN_BUTTON(j.dlg_priority));
+    DicRow row = {file,
+                  or_dash(entry_text(j.dlg_freq_file)),
+                  gtk_entry_get_text(GTK_ENTRY(j.dlg_priority)),
+                  combo_shows(j.dlg_dic_ro) == kOn ? "1" : "0",
+                  combo_shows(j.dlg_freq_ro) == kOn ? "1" : "0",
+                  or_dash(entry_text(j.dlg_dic_passwd)),
+                  or_dash(entry_text(j.dlg_freq_passwd)),
+                  combo_shows(j.dlg_dic_type) == kForward ? "0" : "1"};
+    // A blank would split the setdic line into other fields.
+    if (has_blank(row)) {
+        PrintError(envutil_msg(kMsgBlankInName));
+        return;
+    }
+    GtkListStore *store = store_of(j);
+    GtkTreeIter it;
+    if (d->changing < 0) {
+        gtk_list_store_append(store, &it);
+        store_set(store, &it, row);
+        GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it);
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(j.list_view), path, nullptr,
+                                     FALSE, 0, 0);
+        gtk_tree_path_free(path);
+    } else if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &it,
+                                             nullptr, d->changing)) {
+        store_set(store, &it, row);
+    }
+    dialog_close_clicked(button, j.dlg_window);
+    mark_changed(button, change_flag(kChangeKuvenvrc));
+}
+
+void dialog_gone(GtkWidget *, gpointer model) {
+    JishoPageModel &j = *static_cast<JishoPageModel *>(model);
+    for (GtkWidget **w :
+         {&j.dlg_priority, &j.dlg_window, &j.dlg_dic_file, &j.dlg_freq_file,
+          &j.dlg_dic_passwd, &j.dlg_freq_passwd, &j.dlg_dic_ro, &j.dlg_freq_ro,
+          &j.dlg_dic_type}) {
+        *w = nullptr;
+    }
+}
+
+void fill_from_row(JishoPageModel &j, const DicRow &row) {
+    struct Cell {
+        int column;
+        GtkWidget *entry;
+    };
+    for (const Cell &c :
+         {Cell{0, j.dlg_dic_file}, Cell{1, j.dlg_freq_file},
+          Cell{5, j.dlg_dic_passwd}, Cell{6, j.dlg_freq_passwd}}) {
+        if (row[c.column] != "-") {
+            gtk_kuventry_set_text(GTK_KUVENTRY(c.entry), row[c.column].c_str());
+        }
+    }
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(j.dlg_priority),
+                              strtol(row[2].c_str(), nullptr, 10));
+    if (row[3] == "0") {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(j.dlg_dic_ro), 1);
+    }
+    if (row[4] == "1") {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(j.dlg_freq_ro), 0);
+    }
+    if (row[7] == "1") {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(j.dlg_dic_type), 1);
+    }
+}
+
+void dic_dialog(EnvUtilRecord *r, int changing) {
+    JishoPageModel &j = *r->jisho;
+    bool add = changing < 0;
+    GtkWidget *dialog = page_dialog_new(r, add ? "Dic Add" : "Dic Change");
+    j.dlg_window = dialog;
+    g_signal_connect(dialog, "destroy", G_CALLBACK(dialog_gone), &j);
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
+    gtk_container_add(GTK_CONTAINER(dialog), vbox);
+    GtkWidget *grid = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 3);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
+    gtk_box_pack_start(GTK_BOX(vbox), grid, FALSE, FALSE, 0);
+
+    // GTK 3 keeps a value below upper - page size: a spin button has none.
+    GtkAdjustment *adj = gtk_adjustment_new(5, 1, 127, 1, 10, 0);
+    j.dlg_priority = gtk_spin_button_new(adj, 1, 0);
+    j.dlg_dic_ro = make_combo(kOnOff, 2, kOn);
+    j.dlg_freq_ro = make_combo(kOnOff, 2, kOff);
+    j.dlg_dic_type = make_combo(kTypes, 2, kForward);
+    struct Row {
+        const char *label;
+        GtkWidget *widget;
+        std::optional<Browse> browse; // the row's "参照", if it has one
+    };
+    const Row rows[] = {
+        {"辞書ファイル名：", file_entry(j.dlg_dic_file), Browse::dic},
+        {"頻度ファイル名：", file_entry(j.dlg_freq_file), Browse::freq},
+        {"辞書の優先度：", j.dlg_priority, std::nullopt},
+        {"辞書読み専用：", j.dlg_dic_ro, std::nullopt},
+        {"頻度読み専用：", j.dlg_freq_ro, std::nullopt},
+        {"辞書パスワード：", file_entry(j.dlg_dic_passwd), Browse::passwd},
+        {"頻度パスワード：", file_entry(j.dlg_freq_passwd), Browse::passwd},
+        {"辞書の種類：", j.dlg_dic_type, std::nullopt},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        gtk_grid_attach(GTK_GRID(grid), page_label(row.label), 0, n, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), row.widget, 1, n, 1, 1);
+        if (row.browse) {
+            gtk_grid_attach(GTK_GRID(grid),
+                            browse_button(row.widget, *row.browse), 2, n, 1, 1);
+        }
+        ++n;
+    }
+    if (!add) {
+        GtkTreeModel *model = GTK_TREE_MODEL(store_of(j));
+        GtkTreeIter it;
+        if (gtk_tree_model_iter_nth_child(model, &it, nullptr, changing)) {
+            fill_from_row(j, store_get(model, &it));
+        }
+    }
+
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                       FALSE, 0);
+    DicDialog state{r, changing};
+    gtk_box_pack_start(
+        GTK_BOX(vbox),
+        page_dialog_buttons(dialog, G_CALLBACK(dic_ok), &state,
+                            add ? "ENVUTIL_DIC_ADD" : "ENVUTIL_DIC_CHANGE"),
+        FALSE, FALSE, 0);
+    page_dialog_run(r, dialog);
+}
+
+void add_clicked(GtkWidget *, gpointer record) {
+    dic_dialog(static_cast<EnvUtilRecord *>(record), -1);
+}
+
+void change_clicked(GtkWidget *, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    int row = selected_row(*r->jisho);
+    if (row >= 0) {
+        dic_dialog(r, row);
+    }
+}
+
+void delete_clicked(GtkWidget *button, gpointer record) {
+    JishoPageModel &j = *static_cast<EnvUtilRecord *>(record)->jisho;
+    GtkTreeModel *model = nullptr;
+    GtkTreeIter it;
+    GtkTreeSelection *sel =
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
+    if (!gtk_tree_selection_get_selected(sel, &model, &it)) {
+        return;
+    }
+    gtk_list_store_remove(GTK_LIST_STORE(model), &it);
+    row_buttons_insensitive(j);
+    mark_changed(button, change_flag(kChangeKuvenvrc));
+}
+
+// A row selected: the widget given (a row button) becomes sensitive.
+// Nothing happens when the selection goes.
+void sensitive_on_select(GtkTreeSelection *sel, gpointer widget) {
+    if (gtk_tree_selection_get_selected(sel, nullptr, nullptr) &&
+        !gtk_widget_get_sensitive(GTK_WIDGET(widget))) {
+        gtk_widget_set_sensitive(GTK_WIDGET(widget), TRUE);
+    }
+}
+
+GtkWidget *make_list(JishoPageModel &j) {
+    GType types[2 * kColumns];
+    for (GType &t : types) {
+        t = G_TYPE_STRING;
+    }
+    auto store = kuv::GRef<GtkListStore>::adopt(
+        gtk_list_store_newv(2 * kColumns, types));
+    j.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
+    for (int c = 0; c < kColumns; ++c) {
+        GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
+            kTitles[c], gtk_cell_renderer_text_new(), "text", c, nullptr);
+        gtk_tree_view_column_set_resizable(col, TRUE);
+        if (c < 2) {
+            gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
+            gtk_tree_view_column_set_fixed_width(col, 200);
+        }
+        gtk_tree_view_append_column(GTK_TREE_VIEW(j.list_view), col);
+    }
+    GtkWidget *scrolled = page_list_scroll();
+    gtk_widget_set_size_request(scrolled, 400, 200);
+    gtk_container_add(GTK_CONTAINER(scrolled), j.list_view);
+    return scrolled;
+}
+
+void build(EnvUtilRecord *r, GtkWidget *page) {
+    JishoPageModel &j = *r->jisho;
+    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_container_add(GTK_CONTAINER(page), hbox);
+    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 0);
+
+    GtkWidget *frame = make_frame("辞書一覧", GTK_SHADOW_ETCHED_IN, 5);
+    gtk_box_pack_start(GTK_BOX(left), frame, FALSE, FALSE, 0);
+    GtkWidget *fbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(fbox), 5);
+    gtk_container_add(GTK_CONTAINER(frame), fbox);
+    gtk_box_pack_start(GTK_BOX(fbox), make_list(j), TRUE, TRUE, 0);
+    GtkWidget *rowbox = page_button_box(GTK_BUTTONBOX_START);
+    gtk_box_pack_start(GTK_BOX(fbox), rowbox, FALSE, FALSE, 0);
+    j.add_button = make_button("追加", 5);
+    j.change_button = make_button("変更", 5);
+    j.delete_button = make_button("削除", 5);
+    struct Button {
+        GtkWidget *button;
+        GCallback clicked;
+    };
+    for (const Button &b :
+         {Button{j.add_button, G_CALLBACK(add_clicked)},
+          Button{j.change_button, G_CALLBACK(change_clicked)},
+          Button{j.delete_button, G_CALLBACK(delete_clicked)}}) {
+        g_signal_connect(b.button, "clicked", b.clicked, r);
+        gtk_box_pack_start(GTK_BOX(rowbox), b.button, FALSE, FALSE, 0);
+    }
+    GtkTreeSelection *sel =
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
+    gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
+    for (GtkWidget *b : {j.change_button, j.delete_button}) {
+        g_signal_connect(sel, "changed", G_CALLBACK(sensitive_on_select), b);
+    }
+
+    GtkWidget *grid = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 3);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
+    gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
+    gtk_grid_attach(GTK_GRID(grid), page_label("付属語ファイル："), 0, 0, 1, 1);
+    gtk_widget_set_size_request(file_entry(j.fuzokugo_entry), 100, -1);
+    gtk_grid_attach(GTK_GRID(grid), j.fuzokugo_entry, 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid),
+                    browse_button(j.fuzokugo_entry, Browse::dic), 2, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), page_label("辞書の作成："), 0, 1, 1, 1);
+    j.create_entry = make_combo_from_table(item_ptn13, nullptr);
+    gtk_grid_attach(GTK_GRID(grid), j.create_entry, 1, 1, 2, 1);
+
+    GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
+    gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
+    page_reset_button(bbox, r, kPageJisho);
+
+    show(r);
+    for (GtkWidget *w : {j.fuzokugo_entry, j.create_entry}) {
+        g_signal_connect(w, "changed", G_CALLBACK(mark_changed),
+                         change_flag(kChangeKuvenvrc));
+    }
+}
+
+// path relative to the server's dictionary directory, or npos.
+std::size_t below_dic_dir(std::string_view path) {
+    std::string dir = server_dic_dir();
+    return path.substr(0, dir.size()) == dir ? dir.size()
+                                             : std::string_view::npos;
+}
+
+} // namespace
+
+std::string dic_file_text(std::string_view path) {
+    std::size_t at = below_dic_dir(path);
+    return std::string(at == std::string_view::npos ? path : path.substr(at));
+}
+
+std::string freq_file_text(std::string_view path, std::string_view login) {
+    std::size_t at = below_dic_dir(path);
+    if (at == std::string_view::npos || login.empty()) {
+        return std::string(path);
+    }
+    std::string_view rest = path.substr(at);
+    std::string own = "usr/" + std::string(login);
+    // The login name as a whole directory name, not the start of another.
+    if (rest.substr(0, own.size()) != own ||
+        (rest.size() > own.size() && rest[own.size()] != '/')) {
+        return std::string(path);
+    }
+    return "usr/@USR" + std::string(rest.substr(own.size()));
+}
+
 void make_jisho_page(EnvUtilRecord *r) {
-    envutil_add_page(r, page_row(kPageJisho).tab);
+    file_page_view.show_jisho = show;
+    file_page_view.pull_jisho = pull;
+    envutil_add_page(r, page_row(kPageJisho).tab, build, PageBuild::when_shown);
+}
+
+int do_first_jisho_page(EnvUtilRecord *r) {
+    std::string envrc;
+    if (!read_default_file(deflib_path + "kuvenvrc", envrc)) {
+        return -1;
+    }
+    JishoPageModel &j = *r->jisho;
+    j.list.clear();
+    j.fuzokugo.clear();
+    j.create_mode = "create_without_confirm";
+    kuvenvrc_defaults_jisho(r, envrc);
+    show(r);
+    return 0;
 }

@@ -1,9 +1,131 @@
+#include "envutil/pages/key_page.h"
+
+#include <string>
+
+#include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/pages/page.h"
+#include "envutil/pages/pageparts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/table.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 
-// The page's widgets and model are not built yet: an empty frame under
-// its tab.
+namespace {
+
+// The radio buttons' labels, in creation order (style ids 1 to 5).
+const char *radio_label(int i) {
+    return i < 4 ? fepkeylist[i + 1].label : fepkeylist[kCustomStyle].label;
+}
+
+// The page keeps the model's style id in step with the buttons: 5 - the
+// position of the active one in the group, which lists the last made first.
+void radio_toggled(GtkToggleButton *button, gpointer record) {
+    if (!gtk_toggle_button_get_active(button)) {
+        return;
+    }
+    KeyModel &m = *static_cast<EnvUtilRecord *>(record)->key;
+    // The button itself: while it turns on, the one it turns off is still
+    // active.
+    int pos = g_slist_index(m.group, button);
+    if (pos >= 0) {
+        m.style_id = kCustomStyle - pos;
+    }
+}
+
+void forget_widgets(GtkWidget *, gpointer record) {
+    KeyModel &m = *static_cast<EnvUtilRecord *>(record)->key;
+    m.current_label = nullptr;
+    m.radio = {};
+    m.group = nullptr;
+    m.base_caption = nullptr;
+    m.base_label_widget = nullptr;
+}
+
+void build(EnvUtilRecord *r, GtkWidget *page) {
+    KeyModel &m = *r->key;
+    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
+    gtk_container_add(GTK_CONTAINER(page), hbox);
+    g_signal_connect(hbox, "destroy", G_CALLBACK(forget_widgets), r);
+
+    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
+    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 5);
+    GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_pack_start(GTK_BOX(left), row, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("現在のキースタイル："),
+                       FALSE, FALSE, 0);
+    m.current_label = gtk_label_new("");
+    gtk_box_pack_start(GTK_BOX(row), m.current_label, FALSE, FALSE, 0);
+
+    GtkWidget *frame = make_frame("キースタイル", GTK_SHADOW_ETCHED_IN, 5);
+    gtk_box_pack_start(GTK_BOX(left), frame, FALSE, FALSE, 0);
+    GtkWidget *grid = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_container_add(GTK_CONTAINER(frame), grid);
+    GtkWidget *prev = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        GtkWidget *b = gtk_radio_button_new_with_label_from_widget(
+            prev ? GTK_RADIO_BUTTON(prev) : nullptr, radio_label(i));
+        m.radio[i] = b;
+        prev = b;
+        gtk_grid_attach(GTK_GRID(grid), b, 0, i, 1, 1);
+    }
+    m.group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(prev));
+    m.base_caption = page_label("基本スタイル：");
+    gtk_grid_attach(GTK_GRID(grid), m.base_caption, 0, 5, 1, 1);
+    m.base_label_widget = page_label("");
+    gtk_grid_attach(GTK_GRID(grid), m.base_label_widget, 1, 5, 1, 1);
+    GtkWidget *custom = make_button("キーカスタマイズ", 5);
+    g_signal_connect(custom, "clicked", G_CALLBACK(key_customize_dialog), r);
+    gtk_grid_attach(GTK_GRID(grid), custom, 1, 6, 1, 1);
+
+    GtkWidget *right = page_button_box(GTK_BUTTONBOX_END);
+    gtk_box_pack_end(GTK_BOX(hbox), right, FALSE, FALSE, 0);
+    page_reset_button(right, r, kPageKey);
+
+    // The model first: what start-up read is shown, and the toggles of
+    // the show keep the style id as it is.
+    key_page_show(r);
+    for (GtkWidget *b : m.radio) {
+        g_signal_connect(b, "toggled", G_CALLBACK(radio_toggled), r);
+        g_signal_connect(b, "clicked", G_CALLBACK(mark_changed),
+                         change_flag(kChangeFepkey));
+    }
+}
+
+} // namespace
+
+void key_page_show(EnvUtilRecord *r) {
+    KeyModel &m = *r->key;
+    if (m.radio[0] == nullptr) {
+        return;
+    }
+    gtk_label_set_text(GTK_LABEL(m.current_label), m.current_style.c_str());
+    int id = m.style_id >= 1 && m.style_id <= kCustomStyle ? m.style_id : 1;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(m.radio[id - 1]), TRUE);
+    gtk_label_set_text(GTK_LABEL(m.base_label_widget), m.base_label.c_str());
+    for (GtkWidget *w : {m.radio[4], m.base_caption, m.base_label_widget}) {
+        gtk_widget_set_sensitive(w, m.custom_sensitive);
+    }
+}
+
 void make_key_page(EnvUtilRecord *r) {
-    envutil_add_page(r, page_row(kPageKey).tab);
+    file_page_view.show_key = key_page_show;
+    envutil_add_page(r, page_row(kPageKey).tab, build, PageBuild::when_shown);
+}
+
+int do_first_key_page(EnvUtilRecord *r) {
+    std::string bytes;
+    if (!read_default_file(deflib_path + "fepkey", bytes) ||
+        x_fk_openfile(r, deflib_path.c_str(), "fepkey") != 0) {
+        return -1;
+    }
+    KeyModel &m = *r->key;
+    m.custom_sensitive = false;
+    m.base_label = "なし";
+    key_page_show(r);
+    return 0;
 }

@@ -85,15 +85,15 @@ void slot_pull(SettingSlot &slot, const ItemPtn *table) {
     }
 }
 
-GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
-    gtk_widget_set_sensitive(r->window, FALSE);
+GtkWidget *page_dialog_new(GtkWidget *parent, const char *what) {
+    gtk_widget_set_sensitive(parent, FALSE);
     GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(envutil_delete_event),
                      nullptr);
     gint x = 0;
     gint y = 0;
-    if (GdkWindow *w = gtk_widget_get_window(r->window)) {
+    if (GdkWindow *w = gtk_widget_get_window(parent)) {
         gdk_window_get_root_origin(w, &x, &y);
     }
     gtk_window_move(GTK_WINDOW(dialog), x + 40, y + 40);
@@ -104,10 +104,18 @@ GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
     return dialog;
 }
 
-void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog) {
+GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
+    return page_dialog_new(r->window, what);
+}
+
+void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
     gtk_widget_show_all(dialog);
     envutil_run_loop();
-    gtk_widget_set_sensitive(r->window, TRUE);
+    gtk_widget_set_sensitive(parent, TRUE);
+}
+
+void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog) {
+    page_dialog_run(r->window, dialog);
 }
 
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
@@ -138,6 +146,15 @@ GtkWidget *page_grid() {
 
 void slot_forget_widget(GtkWidget *, gpointer slot) {
     static_cast<SettingSlot *>(slot)->widget = nullptr;
+}
+
+GtkWidget *page_list_scroll() {
+    GtkWidget *scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll),
+                                   GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll),
+                                              FALSE);
+    return scroll;
 }
 
 GtkWidget *page_button_box(GtkButtonBoxStyle layout) {

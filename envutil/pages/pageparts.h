@@ -51,6 +51,10 @@ GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
 // Shows the dialog and runs its nested loop until it is closed; then the main
 // window is sensitive again.
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
+// The same over another window (a dialog of a page dialog): placed from
+// parent's origin, parent insensitive while it runs.
+GtkWidget *page_dialog_new(GtkWidget *parent, const char *what);
+void page_dialog_run(GtkWidget *parent, GtkWidget *dialog);
 // The OK / Cancel / Help row of a page dialog.
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);
@@ -60,6 +64,10 @@ GtkWidget *page_grid();
 
 // "destroy" handler of a dialog's slot widget: the slot forgets it.
 void slot_forget_widget(GtkWidget *, gpointer slot);
+
+// A scrolled window for a list, both bars always shown (never drawn over
+// the list only while the pointer moves).
+GtkWidget *page_list_scroll();
 
 // A vertical button box, border 5, its buttons at the start or the end.
 GtkWidget *page_button_box(GtkButtonBoxStyle layout);

@@ -3,16 +3,16 @@
 #include <gtk/gtk.h>
 
 #include "envutil/core/settings.h"
+#include "envutil/pages/jisho_page.h"
+#include "envutil/pages/key_page.h"
 #include "envutil/pages/pages.h"
+#include "envutil/pages/romaji_page.h"
 #include "envutil/pages/slotpages.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
 namespace {
 
-// The key, romaji and dictionary modules put their do_first_*_page here
-// (marking kSaveFepkey | kSaveFeprc, kSaveMode | kSaveFeprc and
-// kSaveKuvenvrc); until then those pages have no reset button.
 constexpr PageRow kPages[kPageCount] = {
     {"変換", "ENVUTIL_HENKAN", make_henkan_page, do_first_henkan_page,
      kSaveKuvenvrc | kSaveFeprc, false},
@@ -20,9 +20,12 @@ constexpr PageRow kPages[kPageCount] = {
      do_first_nyuryoku_page, kSaveKuvenvrc | kSaveOrbimrc, false},
     {"学習", "ENVUTIL_GAKUSYU", make_gakusyu_page, do_first_gakusyu_page,
      kSaveKuvenvrc, false},
-    {"キー", "ENVUTIL_KEY", make_key_page, nullptr, 0, false},
-    {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, nullptr, 0, false},
-    {"辞書", "ENVUTIL_JISHO", make_jisho_page, nullptr, 0, false},
+    {"キー", "ENVUTIL_KEY", make_key_page, do_first_key_page,
+     kSaveFepkey | kSaveFeprc, false},
+    {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, do_first_romaji_page,
+     kSaveMode | kSaveFeprc, false},
+    {"辞書", "ENVUTIL_JISHO", make_jisho_page, do_first_jisho_page,
+     kSaveKuvenvrc, false},
     {"環境", "ENVUTIL_KANKYO", make_kankyo_page, do_first_kankyo_page,
      kSaveFeprc, false},
     {"読込", "ENVUTIL_IMPORT", make_import_page, nullptr, 0, true},

@@ -36,8 +36,8 @@ void check_file(const char *name, const std::vector<int> &numbers) {
 }
 
 TEST(MessageFiles, EnvUtilHasEveryNumberItUses) {
-    check_file("kuvenvutil.msg", {32, 48, 49, 50, 52, 53, 54, 55, 56, 58, 59,
-                                  60, 61, 62, 63, 64, 66, 67, 68});
+    check_file("kuvenvutil.msg", {32, 48, 49, 50, 52, 53, 54, 55, 56, 57,
+                                  58, 59, 60, 61, 62, 63, 64, 66, 67, 68});
 }
 
 TEST(MessageFiles, ClientHasItsOwnCodesAndTheServerErrors) {

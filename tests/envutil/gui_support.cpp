@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "envutil/core/locations.h"
@@ -73,24 +74,26 @@ void later(unsigned ms, std::function<void()> fn) {
         });
 }
 
-void when_shown(const char *title, std::function<void(GtkWidget *)> fn) {
+void when(std::function<bool()> ready, std::function<void()> fn,
+          std::string what) {
     struct Wait {
-        std::string title;
-        std::function<void(GtkWidget *)> fn;
+        std::function<bool()> ready;
+        std::function<void()> fn;
+        std::string what;
         gint64 deadline;
     };
-    auto *w = new Wait{title, std::move(fn),
+    auto *w = new Wait{std::move(ready), std::move(fn), std::move(what),
                        g_get_monotonic_time() + 5 * G_USEC_PER_SEC};
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, 5,
         [](gpointer data) -> gboolean {
             auto *w = static_cast<Wait *>(data);
-            if (GtkWidget *t = toplevel_titled(w->title.c_str())) {
-                w->fn(t);
+            if (w->ready()) {
+                w->fn();
                 return G_SOURCE_REMOVE;
             }
             if (g_get_monotonic_time() > w->deadline) {
-                ADD_FAILURE() << "no window " << w->title;
+                ADD_FAILURE() << "never: " << w->what;
                 return G_SOURCE_REMOVE;
             }
             return G_SOURCE_CONTINUE;
@@ -98,14 +101,58 @@ void when_shown(const char *title, std::function<void(GtkWidget *)> fn) {
         w, [](gpointer data) { delete static_cast<Wait *>(data); });
 }
 
+bool eventually(const std::function<bool()> &ready) {
+    gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!ready()) {
+        if (g_get_monotonic_time() > deadline) {
+            return false;
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000); // nothing pending: look again in a moment
+        }
+    }
+    return true;
+}
+
+void when_shown(const char *title, std::function<void(GtkWidget *)> fn) {
+    std::string t = title;
+    when([t] { return toplevel_titled(t.c_str()) != nullptr; },
+         [t, fn = std::move(fn)] { fn(toplevel_titled(t.c_str())); },
+         "a window " + t);
+}
+
+void accept_file(GtkWidget *chooser, const std::string &path) {
+    GtkFileChooser *fc = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_filename(fc, path.c_str());
+    when(
+        [fc, path] {
+            gchar *now = gtk_file_chooser_get_filename(fc);
+            bool same = now != nullptr && path == now;
+            g_free(now);
+            return same;
+        },
+        [chooser] {
+            gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(
+                GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+        },
+        "the chooser at " + path);
+}
+
 void install_default_settings() {
     std::string data = kuvtest::source_dir() + "/data/";
-    for (const char *f : {"kuvenvrc", "feprc"}) {
+    for (const char *f : {"kuvenvrc", "feprc", "fepkey", "fepkey.kuv7",
+                          "fepkey.atok8", "fepkey.msime", "fepkey.egg"}) {
         kuvtest::write_file(deflib_path + f,
                             kuvtest::read_file(data + "ja_JP/" + f));
     }
-    kuvtest::write_file(libdir_path + "orbimrc",
-                        kuvtest::read_file(data + "orbimrc"));
+    for (const char *f : {"orbimrc", "keysym_map"}) {
+        kuvtest::write_file(libdir_path + f, kuvtest::read_file(data + f));
+    }
+    for (const auto &e :
+         std::filesystem::directory_iterator(data + "ja_JP/rk")) {
+        kuvtest::write_file(deflib_path + "rk/" + e.path().filename().string(),
+                            kuvtest::read_file(e.path()));
+    }
 }
 
 void choose(GtkWidget *combo, const char *label) {

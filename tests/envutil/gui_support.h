@@ -26,8 +26,9 @@ GtkWidget *button_labelled(GtkWidget *widget, const char *text);
 // there is none.
 void choose(GtkWidget *combo, const char *label);
 
-// Puts the shipped kuvenvrc, feprc and orbimrc (data/) where the settings
-// search looks for the installed defaults (the directory buffers must be set).
+// Puts the shipped kuvenvrc, feprc, orbimrc, key files, keysym_map and
+// romaji styles (data/) where the settings search and the key-code table
+// look for the installed defaults (the directory buffers must be set).
 void install_default_settings();
 
 // Calls fn from the main loop with the toplevel titled title as soon as it
@@ -36,5 +37,17 @@ void when_shown(const char *title, std::function<void(GtkWidget *)> fn);
 
 // Calls fn from the main loop after ms milliseconds (once).
 void later(unsigned ms, std::function<void()> fn);
+
+// Calls fn from the main loop as soon as ready() holds (once); a test
+// failure naming what when it does not within 5 s.
+void when(std::function<bool()> ready, std::function<void()> fn,
+          std::string what);
+
+// Runs the main loop until ready() holds: true, or false after 5 s.
+bool eventually(const std::function<bool()> &ready);
+
+// In a file chooser dialog: selects path, waits until the chooser reports it
+// (it loads folders in the background) and presses its OK button.
+void accept_file(GtkWidget *chooser, const std::string &path);
 
 } // namespace kuvgui

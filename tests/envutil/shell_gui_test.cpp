@@ -59,6 +59,9 @@ protected:
         ky_orbim.reset();
         message_file_load(
             (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        // The key file Apply copies for the first key style.
+        kuvtest::write_file(deflib_path + "fepkey.kuv7",
+                            ";Style fepkey.kuv7\n");
     }
     void TearDown() override {
         save_syscalls = real_save_syscalls();
@@ -200,12 +203,15 @@ TEST_F(Shell, ChangeMarkerSetsTheBitsOfEachEntry) {
 }
 
 TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
+    kuvgui::install_default_settings();
     open(0, 0);
     save_file_flag = 0x3f;
     gtk_widget_set_sensitive(r->apply_button, TRUE);
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "feprc"}));
+    // A ready-made romaji style is its mode file alone.
+    EXPECT_EQ(renamed, (Strings{h + "kuvenvrc", h + "orbimrc", h + "fepkey",
+                                h + "rk/mode", h + "feprc"}));
     std::string feprc = kuvtest::read_file(h + "feprc");
     EXPECT_NE(feprc.find("setfepkey @HOME/.Kuv7/fepkey\n"), std::string::npos);
     EXPECT_NE(feprc.find("setrkfile @HOME/.Kuv7/rk/\n"), std::string::npos);
@@ -214,15 +220,18 @@ TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
 }
 
 TEST_F(Shell, ApplyInSystemModeUsesTheEtcTree) {
+    kuvgui::install_default_settings();
     open(1, 0);
     save_file_flag = kSaveKuvenvrc | kSaveOrbimrc | kSaveFepkey | kSaveMode;
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(renamed,
-              (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc"}));
+              (Strings{defetc_path + "kuvenvrc", etcdir_path + "orbimrc",
+                       defetc_path + "fepkey", defetc_path + "rk/mode"}));
     save_file_flag = kSaveFepkey | kSaveMode | kSaveFeprc;
     renamed.clear();
     ASSERT_EQ(envutil_apply(r), 0);
-    EXPECT_EQ(renamed, (Strings{defetc_path + "feprc"}));
+    EXPECT_EQ(renamed, (Strings{defetc_path + "fepkey", defetc_path + "rk/mode",
+                                defetc_path + "feprc"}));
     std::string feprc = kuvtest::read_file(defetc_path + "feprc");
     EXPECT_NE(feprc.find("setfepkey @ETCDIR/@LANG/fepkey\n"),
               std::string::npos);
@@ -236,8 +245,8 @@ TEST_F(Shell, ApplyUnderOrbimEndsTheTry) {
     ky_orbim.emplace(std::vector<unsigned char>{1, 2});
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
-    // feprc too: it names the key file of the Try.
-    EXPECT_EQ(renamed, (Strings{h + "orbimrc", h + "feprc"}));
+    // The key file of the Try, and feprc, which names it.
+    EXPECT_EQ(renamed, (Strings{h + "orbimrc", h + "fepkey", h + "feprc"}));
     EXPECT_EQ(r->try_state.test_keystyle, 0);
     EXPECT_FALSE(ky_orbim.has_value());
 
@@ -339,6 +348,10 @@ TEST_F(Shell, TryFilesGoIntoAPrivateDirectoryOfEachTry) {
     ASSERT_TRUE(t.make_dir());
     EXPECT_NE(t.dir(), dir);
     EXPECT_FALSE(kuvtest::file_exists(dir));
+    dir = t.dir();
+    t.remove_dir();
+    EXPECT_FALSE(kuvtest::file_exists(dir));
+    EXPECT_EQ(t.dir(), "");
 }
 
 TEST_F(Shell, HelpOpensTheTopicOfThePageInFront) {
@@ -395,6 +408,7 @@ TEST(PageTable, ResetsMarkTheFilesOfTheirPages) {
         {kPageHenkan, kSaveKuvenvrc | kSaveFeprc},
         {kPageNyuryoku, kSaveKuvenvrc | kSaveOrbimrc},
         {kPageGakusyu, kSaveKuvenvrc},
+        {kPageRomaji, kSaveMode | kSaveFeprc},
         {kPageKankyo, kSaveFeprc},
     };
     for (const Case &c : cases) {

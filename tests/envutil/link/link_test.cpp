@@ -13,6 +13,7 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
 #include "tests/support/kuvtest.h"
@@ -378,9 +379,8 @@ TEST_F(LinkTest, TryThenApplyWritesTheThreeFilesWithoutAnyBit) {
 
 TEST_F(LinkTest, KeyPropertyIsCheckedReadAndGivenBackOnCancel) {
     link({"--no-push"});
-    ASSERT_EQ(orbim->cmd("keybind 55 1 \"kanji C-w\" \"\" \"kana C-k\"").ev(),
-              "ok");
-    settle();
+    // Put in place without the 57 that would have the key page read it.
+    put_bytes(kKey, XA_STRING, std::string("7\1kanji C-w\0\0kana C-k", 21));
     int base = -100, valid = -100;
     EXPECT_EQ(GetFepkeyProperty(xdpy(), &base, &valid), 0);
     EXPECT_EQ(base, 55);
@@ -388,7 +388,7 @@ TEST_F(LinkTest, KeyPropertyIsCheckedReadAndGivenBackOnCancel) {
     EXPECT_EQ(GetFepkeyProperty(xdpy(), &base, &valid), -1) << "deleted";
 
     // Cancel of a customisation writes the payload the key table rebuilt
-    // (here put in place as the key module keeps it).
+    // (here one of the test's own).
     const std::string payload("%RKFILE \0kanji C-w\0", 19);
     ky_orbim.emplace(payload.begin(), payload.end());
     kylen_orbim = static_cast<int>(payload.size()) - 1;
@@ -400,9 +400,12 @@ TEST_F(LinkTest, KeyPropertyIsCheckedReadAndGivenBackOnCancel) {
     EXPECT_EQ(key[0].s("type"), "STRING");
     EXPECT_EQ(orbimtest::unhex(key[0].s("hex")),
               payload.substr(0, payload.size() - 1));
-    // Dropped by a clearing of the Try state: nothing written, nothing sent.
+    // Dropped by a clearing of the Try state: nothing written, the base
+    // style's code sent (the default key file's here).
     ky_orbim.reset();
-    EXPECT_EQ(x_fi_fk_cancel_end(xdpy()), -1);
+    select_style = 0;
+    EXPECT_EQ(x_fi_fk_cancel_end(xdpy()), 0);
+    ASSERT_EQ(orbim->cmd("wait 50").ev(), "ok");
     // A built-in style and a romaji style go back as their codes.
     kystyle_orbim = 61;
     rkstyle_orbim = 73;

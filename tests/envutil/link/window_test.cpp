@@ -7,13 +7,17 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
+#include "common/eucutf8.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/atomicsave.h"
+#include "envutil/files/fepkey.h"
+#include "envutil/files/romaji.h"
 #include "envutil/link/link.h"
 #include "envutil/startup.h"
 #include "envutil/ui/dialogs.h"
@@ -27,6 +31,7 @@ using kuvgui::drain;
 namespace {
 
 constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
+constexpr const char *kKey = "_ENV_PROP_KEYBIND_ja_JP";
 
 class LinkedWindow : public ::testing::Test {
 public:
@@ -102,6 +107,34 @@ protected:
     std::string home(const char *name) {
         std::string p = homedir_path + name;
         return kuvtest::file_exists(p) ? kuvtest::read_file(p) : "(none)";
+    }
+    bool key_active(int i) {
+        return gtk_toggle_button_get_active(
+            GTK_TOGGLE_BUTTON(r->key->radio[i]));
+    }
+    void show_key_page() {
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 3);
+        drain();
+    }
+    // The key-style codes and 68 that the stand-in received, in order, and
+    // the key property when it read one ("P").
+    std::vector<std::string> key_traffic() {
+        EXPECT_EQ(orbim->cmd("sync").ev(), "ok");
+        std::vector<std::string> out;
+        for (const orbimtest::Event &e : orbim->events()) {
+            long long code = e.n("code");
+            if (e.ev() == "msg" && code >= 49 && code <= 68 && code != 65) {
+                out.push_back(std::to_string(code));
+            } else if (e.ev() != "msg" && e.s("name") == kKey &&
+                       e.s("hex") != "" && e.ev() != "wrote") {
+                out.push_back("P");
+            }
+        }
+        return out;
+    }
+    std::string last_key_property() {
+        auto p = orbim->props(kKey);
+        return p.empty() ? "(none)" : orbimtest::unhex(p.back().s("hex"));
     }
     // The record the stand-in read last.
     std::vector<long long> last_record() {
@@ -211,6 +244,192 @@ TEST_F(LinkedWindow, ApplySendsTheRecordBeforeFeprc) {
     EXPECT_EQ(order,
               (std::vector<std::string>{"kuvenvrc after " + b + " records",
                                         "feprc after " + a + " records"}));
+}
+
+// A customisation of the ＥＧＧ風 style, announced by orbim, tried,
+// cancelled and applied: Try hands over its two files, then the style code.
+TEST_F(LinkedWindow, RomajiCustomisationTriedCancelledAndApplied) {
+    mkdir((root / "tmp").c_str(), 01777); // the temporary tree of Try
+    std::string rk = homedir_path + "rk/";
+    kuvtest::write_file(rk + "KANAMAP.egg", utf8_to_euc_lossy("ka か\n"));
+    ASSERT_EQ(orbim->cmd("send 76").ev(), "ok");
+    settle();
+    RomajiModel &m = *r->romaji;
+    EXPECT_EQ(m.style_id, kRkCustom) << "the user has a table of that style";
+    EXPECT_EQ(m.base_label, "ＥＧＧ風");
+    EXPECT_EQ(rkstyle_orbim, 76);
+    EXPECT_FALSE(apply_sensitive());
+
+    auto payloads = [&] {
+        std::vector<std::string> out;
+        for (const auto &e : orbim->props("_ENV_PROP_RKSTYLE_ja_JP")) {
+            out.push_back(orbimtest::unhex(e.s("hex")));
+        }
+        return out;
+    };
+    // 78 must come before the style code.
+    auto codes_since = [&](size_t from) {
+        std::vector<long long> out;
+        auto all = orbim->all("msg");
+        for (size_t i = from; i < all.size(); ++i) {
+            long long c = all[i].n("code");
+            if (c >= 70 && c <= 78) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    };
+
+    save_file_flag |= kSaveMode; // as a click on a style marks it
+    size_t from = orbim->all("msg").size();
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
+    EXPECT_EQ(codes_since(from), (std::vector<long long>{78, 77}));
+    ASSERT_EQ(payloads().size(), 1u);
+    std::string payload = payloads()[0];
+    std::size_t blank = payload.find(' ');
+    ASSERT_NE(blank, std::string::npos) << payload;
+    std::string mode = payload.substr(0, blank);
+    std::string table = payload.substr(blank + 1);
+    const std::string &dir = r->try_state.dir();
+    EXPECT_EQ(mode.rfind(dir + "tmp", 0), 0u) << mode;
+    EXPECT_EQ(table.rfind(dir + "KANAMAP.", 0), 0u) << table;
+    EXPECT_NE(kuvtest::read_file(mode).find("romkana-table\t" + table + "\n"),
+              std::string::npos);
+    EXPECT_NE(kuvtest::read_file(table).find(utf8_to_euc_lossy("ka\tか\n")),
+              std::string::npos);
+    EXPECT_EQ(home("rk/mode"), "(none)") << "Try writes no settings file";
+
+    from = orbim->all("msg").size();
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    ASSERT_EQ(orbim->cmd("wait 76").ev(), "ok");
+    EXPECT_EQ(codes_since(from), (std::vector<long long>{76}));
+    EXPECT_FALSE(kuvtest::file_exists(dir)) << "the tried files are unused";
+
+    // Tried again, then applied: Apply hands over the user's own mode
+    // file, and the tried files go.
+    gtk_widget_show_all(r->window);
+    save_file_flag |= kSaveMode;
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
+    std::string again = r->try_state.dir();
+    EXPECT_TRUE(kuvtest::file_exists(again));
+    from = orbim->all("msg").size();
+    ASSERT_EQ(envutil_apply(r), 0);
+    ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
+    EXPECT_EQ(codes_since(from), (std::vector<long long>{78, 77}));
+    EXPECT_FALSE(kuvtest::file_exists(again));
+    EXPECT_EQ(payloads().back(), rk + "mode");
+    EXPECT_EQ(home("rk/mode"), kuvtest::read_file(deflib_path + "rk/mode.egg"));
+    // The pending Try has the table written too: the user's, as it was.
+    EXPECT_EQ(home("rk/KANAMAP.egg"),
+              ";;\n;; KANAMAP.egg : created by envutil \n;;\n" +
+                  utf8_to_euc_lossy("ka\tか\n\n"));
+
+    // 71: nothing shown, and Cancel would give back the page's style.
+    ASSERT_EQ(orbim->cmd("send 71").ev(), "ok");
+    settle();
+    EXPECT_EQ(rkstyle_orbim, 77);
+    EXPECT_EQ(m.style_id, kRkCustom);
+}
+
+// The key conversation: styles both ways, a customisation from orbim with
+// a valid and an invalid key property, Cancel after Try.
+TEST_F(LinkedWindow, KeyStylesBothWaysAndCancelAfterTry) {
+    show_key_page();
+    settle();
+    // The push at start announced ATOK (49).
+    EXPECT_TRUE(key_active(1));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(r->key->current_label)),
+                 "ＡＴＯＫ風");
+    EXPECT_FALSE(apply_sensitive());
+    ASSERT_EQ(orbim->cmd("send 64").ev(), "ok");
+    settle();
+    EXPECT_TRUE(key_active(3));
+    EXPECT_EQ(save_file_flag, 0);
+
+    gtk_button_clicked(GTK_BUTTON(r->key->radio[2])); // ＭＳ−ＩＭＥ風
+    EXPECT_EQ(save_file_flag, kSaveFepkey | kSaveFeprc);
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
+    EXPECT_EQ(key_traffic(), (std::vector<std::string>{"61", "64"}));
+    EXPECT_EQ(home("fepkey"), "(none)");
+    // 50: the default key file; Cancel then goes back to the page's choice.
+    ASSERT_EQ(orbim->cmd("send 50").ev(), "ok");
+    settle();
+    EXPECT_EQ(kystyle_orbim, 61);
+}
+
+TEST_F(LinkedWindow, CustomisationFromOrbim) {
+    show_key_page();
+    settle();
+    // Not valid: the page stays as it is, the bindings are taken.
+    ASSERT_EQ(orbim->cmd("keybind 61 0 \"kill ^X\"").ev(), "ok");
+    settle();
+    EXPECT_TRUE(key_active(1));
+    EXPECT_FALSE(gtk_widget_get_sensitive(r->key->radio[4]));
+    EXPECT_EQ(keylist[func_index("kill")], "^X ");
+    EXPECT_EQ(kystyle_orbim, 57);
+
+    // Valid: the customisation of "Ｋｕｖ" (55).
+    ASSERT_EQ(orbim
+                  ->cmd("keybind 55 1 \"henkan ^M Henkan_Mode\" \"\" "
+                        "\"kakutei ^J\" \"bogus ^A\"")
+                  .ev(),
+              "ok");
+    settle();
+    EXPECT_TRUE(key_active(4));
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->key->radio[4]));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(r->key->base_label_widget)),
+                 "Ｋｕｖ");
+    EXPECT_EQ(keylist[func_index("henkan")], "^M KP_Enter Henkan_Mode ");
+    EXPECT_FALSE(apply_sensitive());
+
+    // Try of another style, Cancel: the bindings orbim sent go back.
+    gtk_button_clicked(GTK_BUTTON(r->key->radio[3])); // ＥＧＧ風
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");
+    EXPECT_EQ(last_key_property(), std::string("%RKFILE ") + '\0' +
+                                       "henkan ^M KP_Enter Henkan_Mode " +
+                                       '\0' + "kakutei ^J ");
+    // That payload ended with the Try: a second Cancel after Try sends the
+    // base style's code and writes nothing.
+    size_t props = orbim->props(kKey).size();
+    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    EXPECT_EQ(key_traffic(),
+              (std::vector<std::string>{"64", "68", "P", "64", "55"}));
+    EXPECT_EQ(orbim->props(kKey).size(), props);
+}
+
+// A customisation confirmed in the dialog goes on Apply as the code of its
+// base and the bindings, after the key file is written.
+TEST_F(LinkedWindow, AppliedCustomisationSendsItsBindings) {
+    show_key_page();
+    settle();
+    gtk_button_clicked(GTK_BUTTON(r->key->radio[0])); // Ｋｕｖ
+    kuvgui::when_shown("KuvEnvUtil Key Customize", [](GtkWidget *w) {
+        gtk_button_clicked(GTK_BUTTON(kuvgui::button_labelled(w, "ＯＫ")));
+    });
+    gtk_button_clicked(
+        GTK_BUTTON(kuvgui::button_labelled(r->window, "キーカスタマイズ")));
+    EXPECT_TRUE(key_active(4));
+    ASSERT_EQ(envutil_apply(r), 0);
+    ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");
+    std::vector<std::string> traffic = key_traffic();
+    ASSERT_GE(traffic.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(traffic.end() - 3, traffic.end()),
+              (std::vector<std::string>{"50", "68", "P"}));
+    std::string payload = last_key_property();
+    std::string head = "%RKFILE " + homedir_path + "fepkey";
+    EXPECT_EQ(payload.substr(0, head.size() + 1), head + '\0');
+    EXPECT_NE(
+        payload.find('\0' + std::string("henkan 0x20 Henkan_Mode ^W") + '\0'),
+        std::string::npos);
+    EXPECT_NE(home("fepkey").find("\nhenkan\t\t\t0x20 0x80 ^W \n"),
+              std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,423 @@
+// The customize dialog of the key page, which lists every function with its
+// modes and binding, and its key-change dialog, which changes one binding.
+// Functions are found by their number in funclist (a hidden column of the
+// list), never by their label: labels repeat.
+#include <string>
+#include <vector>
+
+#include "common/eucutf8.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/fepkey.h"
+#include "envutil/files/keysym_map.h"
+#include "envutil/pages/key_page.h"
+#include "envutil/pages/pageparts.h"
+#include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
+
+namespace {
+
+constexpr int kMsgOnOffChanged = 52;
+constexpr int kMsgBadKey = 53;
+constexpr int kMsgTooManyKeys = 54;
+// What a binding holds at most, and what the entry takes.
+constexpr std::size_t kBindingMax = 1023;
+constexpr int kEntryMax = 255;
+constexpr int kMaxKeys = 10;
+
+// The mode filter: everything, then the functions whose mode digits hold
+// 0 to 5.
+const char *const kFilters[] = {"全て",     "変換後",     "変換前",
+                                "文節操作", "文字未入力", "次候補操作",
+                                "楽々入力"};
+constexpr int kFilterCount = 7;
+
+enum Column { kColLabel, kColModes, kColKeys, kColFunc, kColumns };
+
+constexpr const char *kFuncData = "kuv-function";
+constexpr const char *kCaptureData = "kuv-capture";
+constexpr const char *kRecordData = "kuv-record";
+constexpr const char *kCaptureLabel = "キー入力";
+
+bool passes(int f, int filter) {
+    return filter == 0 ||
+           std::string_view(funclist[f].modes).find('0' + filter - 1) !=
+               std::string_view::npos;
+}
+
+GtkListStore *list_store(const KeyModel &m) {
+    return GTK_LIST_STORE(
+        gtk_tree_view_get_model(GTK_TREE_VIEW(m.function_list)));
+}
+
+void append_row(GtkListStore *store, int f) {
+    GtkTreeIter it;
+    gtk_list_store_append(store, &it);
+    gtk_list_store_set(store, &it, kColLabel, funclist[f].label, kColModes,
+                       funclist[f].modes, kColKeys,
+                       euc_to_utf8_lossy(keylist[f]).c_str(), kColFunc, f, -1);
+}
+
+// The list under a filter; "変更" waits for a row to be chosen again.
+void fill_list(KeyModel &m, int filter) {
+    GtkListStore *store = list_store(m);
+    gtk_list_store_clear(store);
+    for (int f = 0; f < kFuncCount; ++f) {
+        if (passes(f, filter)) {
+            append_row(store, f);
+        }
+    }
+    gtk_tree_view_columns_autosize(GTK_TREE_VIEW(m.function_list));
+    gtk_widget_set_sensitive(m.change_button, FALSE);
+}
+
+// The function of the chosen row, or -1; it is left in it.
+int chosen_function(const KeyModel &m, GtkTreeIter *it) {
+    GtkTreeSelection *sel =
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(m.function_list));
+    GtkTreeModel *model = nullptr;
+    if (!gtk_tree_selection_get_selected(sel, &model, it)) {
+        return -1;
+    }
+    int f = -1;
+    gtk_tree_model_get(model, it, kColFunc, &f, -1);
+    return f;
+}
+
+void key_mode_filter_changed(GtkComboBox *combo, gpointer record) {
+    KeyModel &m = *static_cast<EnvUtilRecord *>(record)->key;
+    gchar *text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+    std::string label = text ? text : "";
+    g_free(text);
+    for (int i = 0; i < kFilterCount; ++i) {
+        if (label == kFilters[i]) {
+            fill_list(m, i);
+            return;
+        }
+    }
+}
+
+void row_chosen(GtkTreeSelection *sel, gpointer record) {
+    KeyModel &m = *static_cast<EnvUtilRecord *>(record)->key;
+    gtk_widget_set_sensitive(m.change_button,
+                             gtk_tree_selection_count_selected_rows(sel) > 0);
+}
+
+// The entry's text as the files hold it.
+std::string entry_text(const KeyModel &m) {
+    std::string text =
+        utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(m.key_entry)));
+    if (text.size() > kBindingMax) {
+        text.resize(kBindingMax);
+    }
+    return text;
+}
+
+// Beyond a refusal: which functions of the same modes already have one of
+// the keys being entered.
+void show_conflicts(GtkEditable *, gpointer label) {
+    GtkWidget *window = gtk_widget_get_toplevel(GTK_WIDGET(label));
+    auto *r = static_cast<EnvUtilRecord *>(
+        g_object_get_data(G_OBJECT(window), kRecordData));
+    int f = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), kFuncData));
+    std::string text;
+    for (int g : key_conflicts(f, entry_text(*r->key))) {
+        text += std::string(text.empty() ? "" : "、") + "「" +
+                funclist[g].label + "」";
+    }
+    if (!text.empty()) {
+        text = "同じ動作モードの" + text + "にも使われているキーがあります";
+    }
+    gtk_label_set_text(GTK_LABEL(label), text.c_str());
+}
+
+// The capture button: the next key press goes into the entry in the form
+// a binding writes it.
+void capture_clicked(GtkWidget *button, gpointer) {
+    bool on = g_object_get_data(G_OBJECT(button), kCaptureData) == nullptr;
+    g_object_set_data(G_OBJECT(button), kCaptureData,
+                      on ? GINT_TO_POINTER(1) : nullptr);
+    gtk_button_set_label(GTK_BUTTON(button),
+                         on ? "キーを押してください" : kCaptureLabel);
+}
+
+gboolean capture_key(GtkWidget *window, GdkEventKey *event, gpointer button) {
+    if (g_object_get_data(G_OBJECT(button), kCaptureData) == nullptr) {
+        return FALSE;
+    }
+    std::string key = key_text_of(event->keyval, event->state);
+    if (key.empty()) {
+        return TRUE; // a modifier alone: the key comes with the next press
+    }
+    auto *r = static_cast<EnvUtilRecord *>(
+        g_object_get_data(G_OBJECT(window), kRecordData));
+    std::string text = entry_text(*r->key);
+    if (!text.empty() && text.back() != ' ') {
+        text += ' ';
+    }
+    envutil_entry_set_text(r->key->key_entry, (text + key).c_str());
+    // Typing goes on behind the key, not into the capture button.
+    gtk_entry_grab_focus_without_selecting(GTK_ENTRY(r->key->key_entry));
+    gtk_editable_set_position(GTK_EDITABLE(r->key->key_entry), -1);
+    capture_clicked(GTK_WIDGET(button), nullptr);
+    return TRUE;
+}
+
+void key_change_ok(GtkWidget *button, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    KeyModel &m = *r->key;
+    int f = GPOINTER_TO_INT(
+        g_object_get_data(G_OBJECT(m.key_change_window), kFuncData));
+    std::string text = entry_text(m);
+    std::vector<std::string_view> keys = split_keys(text);
+    std::string merged = text;
+    keycode_merge(merged, kBindingMax + 1);
+    if (keys.size() > kMaxKeys) {
+        PrintError(envutil_msg(kMsgTooManyKeys));
+        return;
+    }
+    for (std::string_view key : keys) {
+        std::string in(key);
+        std::string out;
+        if (cvt_key_binding(out, in, kBindingMax + 1, 0) < 0) {
+            PrintError(envutil_msg(kMsgBadKey));
+            return;
+        }
+    }
+    GtkListStore *store = list_store(m);
+    GtkTreeIter it;
+    bool more = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &it);
+    for (; more; more = gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &it)) {
+        int g = -1;
+        gtk_tree_model_get(GTK_TREE_MODEL(store), &it, kColFunc, &g, -1);
+        if (g == f) {
+            gtk_list_store_set(store, &it, kColKeys,
+                               euc_to_utf8_lossy(merged).c_str(), -1);
+            break;
+        }
+    }
+    gtk_tree_view_columns_autosize(GTK_TREE_VIEW(m.function_list));
+    if (f == func_index("henkan_on")) {
+        PrintError(envutil_msg(kMsgOnOffChanged));
+    }
+    keylist[f] = merged;
+    dialog_close_clicked(button, m.key_change_window);
+}
+
+GtkWidget *left_label(const char *text) {
+    GtkWidget *label = gtk_label_new(text);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0);
+    return label;
+}
+
+void key_change_dialog(GtkWidget *, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    KeyModel &m = *r->key;
+    GtkTreeIter it;
+    int f = chosen_function(m, &it);
+    if (f < 0) {
+        return;
+    }
+    GtkWidget *dialog = page_dialog_new(r->key_custom_dialog, "Key Change");
+    m.key_change_window = dialog;
+    g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                     &m.key_change_window);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                     &m.key_entry);
+    g_object_set_data(G_OBJECT(dialog), kFuncData, GINT_TO_POINTER(f));
+    g_object_set_data(G_OBJECT(dialog), kRecordData, r);
+
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(dialog), vbox);
+    GtkWidget *grid = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 5);
+    gtk_box_pack_start(GTK_BOX(vbox), grid, FALSE, FALSE, 0);
+    gtk_grid_attach(GTK_GRID(grid), left_label("機能名："), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), left_label(funclist[f].label), 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), left_label("モード："), 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), left_label(funclist[f].modes), 1, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), left_label("キーコード："), 0, 2, 1, 1);
+    m.key_entry = gtk_entry_new();
+    gtk_entry_set_max_length(GTK_ENTRY(m.key_entry), kEntryMax);
+    envutil_entry_set_text(m.key_entry, keylist[f].c_str());
+    gtk_grid_attach(GTK_GRID(grid), m.key_entry, 1, 2, 1, 1);
+
+    // Ours: the key press itself instead of its name, and the functions of
+    // the same modes that use a key already.
+    GtkWidget *capture = make_button(kCaptureLabel, 5);
+    g_signal_connect(capture, "clicked", G_CALLBACK(capture_clicked), nullptr);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(capture_key),
+                     capture);
+    gtk_grid_attach(GTK_GRID(grid), capture, 2, 2, 1, 1);
+    GtkWidget *warning = left_label("");
+    gtk_label_set_line_wrap(GTK_LABEL(warning), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(warning), 40);
+    gtk_grid_attach(GTK_GRID(grid), warning, 0, 3, 3, 1);
+    g_signal_connect(m.key_entry, "changed", G_CALLBACK(show_conflicts),
+                     warning);
+    show_conflicts(nullptr, warning);
+
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                       FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       page_dialog_buttons(dialog, G_CALLBACK(key_change_ok), r,
+                                           "ENVUTIL_KEY_CHANGE"),
+                       FALSE, FALSE, 0);
+    page_dialog_run(r->key_custom_dialog, dialog);
+}
+
+// The list and the change button go with the dialog.
+void forget_dialog(GtkWidget *, gpointer record) {
+    KeyModel &m = *static_cast<EnvUtilRecord *>(record)->key;
+    m.function_list = nullptr;
+    m.change_button = nullptr;
+}
+
+void key_customize_ok(GtkWidget *button, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    KeyModel &m = *r->key;
+    accepted_keylist = keylist;
+    m.custom_sensitive = true;
+    m.base_label = m.base_text;
+    fepkey_radio_button_set_active(m, kCustomStyle);
+    key_page_show(r);
+    dialog_close_clicked(button, r->key_custom_dialog);
+    mark_changed(button, change_flag(kChangeFepkey));
+    key_custom_accepted = 1;
+}
+
+// The binding table and the key file it came from when the dialog opened.
+KeyTableState at_open;
+
+// Leaving without OK: the bindings as last confirmed, nothing marked. Before
+// any confirmation, the table and the key file last read as they were
+// before the dialog read a style's file, so that a customisation saved
+// later is not written over that file.
+void restore_accepted() {
+    restore_key_table(at_open);
+    if (key_custom_accepted == 1) {
+        keylist = accepted_keylist;
+    }
+}
+
+void key_customize_cancel(GtkWidget *button, gpointer record) {
+    restore_accepted();
+    dialog_close_clicked(
+        button, static_cast<EnvUtilRecord *>(record)->key_custom_dialog);
+}
+
+// A close by the window manager that went through is a Cancel.
+gboolean customize_closed(GtkWidget *, GdkEvent *, gpointer) {
+    restore_accepted();
+    return FALSE;
+}
+
+// Fills keylist for the style the dialog starts from; a file that cannot be
+// found or read leaves it as it was.
+void fill_bindings(EnvUtilRecord *r) {
+    KeyModel &m = *r->key;
+    const KeyStyle *style = nullptr;
+    const std::string *dir = nullptr;
+    if (m.style_id >= 1 && m.style_id <= 4) {
+        style = &fepkeylist[m.style_id];
+        dir = cl_search_rc_file_not_savedir(style->file, kRcFepkey);
+    } else if (key_custom_accepted == 0) {
+        for (int k = 1; k < kKeyStyles && style == nullptr; ++k) {
+            if (fepkeylist[k].file && m.base_label == fepkeylist[k].label) {
+                style = &fepkeylist[k];
+            }
+        }
+        if (style != nullptr) {
+            dir = cl_search_rc_file(style->file, kRcFepkey);
+        }
+    }
+    if (style == nullptr) {
+        return;
+    }
+    if (dir != nullptr) {
+        x_fk_custom_readfile(r, dir->c_str(), style->file, 0);
+    }
+    m.base_text = style->label;
+}
+
+} // namespace
+
+void key_customize_dialog(GtkWidget *, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    KeyModel &m = *r->key;
+    at_open = key_table_state();
+    fill_bindings(r);
+
+    GtkWidget *dialog = page_dialog_new(r, "Key Customize");
+    r->key_custom_dialog = dialog;
+    g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                     &r->key_custom_dialog);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(forget_dialog), r);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(customize_closed),
+                     nullptr);
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(dialog), vbox);
+
+    GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
+    gtk_box_pack_start(GTK_BOX(vbox), row, FALSE, FALSE, 0);
+    GtkWidget *mode = gtk_label_new("動作モード：");
+    gtk_label_set_xalign(GTK_LABEL(mode), 1.0);
+    gtk_box_pack_start(GTK_BOX(row), mode, TRUE, TRUE, 0);
+    GtkWidget *filter = make_combo(kFilters, kFilterCount, kFilters[0]);
+    gtk_box_pack_start(GTK_BOX(row), filter, FALSE, FALSE, 0);
+
+    GtkWidget *middle = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), middle, TRUE, TRUE, 0);
+    GtkWidget *scroll = page_list_scroll();
+    gtk_container_set_border_width(GTK_CONTAINER(scroll), 5);
+    gtk_box_pack_start(GTK_BOX(middle), scroll, TRUE, TRUE, 0);
+    GtkListStore *store = gtk_list_store_new(
+        kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT);
+    m.function_list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    const char *titles[] = {"機能名", "モード", "キーコード"};
+    for (int c = 0; c < 3; ++c) {
+        GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
+            titles[c], gtk_cell_renderer_text_new(), "text", c, nullptr);
+        gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_AUTOSIZE);
+        gtk_tree_view_append_column(GTK_TREE_VIEW(m.function_list), col);
+    }
+    // The list's requested size; a scrolled window would shrink below it.
+    gtk_widget_set_size_request(scroll, 350, 200);
+    gtk_container_add(GTK_CONTAINER(scroll), m.function_list);
+    GtkWidget *side = page_button_box(GTK_BUTTONBOX_START);
+    gtk_box_pack_start(GTK_BOX(middle), side, FALSE, FALSE, 0);
+    m.change_button = make_button("変更", 5);
+    gtk_box_pack_start(GTK_BOX(side), m.change_button, FALSE, FALSE, 0);
+    g_signal_connect(m.change_button, "clicked", G_CALLBACK(key_change_dialog),
+                     r);
+    fill_list(m, 0);
+    g_signal_connect(
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(m.function_list)), "changed",
+        G_CALLBACK(row_chosen), r);
+    g_signal_connect(filter, "changed", G_CALLBACK(key_mode_filter_changed), r);
+
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                       FALSE, 0);
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+    gtk_box_pack_start(GTK_BOX(vbox), bbox, FALSE, FALSE, 0);
+    GtkWidget *ok = make_button("ＯＫ", 5);
+    g_signal_connect(ok, "clicked", G_CALLBACK(key_customize_ok), r);
+    GtkWidget *cancel = make_button("キャンセル", 5);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(key_customize_cancel), r);
+    GtkWidget *help = make_button("ヘルプ", 5);
+    g_signal_connect(help, "clicked", G_CALLBACK(dialog_help_clicked),
+                     const_cast<char *>("ENVUTIL_KEY_CUSTOM"));
+    for (GtkWidget *b : {ok, cancel, help}) {
+        gtk_box_pack_start(GTK_BOX(bbox), b, TRUE, TRUE, 0);
+    }
+    page_dialog_run(r, dialog);
+}

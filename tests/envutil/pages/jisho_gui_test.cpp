@@ -1,0 +1,532 @@
+// The dictionary page in the real window: the list, its Add and Change
+// dialog, Delete, the reset, and the file selection dialogs behind every
+// "参照" button, driven by choosing a file and pressing OK.
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "common/eucutf8.h"
+#include "common/gtkkuventry.h"
+#include "envutil/buttons.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/files/kuvenvrc.h"
+#include "envutil/pages/jisho_page.h"
+#include "envutil/pages/table.h"
+#include "envutil/startup.h"
+#include "envutil/ui/filesel.h"
+#include "tests/envutil/gui_support.h"
+#include "tests/support/kuvtest.h"
+
+using kuvgui::button_labelled;
+using kuvgui::drain;
+
+namespace {
+
+const char *const kUserKuvenvrc = "; mine\n"
+                                  "setdic\tsys/kihon.dic\tusr/kihon.frq 5 1 0 "
+                                  "- - 0\n"
+                                  "foo bar\n"
+                                  "setdic\tusr/user.dic\t- 10 0 0 - - 0\n"
+                                  "setfuzokugo\t\tsys/kihon.fzk\n"
+                                  "confirm\n";
+
+const DicRow kKihon = {
+    "sys/kihon.dic", "usr/kihon.frq", "5", "1", "0", "-", "-", "0"};
+const DicRow kUser = {"usr/user.dic", "-", "10", "0", "0", "-", "-", "0"};
+
+const char *const kAdd = "KuvEnvUtil Dic Add";
+const char *const kChange = "KuvEnvUtil Dic Change";
+const char *const kChooser = "KuvEnvUtil File Selection";
+
+std::string text_of(GtkWidget *entry) {
+    return gtk_kuventry_get_text(GTK_KUVENTRY(entry));
+}
+
+void set_text(GtkWidget *entry, const char *text) {
+    gtk_kuventry_set_text(GTK_KUVENTRY(entry), text);
+}
+
+std::string combo_shows(GtkWidget *combo) {
+    gchar *t = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+    std::string s = t != nullptr ? t : "";
+    g_free(t);
+    return s;
+}
+
+void click(GtkWidget *button) {
+    gtk_button_clicked(GTK_BUTTON(button));
+}
+
+// The "参照" button beside an entry of a grid.
+GtkWidget *browse_of(GtkWidget *entry) {
+    GtkWidget *grid = gtk_widget_get_parent(entry);
+    gint top = 0;
+    gtk_container_child_get(GTK_CONTAINER(grid), entry, "top-attach", &top,
+                            nullptr);
+    return gtk_grid_get_child_at(GTK_GRID(grid), 2, top);
+}
+
+void origin(GtkWidget *window, gint &x, gint &y) {
+    gdk_window_get_root_origin(gtk_widget_get_window(window), &x, &y);
+}
+
+std::vector<std::string> setdic_lines(const std::string &file) {
+    std::vector<std::string> out;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("setdic", 0) == 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+class Jisho : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_default_dirs();
+        set_user_dirs("u1", root / "home/u1");
+        save_file_flag = 0;
+        tekiyou_button = nullptr;
+        system_flg = 0;
+        message_file_load(
+            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        kuvgui::install_default_settings();
+        kuvtest::write_file(homedir_path + "kuvenvrc", kUserKuvenvrc);
+
+        r = envutil_create_window();
+        ASSERT_NE(r, nullptr);
+        gtk_widget_show_all(r->window);
+        ASSERT_EQ(x_fi_wr_openfile(r, homedir_path.c_str(), "kuvenvrc"), 0);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), kPageJisho);
+        drain();
+        save_file_flag = 0;
+        gtk_widget_set_sensitive(r->apply_button, FALSE);
+    }
+    void TearDown() override {
+        system_flg = 0;
+        gtk_widget_destroy(r->window);
+        delete r;
+        file_page_view = FilePageView{};
+        drain();
+        tekiyou_button = nullptr;
+    }
+    JishoPageModel &j() { return *r->jisho; }
+    GtkWidget *page() {
+        return gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), kPageJisho);
+    }
+    GtkWidget *page_button(const char *label) {
+        GtkWidget *w = button_labelled(page(), label);
+        EXPECT_NE(w, nullptr) << label;
+        return w;
+    }
+    // The rows as Apply would write them.
+    std::vector<DicRow> rows() {
+        get_widget_data_kuvenvrc(r);
+        return j().list;
+    }
+    void select(int row) {
+        GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_selection_select_path(
+            gtk_tree_view_get_selection(GTK_TREE_VIEW(j().list_view)), path);
+        gtk_tree_path_free(path);
+    }
+    // Runs fn in the dictionary dialog that button opens; fn closes it.
+    void in_dialog(const char *button, const char *title,
+                   std::function<void(GtkWidget *)> fn) {
+        kuvgui::when_shown(title, [this, fn](GtkWidget *w) {
+            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+            fn(w);
+        });
+        click(page_button(button));
+        EXPECT_EQ(j().dlg_window, nullptr);
+        EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+    }
+    // Answers the next message dialog, keeping its text in shown.
+    void expect_message(std::string &shown) {
+        kuvgui::when_shown("Message", [&shown](GtkWidget *w) {
+            for (GtkWidget *d : kuvgui::descendants(w)) {
+                if (GTK_IS_LABEL(d) &&
+                    !GTK_IS_BUTTON(gtk_widget_get_parent(d))) {
+                    shown += gtk_label_get_text(GTK_LABEL(d));
+                }
+            }
+            gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
+        });
+    }
+    // A file the chooser can select.
+    std::string make_file(const std::string &path) {
+        kuvtest::write_file(path, "");
+        return path;
+    }
+
+    kuvtest::TempRoot root;
+    EnvUtilRecord *r = nullptr;
+};
+
+TEST_F(Jisho, TheFileShowsInThePage) {
+    EXPECT_EQ(rows(), (std::vector<DicRow>{kKihon, kUser}));
+    EXPECT_EQ(text_of(j().fuzokugo_entry), "sys/kihon.fzk");
+    EXPECT_EQ(combo_shows(j().create_entry), "毎回確認する");
+    EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button));
+    EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button));
+    select(1);
+    EXPECT_TRUE(gtk_widget_get_sensitive(j().change_button));
+    EXPECT_TRUE(gtk_widget_get_sensitive(j().delete_button));
+    EXPECT_EQ(save_file_flag, 0);
+}
+
+TEST_F(Jisho, AddWithTheDefaultsAppendsTheRowAndApplyWritesTheList) {
+    in_dialog("追加", kAdd, [this](GtkWidget *w) {
+        EXPECT_EQ(text_of(j().dlg_dic_file), "");
+        set_text(j().dlg_dic_file, "usr/new.dic");
+        click(button_labelled(w, "ＯＫ"));
+    });
+    DicRow added = {"usr/new.dic", "-", "5", "1", "0", "-", "-", "0"};
+    EXPECT_EQ(rows(), (std::vector<DicRow>{kKihon, kUser, added}));
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->apply_button));
+
+    // Another choice of every field, and the creation word.
+    in_dialog("追加", kAdd, [this](GtkWidget *w) {
+        set_text(j().dlg_dic_file, "/opt/rev.dic");
+        set_text(j().dlg_freq_file, "usr/@USR/rev.frq");
+        set_text(j().dlg_dic_passwd, "/etc/dic.pw");
+        set_text(j().dlg_freq_passwd, "/etc/frq.pw");
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(j().dlg_priority), 127);
+        kuvgui::choose(j().dlg_dic_ro, "ＯＦＦ");
+        kuvgui::choose(j().dlg_freq_ro, "ＯＮ");
+        kuvgui::choose(j().dlg_dic_type, "逆引き変換");
+        click(button_labelled(w, "ＯＫ"));
+    });
+    kuvgui::choose(j().create_entry, "作らない");
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string out = kuvtest::read_file(homedir_path + "kuvenvrc");
+    EXPECT_EQ(setdic_lines(out),
+              (std::vector<std::string>{
+                  "setdic\tsys/kihon.dic\tusr/kihon.frq 5 1 0 - - 0",
+                  "setdic\tusr/user.dic\t- 10 0 0 - - 0",
+                  "setdic\tusr/new.dic\t- 5 1 0 - - 0",
+                  "setdic\t/opt/rev.dic\tusr/@USR/rev.frq 127 0 1 /etc/dic.pw "
+                  "/etc/frq.pw 1"}));
+    // The list in place of the first setdic line; the other lines stay.
+    EXPECT_NE(out.find("; mine\nsetdic\tsys/kihon.dic"), std::string::npos);
+    EXPECT_NE(out.find("\nfoo bar\n"), std::string::npos);
+    EXPECT_NE(out.find("\nsetfuzokugo\t\tsys/kihon.fzk\nno_create\n"),
+              std::string::npos);
+}
+
+TEST_F(Jisho, AnAddedRowBelowTheVisibleOnesIsScrolledIntoView) {
+    std::string many;
+    for (int i = 0; i < 30; ++i) {
+        many += "setdic\td" + std::to_string(i) + ".dic\t- 5 1 0 - - 0\n";
+    }
+    kuvtest::write_file(homedir_path + "kuvenvrc", many);
+    ASSERT_EQ(x_fi_wr_openfile(r, homedir_path.c_str(), "kuvenvrc"), 0);
+    drain();
+    in_dialog("追加", kAdd, [this](GtkWidget *w) {
+        set_text(j().dlg_dic_file, "last.dic");
+        click(button_labelled(w, "ＯＫ"));
+    });
+    GtkTreeView *view = GTK_TREE_VIEW(j().list_view);
+    EXPECT_TRUE(kuvgui::eventually([view] {
+        GtkTreePath *first = nullptr;
+        GtkTreePath *last = nullptr;
+        bool shown = gtk_tree_view_get_visible_range(view, &first, &last) &&
+                     gtk_tree_path_get_indices(last)[0] == 30;
+        gtk_tree_path_free(first);
+        gtk_tree_path_free(last);
+        return shown;
+    }));
+}
+
+TEST_F(Jisho, OkRefusesAMissingDuplicateOrBlankName) {
+    struct Case {
+        const char *file;
+        int message;
+    } cases[] = {{"", 55}, {"usr/user.dic", 56}, {"my dic", 57}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string shown;
+        in_dialog("追加", kAdd, [&](GtkWidget *w) {
+            set_text(j().dlg_dic_file, c.file);
+            expect_message(shown);
+            click(button_labelled(w, "ＯＫ"));
+            EXPECT_EQ(kuvgui::toplevel_titled(kAdd), w); // still open
+            click(button_labelled(w, "キャンセル"));
+        });
+        EXPECT_EQ(shown, euc_to_utf8_lossy(envutil_msg(c.message)));
+    }
+    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(save_file_flag, 0);
+}
+
+TEST_F(Jisho, ChangeStartsFromTheRowAndMayKeepItsName) {
+    select(1);
+    in_dialog("変更", kChange, [this](GtkWidget *w) {
+        EXPECT_EQ(text_of(j().dlg_dic_file), "usr/user.dic");
+        EXPECT_EQ(text_of(j().dlg_freq_file), ""); // "-"
+        EXPECT_EQ(
+            gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(j().dlg_priority)),
+            10);
+        EXPECT_EQ(combo_shows(j().dlg_dic_ro), "ＯＦＦ");
+        EXPECT_EQ(combo_shows(j().dlg_freq_ro), "ＯＦＦ");
+        EXPECT_EQ(combo_shows(j().dlg_dic_type), "正引き変換");
+        click(button_labelled(w, "キャンセル"));
+    });
+    EXPECT_EQ(save_file_flag, 0);
+
+    select(0);
+    in_dialog("変更", kChange, [this](GtkWidget *w) {
+        EXPECT_EQ(text_of(j().dlg_freq_file), "usr/kihon.frq");
+        EXPECT_EQ(combo_shows(j().dlg_dic_ro), "ＯＮ");
+        kuvgui::choose(j().dlg_freq_ro, "ＯＮ");
+        kuvgui::choose(j().dlg_dic_type, "逆引き変換");
+        click(button_labelled(w, "ＯＫ"));
+    });
+    DicRow changed = kKihon;
+    changed[4] = "1";
+    changed[7] = "1";
+    EXPECT_EQ(rows(), (std::vector<DicRow>{changed, kUser}));
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+
+    // Changing it to the name of the other row is refused.
+    select(0);
+    std::string shown;
+    in_dialog("変更", kChange, [&](GtkWidget *w) {
+        set_text(j().dlg_dic_file, "usr/user.dic");
+        expect_message(shown);
+        click(button_labelled(w, "ＯＫ"));
+        click(button_labelled(w, "キャンセル"));
+    });
+    EXPECT_EQ(shown, euc_to_utf8_lossy(envutil_msg(56)));
+}
+
+TEST_F(Jisho, DeletingEveryRowWritesNoSetdicLine) {
+    for (int row : {1, 0}) {
+        select(row);
+        click(page_button("削除"));
+        EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button));
+        EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button));
+    }
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    // Without a selection, Change opens nothing.
+    click(page_button("変更"));
+    EXPECT_EQ(j().dlg_window, nullptr);
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string out = kuvtest::read_file(homedir_path + "kuvenvrc");
+    EXPECT_TRUE(setdic_lines(out).empty()) << out;
+    EXPECT_NE(out.find("\nfoo bar\n"), std::string::npos);
+}
+
+TEST_F(Jisho, BrowsedPathsForUserU1) {
+    const std::string dic = server_dic_dir();
+    struct Case {
+        std::string path;
+        std::string as_dic;
+        std::string as_freq;
+    } cases[] = {
+        {dic + "usr/u1/x.h", "usr/u1/x.h", "usr/@USR/x.h"},
+        {"/tmp/x.h", "/tmp/x.h", "/tmp/x.h"},
+        {dic + "sys/x.h", "sys/x.h", dic + "sys/x.h"},
+        // Another user whose name begins with u1.
+        {dic + "usr/u10/x.h", "usr/u10/x.h", dic + "usr/u10/x.h"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(dic_file_text(c.path), c.as_dic) << c.path;
+        EXPECT_EQ(freq_file_text(c.path, "u1"), c.as_freq) << c.path;
+    }
+}
+
+TEST_F(Jisho, ResetTakesTheListFromTheInstalledDefaults) {
+    kuvtest::write_file(deflib_path + "kuvenvrc",
+                        "setdic a.dic - 1 1 0 - -\n"         // seven
+                        "setdic b.dic - 1 1 0 - - 0 9\n"     // nine
+                        "setdic\tc.dic\t\\\n- 2 1 0 - - 0\n" // joined
+                        "setfuzokugo\t\tsys/std.fzk\n"
+                        "no_create\n");
+    select(0);
+    click(page_button("初期設定に戻す"));
+    EXPECT_EQ(rows(), (std::vector<DicRow>{
+                          {"c.dic", "-", "2", "1", "0", "-", "-", "0"}}));
+    EXPECT_EQ(text_of(j().fuzokugo_entry), "sys/std.fzk");
+    EXPECT_EQ(combo_shows(j().create_entry), "作らない");
+    EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button));
+    EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button));
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+}
+
+TEST_F(Jisho, ResetWithoutTheDefaultFileLeavesThePage) {
+    std::string missing = deflib_path + "kuvenvrc";
+    unlink(missing.c_str());
+    std::string shown;
+    expect_message(shown);
+    click(page_button("初期設定に戻す"));
+    EXPECT_EQ(shown, missing + euc_to_utf8_lossy(envutil_msg(62)));
+    EXPECT_EQ(rows(), (std::vector<DicRow>{kKihon, kUser}));
+    EXPECT_EQ(j().create_mode, "confirm");
+    EXPECT_EQ(save_file_flag, 0);
+}
+
+TEST_F(Jisho, AttachedWordFileCancelAndAccept) {
+    GtkWidget *browse = browse_of(j().fuzokugo_entry);
+    kuvgui::when_shown(kChooser, [this](GtkWidget *w) {
+        EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+        click(gtk_dialog_get_widget_for_response(GTK_DIALOG(w),
+                                                 GTK_RESPONSE_CANCEL));
+    });
+    click(browse);
+    EXPECT_EQ(filesel_accepted, 0);
+    EXPECT_EQ(text_of(j().fuzokugo_entry), "sys/kihon.fzk");
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+    EXPECT_EQ(save_file_flag, 0);
+
+    struct Case {
+        std::string path;
+        std::string shown;
+    } cases[] = {{server_dic_dir() + "sys/new.fzk", "sys/new.fzk"},
+                 {root / "tmp/x.fzk", root / "tmp/x.fzk"}};
+    for (const Case &c : cases) {
+        make_file(c.path);
+        kuvgui::when_shown(
+            kChooser, [&c](GtkWidget *w) { kuvgui::accept_file(w, c.path); });
+        click(browse);
+        EXPECT_EQ(filesel_accepted, 1);
+        EXPECT_EQ(filesel_path, c.path);
+        EXPECT_EQ(text_of(j().fuzokugo_entry), c.shown);
+    }
+    EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
+    get_widget_data_kuvenvrc(r);
+    EXPECT_EQ(j().fuzokugo, root / "tmp/x.fzk");
+}
+
+TEST_F(Jisho, ChooserTitlePlacementDirectoryButtonsInSystemMode) {
+    system_flg = 1;
+    std::string home = root / "home/u1";
+    kuvgui::when_shown("KuvSysEnv_Client File Selection", [this,
+                                                           home](GtkWidget *w) {
+        gint x = 0, y = 0, dx = 0, dy = 0;
+        origin(r->window, x, y);
+        gtk_window_get_position(GTK_WINDOW(w), &dx, &dy);
+        EXPECT_EQ(dx, x + 40);
+        EXPECT_EQ(dy, y + 40);
+        GtkFileChooser *fc = GTK_FILE_CHOOSER(w);
+        EXPECT_FALSE(gtk_file_chooser_get_create_folders(fc));
+        // Renaming and deleting from the chooser's context menu are off.
+        GActionGroup *items = nullptr;
+        for (GtkWidget *d : kuvgui::descendants(w)) {
+            if (items == nullptr) {
+                items = gtk_widget_get_action_group(d, "item");
+            }
+        }
+        ASSERT_NE(items, nullptr);
+        for (const char *op : {"rename", "delete", "trash"}) {
+            EXPECT_FALSE(g_action_group_get_action_enabled(items, op)) << op;
+        }
+        GSList *list = gtk_file_chooser_list_shortcut_folders(fc);
+        std::vector<std::string> shortcuts;
+        for (GSList *l = list; l != nullptr; l = l->next) {
+            shortcuts.push_back(static_cast<char *>(l->data));
+        }
+        g_slist_free_full(list, g_free);
+        std::string server = server_dic_dir();
+        server.pop_back(); // the chooser names folders without "/"
+        for (const std::string &dir : {home, server}) {
+            EXPECT_NE(std::find(shortcuts.begin(), shortcuts.end(), dir),
+                      shortcuts.end())
+                << dir;
+        }
+        click(button_labelled(w, "ホームディレクトリ"));
+        kuvgui::when(
+            [fc, home] {
+                gchar *now = gtk_file_chooser_get_current_folder(fc);
+                bool there = now != nullptr && home == now;
+                g_free(now);
+                return there;
+            },
+            [w] {
+                click(gtk_dialog_get_widget_for_response(GTK_DIALOG(w),
+                                                         GTK_RESPONSE_CANCEL));
+            },
+            "the home directory");
+    });
+    kuvtest::write_file(home + "/keep", "");
+    click(browse_of(j().fuzokugo_entry));
+    EXPECT_EQ(filesel_accepted, 0);
+}
+
+TEST_F(Jisho, ChoosersOverTheDictionaryDialog) {
+    std::string dic = server_dic_dir();
+    in_dialog("追加", kAdd, [&](GtkWidget *w) {
+        // Each browse button, its chooser and what the entry then holds.
+        struct Case {
+            GtkWidget *entry;
+            std::string path;
+            std::string shown;
+            bool with_dirs;
+        } cases[] = {
+            {j().dlg_freq_file, make_file(dic + "usr/u1/x.frq"),
+             "usr/@USR/x.frq", true},
+            {j().dlg_dic_file, make_file(dic + "usr/u1/x.h"), "usr/u1/x.h",
+             true},
+            {j().dlg_dic_passwd, make_file(dic + "sys/x.pw"), dic + "sys/x.pw",
+             false},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.path);
+            kuvgui::when_shown(kChooser, [&](GtkWidget *fc) {
+                EXPECT_FALSE(gtk_widget_get_sensitive(w));
+                EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+                gint x = 0, y = 0, dx = 0, dy = 0;
+                origin(w, x, y);
+                gtk_window_get_position(GTK_WINDOW(fc), &dx, &dy);
+                EXPECT_EQ(dx, x + 40);
+                EXPECT_EQ(dy, y + 40);
+                EXPECT_EQ(gtk_file_chooser_get_extra_widget(
+                              GTK_FILE_CHOOSER(fc)) != nullptr,
+                          c.with_dirs);
+                kuvgui::accept_file(fc, c.path);
+            });
+            click(browse_of(c.entry));
+            EXPECT_EQ(text_of(c.entry), c.shown);
+            EXPECT_TRUE(gtk_widget_get_sensitive(w));
+            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+        }
+        click(button_labelled(w, "ＯＫ"));
+    });
+    EXPECT_EQ(rows().back(), (DicRow{"usr/u1/x.h", "usr/@USR/x.frq", "5", "1",
+                                     "0", dic + "sys/x.pw", "-", "0"}));
+}
+
+TEST_F(Jisho, DirectoryOnlyChooserAndCallsWithoutStartOrParent) {
+    std::string dir = root / "import";
+    kuvtest::write_file(dir + "/keep", "");
+    kuvgui::when_shown(kChooser, [dir](GtkWidget *w) {
+        EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w)),
+                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+        kuvgui::accept_file(w, dir);
+    });
+    file_selection_plain((root / "").c_str(), r->window, 1);
+    EXPECT_EQ(filesel_accepted, 1);
+    EXPECT_EQ(filesel_path, dir + "/");
+    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+
+    file_selection_plain(nullptr, r->window, 0);
+    file_selection_with_dirs("/tmp/", nullptr);
+    drain();
+    EXPECT_EQ(kuvgui::toplevel_titled(kChooser), nullptr);
+    EXPECT_EQ(filesel_accepted, 1);
+    EXPECT_EQ(filesel_path, dir + "/");
+}
+
+} // namespace
