@@ -1,6 +1,9 @@
 #include "common/eucutf8.h"
 
 #include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <string.h>
 
 namespace {
 
@@ -172,4 +175,24 @@ std::string utf8_to_euc_lossy(std::string_view utf8) {
     return convert(utf8_to_euc_cd(), jis_symbols(utf8), Bad::replace,
                    "\xA2\xAE", utf8_skip)
         .value_or(std::string());
+}
+
+std::string euc_strerror(int err) {
+    const char *set = nl_langinfo(CODESET);
+    std::string text = strerror(err);
+    if (strcmp(set, "EUC-JP") == 0) {
+        return text;
+    }
+    if (strcmp(set, "UTF-8") == 0) {
+        if (std::optional<std::string> euc = utf8_to_euc(text)) {
+            return *euc;
+        }
+    }
+    // Words we cannot carry over: the C locale's, which are ASCII.
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    text = c != static_cast<locale_t>(0) ? strerror_l(err, c) : "error";
+    if (c != static_cast<locale_t>(0)) {
+        freelocale(c);
+    }
+    return text;
 }

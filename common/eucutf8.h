@@ -42,3 +42,7 @@ std::optional<std::string> utf8_to_euc(std::string_view utf8);
 // U+FF0D, U+FFE0-U+FFE2) as those JIS X 0208 characters.
 std::string euc_to_utf8_lossy(std::string_view euc);
 std::string utf8_to_euc_lossy(std::string_view utf8);
+
+// The system's text for an errno value, in EUC-JP: the locale's own words
+// when its character set is EUC-JP or UTF-8, else the C locale's.
+std::string euc_strerror(int err);

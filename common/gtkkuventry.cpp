@@ -5,6 +5,11 @@
 // own (1..2047) lowers that. Text that would go beyond is cut silently before
 // GtkEntry sees it (GtkEntry would ring the bell).
 //
+// Input method: the entry has an input context of its own (KuvImContext, an
+// XIM link that never waits for the server) in front of GtkEntry's, which is
+// pinned to plain keys. Its spot, text area and status area follow the
+// cursor, the allocation and the status widget, computed once per idle.
+//
 // Keys: the Emacs-style keys of the table below are class key bindings, so
 // they win over GtkEntry's (Ctrl+A moves to the start instead of selecting
 // all). Keys the table leaves to the window (Tab, Escape, other Ctrl and Alt
@@ -19,6 +24,8 @@
 #include <string>
 
 #include "common/eucutf8.h"
+#include "common/gobj.h"
+#include "common/kuvimcontext.h"
 
 // GLib's precondition checks, naming the function as C code would (G_STRFUNC
 // is the whole C++ signature).
@@ -53,6 +60,8 @@ struct EntryState {
     std::string euc;             // cached EUC-JP form of the text
     bool euc_dirty = true;       // the cache is out of date
     GtkWidget *status = nullptr; // attached status widget (referenced)
+    kuv::GRef<GtkIMContext> im;  // our input context
+    guint geometry_idle = 0;     // pending spot and area update
 };
 
 enum { PROP_0, PROP_MAX_LENGTH, NUM_PROPERTIES };
@@ -68,13 +77,30 @@ void gtk_kuventry_get_property(GObject *object, guint prop_id, GValue *value,
 void gtk_kuventry_dispose(GObject *object);
 void gtk_kuventry_finalize(GObject *object);
 
+// GtkWidget methods
+void gtk_kuventry_realize(GtkWidget *widget);
+void gtk_kuventry_unrealize(GtkWidget *widget);
+void gtk_kuventry_size_allocate(GtkWidget *widget, GtkAllocation *allocation);
+void gtk_kuventry_style_updated(GtkWidget *widget);
+gboolean gtk_kuventry_key_press(GtkWidget *widget, GdkEventKey *event);
+gboolean gtk_kuventry_key_release(GtkWidget *widget, GdkEventKey *event);
+gboolean gtk_kuventry_focus_in(GtkWidget *widget, GdkEventFocus *event);
+gboolean gtk_kuventry_focus_out(GtkWidget *widget, GdkEventFocus *event);
+
 // GtkEditable
 void gtk_kuventry_editable_init(GtkEditableInterface *iface);
 void gtk_kuventry_insert_text(GtkEditable *editable, const gchar *text,
                               gint length, gint *position);
 void gtk_kuventry_changed(GtkEditable *editable);
 
+// IM context callbacks
+void gtk_kuventry_commit_cb(GtkIMContext *context, const gchar *text,
+                            gpointer entry);
+
 // Internal routines
+void queue_geometry(GtkKuvEntry *entry);
+void queue_geometry_cb(GObject *object, GParamSpec *pspec, gpointer entry);
+gboolean update_geometry(gpointer entry);
 void add_key_bindings(GtkWidgetClass *klass);
 void apply_inner_border(GtkWidget *widget);
 
@@ -97,6 +123,15 @@ static void gtk_kuventry_class_init(GtkKuvEntryClass *klass) {
     object_class->get_property = gtk_kuventry_get_property;
     object_class->dispose = gtk_kuventry_dispose;
     object_class->finalize = gtk_kuventry_finalize;
+
+    widget_class->realize = gtk_kuventry_realize;
+    widget_class->unrealize = gtk_kuventry_unrealize;
+    widget_class->size_allocate = gtk_kuventry_size_allocate;
+    widget_class->style_updated = gtk_kuventry_style_updated;
+    widget_class->key_press_event = gtk_kuventry_key_press;
+    widget_class->key_release_event = gtk_kuventry_key_release;
+    widget_class->focus_in_event = gtk_kuventry_focus_in;
+    widget_class->focus_out_event = gtk_kuventry_focus_out;
 
     // Shadows GtkEntry's property of the same name: unsigned, and 0 is the
     // stored "no limit of its own" rather than GtkEntry's "unlimited".
@@ -121,6 +156,15 @@ static void gtk_kuventry_init(GtkKuvEntry *self) {
     // GTK_IM_MODULE says, no toolkit module opens a link to the server.
     g_object_set(self, "im-module", "gtk-im-context-none", nullptr);
     apply_inner_border(GTK_WIDGET(self));
+
+    EntryState &st = self->state;
+    st.im = kuv::GRef<GtkIMContext>::adopt(kuv_im_context_new());
+    g_signal_connect(st.im.get(), "commit", G_CALLBACK(gtk_kuventry_commit_cb),
+                     self);
+    for (const char *prop :
+         {"notify::cursor-position", "notify::scroll-offset", "notify::text"}) {
+        g_signal_connect(self, prop, G_CALLBACK(queue_geometry_cb), self);
+    }
 }
 
 namespace {
@@ -159,6 +203,15 @@ void gtk_kuventry_get_property(GObject *object, guint prop_id, GValue *value,
 
 void gtk_kuventry_dispose(GObject *object) {
     EntryState &st = state_of(object);
+    if (st.geometry_idle != 0) {
+        g_source_remove(st.geometry_idle);
+        st.geometry_idle = 0;
+    }
+    if (st.im) {
+        g_signal_handlers_disconnect_by_data(st.im.get(), object);
+        gtk_im_context_set_client_window(st.im.get(), nullptr);
+        st.im.reset();
+    }
     if (st.status != nullptr) {
         g_signal_handlers_disconnect_by_data(st.status, object);
         g_clear_object(&st.status);
@@ -169,6 +222,194 @@ void gtk_kuventry_dispose(GObject *object) {
 void gtk_kuventry_finalize(GObject *object) {
     state_of(object).~EntryState();
     G_OBJECT_CLASS(gtk_kuventry_parent_class)->finalize(object);
+}
+
+// ----------------------------------------------------------- GtkWidget
+
+// A pixel value of colour for the toplevel's visual (true colour).
+guint32 pixel_of(GdkVisual *visual, const GdkRGBA &c) {
+    auto part = [](double v,
+                   void (*details)(GdkVisual *, guint32 *, gint *, gint *),
+                   GdkVisual *vis) {
+        guint32 mask = 0;
+        gint shift = 0, precision = 0;
+        details(vis, &mask, &shift, &precision);
+        auto level = static_cast<guint32>(
+            CLAMP(v, 0.0, 1.0) * ((1u << precision) - 1) + 0.5);
+        return (level << shift) & mask;
+    };
+    return part(c.red, gdk_visual_get_red_pixel_details, visual) |
+           part(c.green, gdk_visual_get_green_pixel_details, visual) |
+           part(c.blue, gdk_visual_get_blue_pixel_details, visual);
+}
+
+// The preedit colours: the entry's text colour on its background.
+std::pair<guint32, guint32> preedit_colors(GtkWidget *widget) {
+    GtkStyleContext *sc = gtk_widget_get_style_context(widget);
+    GtkStateFlags state = gtk_style_context_get_state(sc);
+    GdkRGBA fg;
+    gtk_style_context_get_color(sc, state, &fg);
+    GdkRGBA *bg = nullptr;
+    gtk_style_context_get(sc, state, GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &bg,
+                          nullptr);
+    GdkRGBA white = {1, 1, 1, 1};
+    GdkVisual *visual = gtk_widget_get_visual(widget);
+    std::pair<guint32, guint32> px{
+        pixel_of(visual, fg),
+        pixel_of(visual, bg != nullptr && bg->alpha > 0 ? *bg : white)};
+    if (bg != nullptr) {
+        gdk_rgba_free(bg);
+    }
+    return px;
+}
+
+void gtk_kuventry_realize(GtkWidget *widget) {
+    GTK_WIDGET_CLASS(gtk_kuventry_parent_class)->realize(widget);
+    EntryState &st = state_of(widget);
+    auto [fg, bg] = preedit_colors(widget);
+    kuv_im_context_set_wants(KUV_IM_CONTEXT(st.im.get()), st.status != nullptr,
+                             fg, bg);
+    gtk_im_context_set_client_window(st.im.get(),
+                                     gtk_widget_get_window(widget));
+    queue_geometry(GTK_KUVENTRY(widget));
+}
+
+void gtk_kuventry_unrealize(GtkWidget *widget) {
+    EntryState &st = state_of(widget);
+    gtk_im_context_set_client_window(st.im.get(), nullptr);
+    GTK_WIDGET_CLASS(gtk_kuventry_parent_class)->unrealize(widget);
+}
+
+void gtk_kuventry_size_allocate(GtkWidget *widget, GtkAllocation *allocation) {
+    GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
+        ->size_allocate(widget, allocation);
+    queue_geometry(GTK_KUVENTRY(widget));
+}
+
+void gtk_kuventry_style_updated(GtkWidget *widget) {
+    GTK_WIDGET_CLASS(gtk_kuventry_parent_class)->style_updated(widget);
+    if (gtk_widget_get_realized(widget)) {
+        auto [fg, bg] = preedit_colors(widget);
+        kuv_im_context_set_colors(KUV_IM_CONTEXT(state_of(widget).im.get()), fg,
+                                  bg);
+    }
+}
+
+// Our input context sees every key first; what it lets pass goes to
+// GtkEntry (its own plain-key context, then the key bindings).
+gboolean gtk_kuventry_key_press(GtkWidget *widget, GdkEventKey *event) {
+    if (gtk_editable_get_editable(GTK_EDITABLE(widget)) &&
+        gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
+        return TRUE;
+    }
+    return GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
+        ->key_press_event(widget, event);
+}
+
+gboolean gtk_kuventry_key_release(GtkWidget *widget, GdkEventKey *event) {
+    if (gtk_editable_get_editable(GTK_EDITABLE(widget)) &&
+        gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
+        return TRUE;
+    }
+    return GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
+        ->key_release_event(widget, event);
+}
+
+gboolean gtk_kuventry_focus_in(GtkWidget *widget, GdkEventFocus *event) {
+    gboolean r = GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
+                     ->focus_in_event(widget, event);
+    // The input context is made with the spot and areas of now.
+    EntryState &st = state_of(widget);
+    if (st.geometry_idle != 0) {
+        g_source_remove(st.geometry_idle);
+    }
+    update_geometry(widget);
+    gtk_im_context_focus_in(st.im.get());
+    return r;
+}
+
+gboolean gtk_kuventry_focus_out(GtkWidget *widget, GdkEventFocus *event) {
+    gboolean r = GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
+                     ->focus_out_event(widget, event);
+    gtk_im_context_focus_out(state_of(widget).im.get());
+    return r;
+}
+
+// --------------------------------------------------------- IM context
+
+void gtk_kuventry_commit_cb(GtkIMContext *, const gchar *text, gpointer entry) {
+    GtkEditable *ed = GTK_EDITABLE(entry);
+    if (!gtk_editable_get_editable(ed)) {
+        return;
+    }
+    gtk_editable_delete_selection(ed);
+    gint pos = gtk_editable_get_position(ed);
+    gtk_editable_insert_text(ed, text, -1, &pos);
+    gtk_editable_set_position(ed, pos);
+}
+
+// The widget's allocation in the coordinates of its native toplevel (the
+// input method's client window).
+GdkRectangle rect_in_toplevel(GtkWidget *w) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    GdkWindow *win = gtk_widget_get_window(w);
+    if (win != nullptr && gtk_widget_get_has_window(w)) {
+        win = gdk_window_get_parent(win);
+    }
+    double x = a.x, y = a.y;
+    while (win != nullptr &&
+           gdk_window_get_window_type(win) == GDK_WINDOW_CHILD) {
+        gdk_window_coords_to_parent(win, x, y, &x, &y);
+        win = gdk_window_get_parent(win);
+    }
+    return {static_cast<int>(x), static_cast<int>(y), a.width, a.height};
+}
+
+void queue_geometry(GtkKuvEntry *entry) {
+    EntryState &st = entry->state;
+    if (st.geometry_idle == 0 && gtk_widget_get_realized(GTK_WIDGET(entry))) {
+        st.geometry_idle = g_idle_add(update_geometry, entry);
+    }
+}
+
+void queue_geometry_cb(GObject *, GParamSpec *, gpointer entry) {
+    queue_geometry(GTK_KUVENTRY(entry));
+}
+
+// Spot (the cursor's baseline), text area and status area, to the context;
+// it sends only what changed.
+gboolean update_geometry(gpointer p) {
+    GtkKuvEntry *self = GTK_KUVENTRY(p);
+    GtkEntry *entry = GTK_ENTRY(p);
+    EntryState &st = self->state;
+    st.geometry_idle = 0;
+    if (!gtk_widget_get_realized(GTK_WIDGET(entry))) {
+        return G_SOURCE_REMOVE;
+    }
+    GdkRectangle er = rect_in_toplevel(GTK_WIDGET(entry));
+    GdkRectangle ta;
+    gtk_entry_get_text_area(entry, &ta);
+    GdkRectangle area = {er.x + ta.x, er.y + ta.y, ta.width, ta.height};
+    PangoLayout *layout = gtk_entry_get_layout(entry);
+    gint lx = 0, ly = 0;
+    gtk_entry_get_layout_offsets(entry, &lx, &ly);
+    const gchar *text = gtk_entry_get_text(entry);
+    gint pos = gtk_editable_get_position(GTK_EDITABLE(entry));
+    gint index = static_cast<gint>(g_utf8_offset_to_pointer(text, pos) - text);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(
+        layout, gtk_entry_text_index_to_layout_index(entry, index), &strong,
+        nullptr);
+    KuvImContext *ctx = KUV_IM_CONTEXT(st.im.get());
+    kuv_im_context_set_spot(
+        ctx, er.x + lx + PANGO_PIXELS(strong.x),
+        er.y + ly + PANGO_PIXELS(pango_layout_get_baseline(layout)), &area);
+    if (st.status != nullptr && gtk_widget_get_realized(st.status)) {
+        GdkRectangle sr = rect_in_toplevel(st.status);
+        kuv_im_context_set_status_area(ctx, &sr, FALSE);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 // ---------------------------------------------------------- GtkEditable
@@ -381,5 +622,10 @@ gboolean gtk_kuventry_update_status_area(GtkWidget *widget, cairo_t *cr,
     (void)cr;
     KUV_RETURN_VAL_IF_FAIL(GTK_IS_KUVENTRY(entry), FALSE);
     KUV_RETURN_VAL_IF_FAIL(GTK_IS_WIDGET(widget), FALSE);
+    if (gtk_widget_get_realized(widget)) {
+        GdkRectangle sr = rect_in_toplevel(widget);
+        kuv_im_context_set_status_area(
+            KUV_IM_CONTEXT(GTK_KUVENTRY(entry)->state.im.get()), &sr, TRUE);
+    }
     return FALSE;
 }

@@ -9,6 +9,7 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/files/atomicsave.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/henv.h"
@@ -44,12 +45,15 @@ int apply_target(bool sys, const std::string &etc_dir, const char *file,
     return 0;
 }
 
-// A writer's result; a failure is reported and stops Apply.
+// A writer's result; a failure is reported and stops Apply. Below the
+// message: which file, which step and the system's reason, so that the
+// user knows what to free or fix.
 int written(int rc) {
     if (rc == 0) {
         return 0;
     }
-    PrintError(envutil_msg(kMsgCannotWrite));
+    envutil_message_dialog_detail(envutil_msg(kMsgCannotWrite),
+                                  save_settings_error().c_str());
     return -1;
 }
 
@@ -107,6 +111,8 @@ int envutil_apply(EnvUtilRecord *r) {
     std::string name;
 
     get_widget_data_kuvenvrc(r);
+    // What the first writer that fails says, if it says anything.
+    clear_save_settings_error();
 
     if ((save_file_flag & kSaveKuvenvrc) != 0 || t.test_fikuv == 1) {
         if (apply_target(sys, defetc_path, "kuvenvrc", dir, name) != 0 ||

@@ -226,6 +226,14 @@ EnvUtilRecord *envutil_create_window() {
     gtk_box_set_homogeneous(GTK_BOX(vbox), FALSE);
     gtk_container_add(GTK_CONTAINER(r->window), vbox);
     r->notebook = gtk_notebook_new();
+    // Torn down under an accessibility bridge, GTK 3's page accessibles ask
+    // the notebook for the tab labels of pages it has removed already (a
+    // critical per page), unless it shows no tabs: so it stops showing them.
+    g_signal_connect(
+        r->notebook, "destroy", G_CALLBACK(+[](GtkWidget *notebook, gpointer) {
+            gtk_notebook_set_show_tabs(GTK_NOTEBOOK(notebook), FALSE);
+        }),
+        nullptr);
     gtk_box_pack_start(GTK_BOX(vbox), r->notebook, FALSE, FALSE, 0);
 
     // The tabs in the table's order, which the Help button relies on.

@@ -9,22 +9,25 @@
 
 void check_foreign_lines_kept(std::string_view in, std::string_view out,
                               bool (*owned)(std::string_view text)) {
-    EnvLineReader rd(in);
-    EnvLine ln;
     std::size_t at = 0;
-    bool rest_of_owned = false; // the writer owns the rest of a cut line
-    while (rd.next(ln)) {
-        bool cut = !ln.raw.empty() && ln.raw.back() != '\n';
-        if (rest_of_owned || (!ln.text.empty() && owned(ln.text))) {
-            rest_of_owned = cut;
+    for (std::size_t from = 0; from < in.size();) {
+        std::size_t lf = in.find('\n', from);
+        std::size_t end = lf == std::string_view::npos ? in.size() : lf + 1;
+        std::string_view raw = in.substr(from, end - from);
+        from = end;
+        // A physical line is the writer's when the line the reader reads
+        // from its start is (a line the reader cut goes by its first
+        // piece, as a whole).
+        EnvLineReader rd(in.substr(raw.data() - in.data()));
+        EnvLine ln;
+        rd.next(ln);
+        if (owned(ln.text) || owned(first_text(ln))) {
             continue;
         }
         // The last line may get a line feed (or, after a backslash, a
         // blank before it); the rest of its bytes stay.
-        std::string_view raw = ln.raw;
-        if (raw.data() + raw.size() == in.data() + in.size() && !raw.empty() &&
-            raw.back() == '\n') {
-            raw.remove_suffix(1);
+        if (end == in.size()) {
+            raw.remove_suffix(line_end(raw).size());
         }
         std::size_t found = out.find(raw, at);
         if (found == std::string_view::npos) {

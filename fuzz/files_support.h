@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Every line that owned() does not claim (nor the rest of a long line whose
-// first piece it claims) comes out of the writer with all
-// its bytes and in its order; aborts otherwise.
+// Every physical line that owned() does not claim (as the line the reader
+// reads from its start, or as its first piece) comes out of the writer with
+// all its bytes and in its order; aborts otherwise.
 void check_foreign_lines_kept(std::string_view in, std::string_view out,
                               bool (*owned)(std::string_view text));
 

@@ -11,12 +11,15 @@
 #include <sys/types.h>
 
 // Writes bytes as dir + name (dir ends in "/"), making the missing
-// directories first. An existing file is replaced with mode 0644; a new one
-// gets the mode the umask leaves of 0666. 0 on success; -1 when any step
-// failed, with the temporary file removed and an existing target as it was,
-// except when only the sync of the directory after the rename failed (the
-// new file is in place but not known to be on disk). The temporary file is
-// made from dir + pattern, whose last six characters are "XXXXXX".
+// directories first. An existing file keeps its mode (and, where the system
+// lets us, its owner); a new one gets the mode the umask leaves of 0644. A
+// symlink stays: the file it leads to is replaced, in that file's
+// directory; a hard link breaks. Anything but a regular file is refused. 0
+// on success; -1 when any step failed, with the temporary file removed and
+// an existing target as it was, except when only the sync of the directory
+// after the rename failed (the new file is in place but not known to be on
+// disk). The temporary file is made from the file's directory + pattern,
+// whose last six characters are "XXXXXX".
 int save_settings_file(const std::string &dir, const std::string &name,
                        std::string_view bytes,
                        const char *pattern = "tmpXXXXXX");
@@ -35,9 +38,11 @@ int write_temp_file(const std::string &dir, const char *pattern,
 bool read_merge_source(const std::string &current, const char *name, int kind,
                        std::string &out);
 
-// What the last failed save could not do: the path, the step and the
-// system's text for the error.
+// What the last failed save could not do, in EUC-JP: the path, the step and
+// the system's text for the error; empty after a save that did not fail.
 const std::string &save_settings_error();
+// Forgets it, so that a failure that says nothing shows no stale reason.
+void clear_save_settings_error();
 
 // The system calls of a save, so that tests can make any of them fail.
 struct SaveSysCalls {

@@ -165,33 +165,22 @@ std::string merge(std::string_view source, std::string_view name, Pick pick,
     x_envfile_output_head(head, name);
     CopyOut out(std::move(head));
     std::array<bool, S> seen{};
-    EnvLineReader rd(source);
-    EnvLine ln;
-    bool copied = false;
-    while (rd.next(ln)) {
-        copied = false;
-        if (is_old_header(ln.text) && out.at_line_start()) {
-            continue;
-        }
-        EnvTokens<N> tk = env_split<N>(ln.text);
-        int s = tk.count > 0 ? pick(tk[0]) : -1;
-        if (s < 0) {
-            out.copy(ln.raw);
-            copied = true;
-            continue;
-        }
-        // A line the reader cut into pieces is ours as a whole.
-        while (!ln.raw.empty() && ln.raw.back() != '\n' && rd.next(ln)) {
-        }
-        seen[s] = true;
-        std::string text = line(s);
-        if (!text.empty()) {
-            out.line(text);
-        } else {
-            out.finish_line();
-        }
-    }
-    out.end_source(ln, copied);
+    auto key = [&](std::string_view text) {
+        EnvTokens<N> tk = env_split<N>(text);
+        return tk.count > 0 ? pick(tk[0]) : -1;
+    };
+    copy_through(
+        source, out, key,
+        [&](int s, std::string_view, std::string_view) {
+            // Also when the form gives no line.
+            seen[s] = true;
+            std::string text = line(s);
+            if (!text.empty()) {
+                out.line(text);
+            }
+        },
+        // A piece of a kept line sets it: the value must come after.
+        [&](int s, std::string_view) { seen[s] = false; });
     for (std::size_t s = 0; s < S; ++s) {
         if (!seen[s]) {
             std::string text = line(static_cast<int>(s));

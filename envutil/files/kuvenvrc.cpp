@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "envutil/core/locations.h"
@@ -29,13 +30,10 @@ enum class Kind {
     unuse     // the part-of-speech names excluded from conversion
 };
 
-enum Page : char {
-    kHenkan = 'h',
-    kNyuryoku = 'n',
-    kGakusyu = 'g',
-    kJisho = 'j',
-    kOther
-};
+// The page whose model holds a setting; as a filter, kOther is every page.
+// Each value its own: the resets filter by it.
+enum class Page { kHenkan, kNyuryoku, kGakusyu, kJisho, kOther };
+using enum Page;
 
 struct Key {
     const char *word;
@@ -127,6 +125,18 @@ SettingSlot &slot_of(EnvUtilRecord *r, Page page, int slot) {
     }
 }
 
+// Exactly eight fields make a dictionary.
+std::optional<DicRow> dic_row(const Tokens &tk) {
+    if (tk.count != 9) {
+        return std::nullopt;
+    }
+    DicRow row;
+    for (std::size_t i = 0; i < 8; ++i) {
+        row[i].assign(tk[i + 1]);
+    }
+    return row;
+}
+
 // Stores one line's values; only keywords of the given page when one is
 // given (the resets), else all of them.
 void store_line(EnvUtilRecord *r, const Tokens &tk, int k, Page only) {
@@ -154,13 +164,8 @@ void store_line(EnvUtilRecord *r, const Tokens &tk, int k, Page only) {
         }
         break;
     case Kind::setdic:
-        // Exactly eight fields make a dictionary.
-        if (tk.count == 9) {
-            DicRow row;
-            for (std::size_t i = 0; i < 8; ++i) {
-                row[i].assign(tk[i + 1]);
-            }
-            r->jisho->list.push_back(std::move(row));
+        if (std::optional<DicRow> row = dic_row(tk)) {
+            r->jisho->list.push_back(std::move(*row));
         }
         break;
     case Kind::fuzokugo:
@@ -228,6 +233,76 @@ std::string dic_line(const DicRow &row) {
     return s;
 }
 
+// Where the rows of the dictionary list go: at the place of the first
+// setdic line. A line the writer keeps as it is may give the reader a row
+// too (a later piece of a long line of someone else's: a pin), which stays
+// where it is; the other rows go before it and after it (at the next setdic
+// line, or at the end), so that the file reads back as the list, in its
+// order, and no row twice.
+class DicRows {
+public:
+    // pins: the rows kept lines give, in the order of the file.
+    DicRows(const std::vector<DicRow> &list, const std::vector<DicRow> &pins)
+        : list_(list), seg_(list.size(), kPinned), after_(pins.size(), -1) {
+        std::vector<bool> taken(pins.size(), false);
+        std::size_t next = 0;
+        int seg = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (next < pins.size() && list[i] == pins[next]) {
+                // A pin in its order: the rows after it go after its line.
+                taken[next] = true;
+                after_[next++] = ++seg;
+                continue;
+            }
+            // One moved in the list (or the same row again): the file has it.
+            bool moved = false;
+            for (std::size_t p = next; p < pins.size() && !moved; ++p) {
+                moved = !taken[p] && list[i] == pins[p];
+                taken[p] = taken[p] || moved;
+            }
+            if (!moved) {
+                seg_[i] = seg;
+            }
+        }
+        last_ = seg;
+    }
+    // A setdic line: the rows between the pins passed and the next.
+    void at_place(CopyOut &out) { write_until(out, passed_); }
+    // Before the kept line that gives the next pin: the rows before it.
+    void before_pin(CopyOut &out) {
+        if (pins_seen_ < after_.size()) {
+            int after = after_[pins_seen_++];
+            if (after >= 0) {
+                write_until(out, after - 1);
+                passed_ = after;
+            }
+        }
+    }
+    void at_end(CopyOut &out) { write_until(out, last_); }
+
+private:
+    static constexpr int kPinned = -1;
+
+    // The segments up to last not written yet.
+    void write_until(CopyOut &out, int last) {
+        for (; next_ <= last; ++next_) {
+            for (std::size_t i = 0; i < list_.size(); ++i) {
+                if (seg_[i] == next_) {
+                    out.line(dic_line(list_[i]));
+                }
+            }
+        }
+    }
+
+    const std::vector<DicRow> &list_;
+    std::vector<int> seg_;   // per row: its segment, kPinned for a pin
+    std::vector<int> after_; // per pin: the segment after it, or -1
+    std::size_t pins_seen_ = 0;
+    int next_ = 0; // the first segment not written
+    int passed_ = 0;
+    int last_ = 0;
+};
+
 // The writer's state over one merge.
 struct Merge {
     EnvUtilRecord *r;
@@ -235,6 +310,7 @@ struct Merge {
     std::array<bool, kKeyCount> written{};
     bool tankan; // still to be written into an unuse_hinsi line
     bool jinmei;
+    DicRows dics;
 
     std::string value_of(const Key &key) {
         std::string_view v = slot_text(slot_of(r, key.page, key.slot));
@@ -254,9 +330,14 @@ struct Merge {
         out.line(std::string(key.word) + " " + value_of(key));
     }
 
-    void dictionaries() {
-        for (const DicRow &row : r->jisho->list) {
-            out.line(dic_line(row));
+    // A piece of a line kept as it is gives the reader this setting. A
+    // dictionary there stays in the file; another setting's value must come
+    // again after it.
+    void shadowed(int k) {
+        if (kKeys[k].kind == Kind::setdic) {
+            dics.before_pin(out);
+        } else {
+            written[k] = false;
         }
     }
 
@@ -334,7 +415,6 @@ struct Merge {
     // A line of a known keyword, in place.
     void replace(int k, const Tokens &tk, std::string_view text) {
         const Key &key = kKeys[k];
-        bool first = !written[k];
         written[k] = true;
         switch (key.kind) {
         case Kind::combo:
@@ -352,10 +432,9 @@ struct Merge {
                           '\t'));
             break;
         case Kind::setdic:
-            // The list takes the place of the first line; the others go.
-            if (first) {
-                dictionaries();
-            }
+            // The list takes the place of the first line; the others go,
+            // or take the rows after a kept one.
+            dics.at_place(out);
             break;
         case Kind::fuzokugo:
             if (!r->jisho->fuzokugo.empty()) {
@@ -391,7 +470,7 @@ struct Merge {
             }
             break;
         case Kind::setdic:
-            dictionaries();
+            dics.at_end(out);
             break;
         default:
             replace(static_cast<int>(k), Tokens{}, {});
@@ -422,41 +501,47 @@ void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
 
 std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
                            std::string_view name) {
+    auto key = [](std::string_view text) {
+        return line_key(env_split<21>(text));
+    };
+    // The dictionaries that kept lines give: the list's place may come
+    // before them. Only a line the reader cuts into pieces can give one.
+    std::vector<DicRow> pins;
+    if (has_cut_line(source)) {
+        CopyOut scratch("");
+        copy_through(
+            source, scratch, key,
+            [](int, std::string_view, std::string_view) {},
+            [&](int k, std::string_view text) {
+                if (kKeys[k].kind != Kind::setdic) {
+                    return;
+                }
+                if (std::optional<DicRow> row = dic_row(env_split<21>(text))) {
+                    pins.push_back(std::move(*row));
+                }
+            });
+    }
     std::string head;
     x_envfile_output_head(head, name);
     Merge m{r,
             CopyOut(std::move(head)),
             {},
             check_value(slot_text(r->henkan->slot[kHkTankan]))[0] == 'T',
-            check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T'};
-    EnvLineReader rd(source);
-    EnvLine ln;
-    bool copied = false;
-    while (rd.next(ln)) {
-        copied = false;
-        if (is_old_header(ln.text) && m.out.at_line_start()) {
-            continue;
-        }
-        Tokens tk = env_split<21>(ln.text);
-        int k = line_key(tk);
-        if (k < 0) {
-            m.out.copy(ln.raw);
-            copied = true;
-            continue;
-        }
-        // A line the reader cut into pieces is ours as a whole: the rest
-        // of it goes with its first piece.
-        std::string whole = ln.text;
-        std::size_t first = whole.size();
-        while (!ln.raw.empty() && ln.raw.back() != '\n' && rd.next(ln)) {
-            whole += ln.text;
-        }
-        m.replace(k, env_split<21>(std::string_view(whole).substr(0, first)),
-                  whole);
-    }
-    m.out.end_source(ln, copied);
+            check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T',
+            DicRows(r->jisho->list, pins)};
+    copy_through(
+        source, m.out, key,
+        [&](int k, std::string_view text, std::string_view whole) {
+            m.replace(k, env_split<21>(text), whole);
+        },
+        [&](int k, std::string_view text) {
+            if (kKeys[k].kind != Kind::setdic || dic_row(env_split<21>(text))) {
+                m.shadowed(k);
+            }
+        });
     for (std::size_t k = 0; k < kKeyCount; ++k) {
-        if (!m.written[k]) {
+        // The rows after the last pin go at the end.
+        if (!m.written[k] || kKeys[k].kind == Kind::setdic) {
             m.append(k);
         }
     }

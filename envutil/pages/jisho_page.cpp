@@ -87,6 +87,25 @@ void row_buttons_insensitive(JishoPageModel &j) {
     gtk_widget_set_sensitive(j.delete_button, FALSE);
 }
 
+// No row chosen, and none that GTK would choose by itself: it selects the
+// first row when the list takes the focus without a cursor (a switch to the
+// page does that), and the next one when the cursor row is deleted. A
+// cursor with nothing selected leaves the choice to the user.
+void nothing_chosen(JishoPageModel &j) {
+    auto *view = GTK_TREE_VIEW(j.list_view);
+    GtkTreePath *cursor = nullptr;
+    gtk_tree_view_get_cursor(view, &cursor, nullptr);
+    GtkTreeIter first;
+    if (cursor == nullptr &&
+        gtk_tree_model_get_iter_first(gtk_tree_view_get_model(view), &first)) {
+        cursor = gtk_tree_path_new_first();
+        gtk_tree_view_set_cursor(view, cursor, nullptr, FALSE);
+    }
+    gtk_tree_path_free(cursor);
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+    row_buttons_insensitive(j);
+}
+
 // The attached-word entry remembers the text it was given, so that a file
 // name it cannot show goes back as it was read unless the user edits it.
 constexpr const char *kShownKey = "kuv-shown";
@@ -107,7 +126,7 @@ void show(EnvUtilRecord *r) {
         gtk_list_store_append(store, &it);
         store_set(store, &it, row);
     }
-    row_buttons_insensitive(j);
+    nothing_chosen(j);
     gtk_kuventry_set_text(GTK_KUVENTRY(j.fuzokugo_entry), j.fuzokugo.c_str());
     gtk_kuventry_set_position(GTK_KUVENTRY(j.fuzokugo_entry), 0);
     g_object_set_data_full(G_OBJECT(j.fuzokugo_entry), kShownKey,
@@ -396,7 +415,7 @@ void delete_clicked(GtkWidget *button, gpointer record) {
         return;
     }
     gtk_list_store_remove(GTK_LIST_STORE(model), &it);
-    row_buttons_insensitive(j);
+    nothing_chosen(j);
     mark_changed(button, change_flag(kChangeKuvenvrc));
 }
 

@@ -38,7 +38,9 @@ gboolean envutil_delete_event(GtkWidget *widget, GdkEvent *, gpointer) {
     return FALSE;
 }
 
-void envutil_message_dialog_utf8(const char *text) {
+namespace {
+
+void message_dialog(const char *text, const char *detail) {
     GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -57,6 +59,16 @@ void envutil_message_dialog_utf8(const char *text) {
     gtk_container_add(GTK_CONTAINER(dialog), vbox);
     GtkWidget *label = gtk_label_new(text);
     gtk_box_pack_start(GTK_BOX(vbox), label, TRUE, TRUE, 10);
+    if (detail != nullptr && *detail != '\0') {
+        GtkWidget *more = gtk_label_new(nullptr);
+        kuv::Handle<gchar, g_free> markup(
+            g_markup_printf_escaped("<small>%s</small>", detail));
+        gtk_label_set_markup(GTK_LABEL(more), markup.get());
+        gtk_label_set_selectable(GTK_LABEL(more), TRUE);
+        gtk_label_set_line_wrap(GTK_LABEL(more), TRUE);
+        gtk_label_set_max_width_chars(GTK_LABEL(more), 60);
+        gtk_box_pack_start(GTK_BOX(vbox), more, FALSE, FALSE, 5);
+    }
     gtk_box_pack_start(GTK_BOX(vbox),
                        gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
                        FALSE, 0);
@@ -72,6 +84,8 @@ void envutil_message_dialog_utf8(const char *text) {
     g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit),
                              loop.get());
 
+    // The button, not the detail, which would show all selected.
+    gtk_window_set_focus(GTK_WINDOW(dialog), ok);
     gtk_widget_show_all(dialog);
     gtk_grab_add(dialog);
     g_main_loop_run(loop.get());
@@ -82,6 +96,17 @@ void envutil_message_dialog_utf8(const char *text) {
                                      reinterpret_cast<gpointer *>(&dialog));
         gtk_widget_destroy(dialog);
     }
+}
+
+} // namespace
+
+void envutil_message_dialog_utf8(const char *text) {
+    message_dialog(text, nullptr);
+}
+
+void envutil_message_dialog_detail(const char *text, const char *detail) {
+    message_dialog(euc_to_utf8_lossy(text != nullptr ? text : "").c_str(),
+                   euc_to_utf8_lossy(detail != nullptr ? detail : "").c_str());
 }
 
 void envutil_message_dialog(const char *text) {

@@ -18,6 +18,9 @@ void envutil_quit_innermost_loop();
 // loop runs.
 void envutil_message_dialog(const char *text);
 void PrintError(const char *text);
+// The same with a detail (EUC-JP) below the text, in smaller letters that
+// can be selected and copied: what failed and why.
+void envutil_message_dialog_detail(const char *text, const char *detail);
 // The same for the program's own texts, written in UTF-8 in the source.
 void envutil_message_dialog_utf8(const char *text);
 

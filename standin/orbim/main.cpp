@@ -2,12 +2,13 @@
 // the selections the settings utility and the radical tool look for, starts
 // them, answers them, and logs every message and property it receives as one
 // JSON line each on standard output. Commands come one per line on standard
-// input; see usage().
+// input; see usage(). It is also an XIM server (xim.h) for the entries.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "standin/orbim/standin.h"
+#include "standin/orbim/xim.h"
 
 namespace {
 
@@ -16,11 +17,16 @@ void usage(FILE *to) {
         "usage: orbim-standin [--display D] [--envutil PATH] [--bushu PATH]\n"
         "                     [--kotod NAME] [--log FILE] [--start]\n"
         "                     [--no-push] [--stay]\n"
+        "                     [--no-xim] [--xim-styles LIST] [--kana]\n"
         "\n"
         "  --kotod     the radical tool gets -D NAME\n"
         "  --start     start the settings utility with -w at once\n"
         "  --no-push   do not answer its announcement with the settings\n"
         "  --stay      after standard input ends, run until the utility ends\n"
+        "  --no-xim    do not serve XIM under \"_ORBIM\"\n"
+        "  --xim-styles LIST  offer only these styles, e.g.\n"
+        "              PreeditPosition|StatusArea,PreeditNone|StatusNone\n"
+        "  --kana      start in kana mode (romaji typed becomes kana)\n"
         "\n"
         "commands (one a line; replies and events are JSON lines):\n"
         "  start [ARG...]        start the utility: PATH -w ARG... --display "
@@ -42,7 +48,11 @@ void usage(FILE *to) {
         "  delprop NAME\n"
         "  wait CODE [MS]        until the utility sends CODE (default 5000)\n"
         "  waitmap [MS] | waitunmap [MS] | waitexit [MS]\n"
-        "  sleep MS | drain | sync | status | quit\n",
+        "  sleep MS | drain | sync | status | quit\n"
+        "  preedit [TEXT]        show TEXT as preedit on the focused input\n"
+        "                        context (none: hide it)\n"
+        "  commit TEXT           commit TEXT to the focused input context\n"
+        "  mode kana|direct      the input mode (Ctrl+space toggles it)\n",
         to);
 }
 
@@ -50,6 +60,7 @@ void usage(FILE *to) {
 
 int main(int argc, char **argv) {
     orbim_standin::Options opts;
+    orbim_standin::XimOptions xim;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string &out) {
@@ -86,6 +97,14 @@ int main(int argc, char **argv) {
             opts.push = false;
         } else if (a == "--stay") {
             opts.stay = true;
+        } else if (a == "--no-xim") {
+            xim.enabled = false;
+        } else if (a == "--xim-styles") {
+            if (!value(xim.styles)) {
+                return 2;
+            }
+        } else if (a == "--kana") {
+            xim.kana = true;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -97,6 +116,11 @@ int main(int argc, char **argv) {
     orbim_standin::Server server(opts);
     if (!server.open()) {
         return 1;
+    }
+    orbim_standin::XimServer xim_server(
+        xim, [&server](const std::string &line) { server.emit(line); });
+    if (xim.enabled && xim_server.open(opts.display)) {
+        server.add_service(&xim_server);
     }
     return server.run();
 }

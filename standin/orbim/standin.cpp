@@ -830,6 +830,11 @@ void Server::run_command(const std::vector<std::string> &tok) {
         quit_ = true;
         reply_ok(cmd);
     } else {
+        for (Service *svc : services_) {
+            if (svc->command(tok)) {
+                return;
+            }
+        }
         reply_error(cmd, "unknown command");
     }
 }
@@ -891,11 +896,19 @@ int Server::run() {
                 break;
             }
         }
-        pollfd fds[3] = {
+        // Last before poll: a command may have had a service's connection
+        // read events meanwhile.
+        for (Service *svc : services_) {
+            svc->dispatch();
+        }
+        std::vector<pollfd> fds = {
             {ConnectionNumber(dpy_), POLLIN, 0},
             {g_sigchld_pipe[0], POLLIN, 0},
             {input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
         };
+        for (Service *svc : services_) {
+            fds.push_back({svc->fd(), POLLIN, 0});
+        }
         int timeout = -1;
         if (wait_ != Wait::Idle) {
             int64_t left = (wait_deadline_ - now_us()) / 1000 + 1;
@@ -907,7 +920,7 @@ int Server::run() {
         if (XEventsQueued(dpy_, QueuedAlready) > 0) {
             timeout = 0;
         }
-        if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             break;
         }
         if (fds[1].revents & POLLIN) {

@@ -46,6 +46,21 @@ struct Received {
     bool taken = false;
 };
 
+// Another part of the stand-in with an X connection of its own (the XIM
+// server): its descriptor is polled with the others, and commands the
+// stand-in does not know are offered to it.
+class Service {
+public:
+    virtual ~Service() = default;
+    // -1: nothing to poll.
+    virtual int fd() const = 0;
+    // Handles what has arrived, including what its connection read while a
+    // command ran; called right before every poll.
+    virtual void dispatch() = 0;
+    // True when the command is its own (it has replied).
+    virtual bool command(const std::vector<std::string> &tok) = 0;
+};
+
 class Server {
 public:
     explicit Server(Options opts);
@@ -61,10 +76,14 @@ public:
     // For the X error handler.
     void log_x_error(const XErrorEvent &e);
 
+    // Runs s beside the stand-in (not owned; it outlives run()).
+    void add_service(Service *s) { services_.push_back(s); }
+    // One JSON line to standard output and the log.
+    void emit(const std::string &line);
+
 private:
     enum class Wait { Idle, Message, Exit, Mapped, Unmapped, Sleep };
 
-    void emit(const std::string &line);
     void reply_ok(std::string_view cmd);
     void reply_error(std::string_view cmd, std::string_view what);
 
@@ -118,6 +137,7 @@ private:
     int64_t wait_deadline_ = 0;
     std::string wait_cmd_;
     FILE *log_ = nullptr;
+    std::vector<Service *> services_;
 };
 
 // Splits a command line into words; a word in double quotes may hold blanks

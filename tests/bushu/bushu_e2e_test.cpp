@@ -91,7 +91,10 @@ Outcome run_bushu(const kuvtest::TempRoot &root,
             while (XPending(watch.dpy()) > 0) {
                 XEvent ev;
                 XNextEvent(watch.dpy(), &ev);
-                o.window_shown = o.window_shown || ev.type == MapNotify;
+                // Popups (the input-method server's preedit and status
+                // among them) are no window of the program.
+                o.window_shown = o.window_shown || (ev.type == MapNotify &&
+                                                    !ev.xmap.override_redirect);
             }
             return waitpid(pid, &o.status, WNOHANG) == pid;
         },

@@ -5,6 +5,7 @@
 
 #include <X11/Xutil.h>
 
+#include "common/xhandle.h"
 #include "tests/support/xuser.h"
 
 namespace bushutest {
@@ -34,7 +35,9 @@ Window Screen::shown(const std::string &title) {
     Window root_ret, parent, *children = nullptr;
     unsigned n = 0;
     Window found = None;
-    XSync(dpy_, False);
+    // Other clients' windows come and go meanwhile (the input-method
+    // server's and its clients' among them): a vanished one is no error.
+    kuv::XTrap trap(dpy_);
     if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_ret, &parent,
                     &children, &n)) {
         return None;
@@ -73,6 +76,7 @@ void Screen::close(Window w) {
 
 std::optional<Box> Screen::cursor_box(Window w) {
     XWindowAttributes a;
+    kuv::XTrap trap(dpy_);
     if (!XGetWindowAttributes(dpy_, w, &a)) {
         return std::nullopt;
     }

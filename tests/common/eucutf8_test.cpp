@@ -1,3 +1,7 @@
+#include <errno.h>
+#include <locale.h>
+#include <string.h>
+
 #include <string>
 #include <gtest/gtest.h>
 
@@ -52,6 +56,25 @@ TEST(EucUtf8, LossyFormsReplaceAndGoOn) {
                                 "b"),
               "a\xa2\xae\xb4\xc1\xa2\xae"
               "b");
+}
+
+// The system's reason goes into EUC-JP messages: the locale's own words,
+// converted from UTF-8 where the locale is a UTF-8 one.
+TEST(EucUtf8, SystemReasonIsEucJp) {
+    std::string old = setlocale(LC_ALL, nullptr);
+    for (const char *loc : {"ja_JP.UTF-8", "ja_JP.eucJP", "C"}) {
+        if (setlocale(LC_ALL, loc) == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(loc);
+        std::string own = strerror(ENOSPC);
+        std::optional<std::string> shown = euc_to_utf8(euc_strerror(ENOSPC));
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(*shown, std::string(loc) == "ja_JP.UTF-8"
+                              ? own
+                              : euc_to_utf8(own).value_or("?"));
+    }
+    setlocale(LC_ALL, old.c_str());
 }
 
 } // namespace

@@ -96,6 +96,36 @@ std::optional<int> wait_for(pid_t pid, double seconds) {
     return std::nullopt;
 }
 
+// The next line the child writes to fd that begins with prefix, without its
+// line end; nullopt when none comes within seconds.
+std::optional<std::string> line_starting(int fd, const std::string &prefix,
+                                         double seconds) {
+    std::string line;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        double left = seconds - (now.tv_sec - start.tv_sec) -
+                      (now.tv_nsec - start.tv_nsec) / 1e9;
+        pollfd p = {fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) {
+            return std::nullopt;
+        }
+        char c;
+        if (read(fd, &c, 1) != 1) {
+            return std::nullopt;
+        }
+        if (c != '\n') {
+            line += c;
+        } else if (line.rfind(prefix, 0) == 0) {
+            return line;
+        } else {
+            line.clear();
+        }
+    }
+}
+
 struct Result {
     int status;
     std::string out, err;
@@ -338,4 +368,44 @@ TEST(Programs, AMissingMessageFileIsSaidAndStartUpGoesOn) {
     bool unused = false;
     EXPECT_NE(screen.wait_for("KuvEnvUtil", nullptr, 15, &unused), 0u);
     stop(child);
+}
+
+// With a screen reader on the accessibility bus, a close by the window
+// manager ends the program without a critical of GTK (its notebook pages'
+// accessibles asked for the tab labels of pages already gone).
+TEST(Programs, CloseUnderAScreenReader) {
+    if (std::string(KUV_A11Y_LISTENER).empty() ||
+        !kuvtest::file_exists("/usr/bin/dbus-run-session") ||
+        !kuvtest::file_exists("/usr/libexec/at-spi-bus-launcher")) {
+        GTEST_SKIP() << "no accessibility bus here";
+    }
+    TopWindows screen;
+    ASSERT_TRUE(screen.ok());
+    // The buses' daemons keep what they inherit open for a while after the
+    // session: the program's standard error goes to a file.
+    kuvtest::TempRoot dir(false);
+    std::string err_file = dir / "stderr";
+    Child child = start({"/bin/sh", "-c",
+                         "G_DEBUG=fatal-criticals exec dbus-run-session -- "
+                         "\"$0\" \"$1\" 2>\"$2\"",
+                         KUV_A11Y_LISTENER, bin("kuvenvutil"), err_file});
+    // Other programs on the session talk on the same output.
+    std::optional<std::string> pid = line_starting(child.out, "pid ", 15);
+    ASSERT_TRUE(pid.has_value()) << kuvtest::read_file(err_file);
+    screen.owned_by(std::stoi(pid->substr(4)));
+    bool unused = false;
+    Window w = screen.wait_for("KuvEnvUtil", nullptr, 15, &unused);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(line_starting(child.out, "seen", 15).has_value());
+    screen.close(w);
+    std::optional<int> status = wait_for(child.pid, 20);
+    if (!status) {
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+    }
+    std::string err = kuvtest::read_file(err_file);
+    EXPECT_EQ(status, std::optional<int>(0)) << err;
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+    close(child.out);
+    close(child.err);
 }

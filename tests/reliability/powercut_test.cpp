@@ -70,8 +70,10 @@ protected:
         return why;
     }
 
-    // Mounts the image and puts the old file, synced, in a fresh conf/; that
-    // directory.
+    // Mounts the image and puts the old file, synced, in a fresh conf/; the
+    // directory to save in. With via_link that is one outside the image with
+    // a symlink to the file, so that no sync there can stand in for one of
+    // the file's directory.
     std::string mount_with_old_file() {
         EXPECT_EQ(rig::mount_ext4(img, mnt), "");
         std::string dir = mnt + "/conf/";
@@ -79,6 +81,12 @@ protected:
         mkdir(dir.c_str(), 0755);
         kuvtest::write_file(dir + kName, old_bytes);
         chmod((dir + kName).c_str(), 0644);
+        if (via_link) {
+            std::filesystem::remove_all(link_dir);
+            mkdir(link_dir.c_str(), 0755);
+            EXPECT_EQ(
+                symlink((dir + kName).c_str(), (link_dir + kName).c_str()), 0);
+        }
         int fd = open(mnt.c_str(), O_RDONLY | O_DIRECTORY);
         EXPECT_EQ(syncfs(fd), 0);
         close(fd);
@@ -90,9 +98,9 @@ protected:
     // directory holds then, or a failure of the rig.
     rig::Look cut(const std::string &mode, Step step, int wait_ms) {
         std::string dir = mount_with_old_file();
-        rig::Saver sv =
-            rig::start_saver({"--stop", std::string(kStepNames[step]), "--mode",
-                              mode, dir, kName, new_file});
+        rig::Saver sv = rig::start_saver(
+            {"--stop", std::string(kStepNames[step]), "--mode", mode,
+             via_link ? link_dir : dir, kName, new_file});
         bool stopped = rig::stopped(sv);
         EXPECT_TRUE(stopped) << "saver ended before " << kStepNames[step];
         usleep(static_cast<useconds_t>(wait_ms) * 1000);
@@ -133,6 +141,8 @@ protected:
 
     kuvtest::TempRoot root{false};
     std::string img, mnt, new_file, old_bytes, new_bytes;
+    bool via_link = false;
+    std::string link_dir = root / "links/";
 };
 
 TEST_F(PowerCut, OldOrNewAtEveryStepAndNewAfterSuccess) {
@@ -149,6 +159,19 @@ TEST_F(PowerCut, OldOrNewAtEveryStepAndNewAfterSuccess) {
         }
     }
     printf("%d cuts, %d left the new file, the others the old\n", cuts, news);
+}
+
+// Through a symlink the same holds for the file it leads to: its own
+// directory is the one synced (cuts at once, which catch a missing sync).
+TEST_F(PowerCut, ThroughASymlink) {
+    via_link = true;
+    for (Step s : {kRenamed, kReturned}) {
+        for (int rep = 0; rep < 3; ++rep) {
+            EXPECT_EQ(verdict(cut("real", s, 0), s), "")
+                << "cut at " << kStepNames[s] << ", repetition " << rep;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link_dir + kName));
 }
 
 // A disk that dies under a save (every call failing with EIO from then on)

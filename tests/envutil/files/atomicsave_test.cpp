@@ -12,6 +12,7 @@
 
 #include "files_fixture.h"
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +21,7 @@
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/header.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/linereader.h"
 
 namespace {
 
@@ -53,14 +55,30 @@ protected:
 };
 
 TEST_F(SaveTest, ReplacesAndCreates) {
-    chmod((dir + "kuvenvrc").c_str(), 0600);
-    ASSERT_EQ(save_settings_file(dir, "kuvenvrc", "new\n"), 0);
-    EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "new\n");
-    EXPECT_EQ(mode_of(dir + "kuvenvrc"), 0644u);
-    mode_t old = umask(027);
+    // An existing file keeps its permissions and owner; a new one is 0644
+    // as far as the umask allows.
+    for (mode_t mode : {0600, 0640, 0644, 0664}) {
+        SCOPED_TRACE(mode);
+        chmod((dir + "kuvenvrc").c_str(), mode);
+        ASSERT_EQ(save_settings_file(dir, "kuvenvrc", "new\n"), 0);
+        EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "new\n");
+        EXPECT_EQ(mode_of(dir + "kuvenvrc"), mode);
+    }
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir + "kuvenvrc").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(save_settings_file(dir, "kuvenvrc", "new\n"), 0);
+        struct stat st;
+        ASSERT_EQ(stat((dir + "kuvenvrc").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    mode_t old = umask(002);
+    ASSERT_EQ(save_settings_file(dir + "c/", "orbimrc", "x\n"), 0);
+    umask(027);
     int rc = save_settings_file(dir + "a/b/", "feprc", "x\n");
     umask(old);
     ASSERT_EQ(rc, 0);
+    EXPECT_EQ(mode_of(dir + "c/orbimrc"), 0644u);
     EXPECT_EQ(mode_of(dir + "a/b/feprc"), 0640u);
     EXPECT_EQ(mode_of(dir + "a/b"), 0775u);
     EXPECT_EQ(names_in(dir + "a/b"), std::vector<std::string>{"feprc"});
@@ -152,6 +170,58 @@ TEST_F(SaveTest, EveryFailingStepIsReportedAndHarmsNothing) {
     Fault::kind = -1;
     ASSERT_EQ(save_settings_file(dir, "kuvenvrc", content), 0);
     EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), content);
+}
+
+// A settings file that is a symlink stays one: the file it leads to is
+// replaced, in its own directory, and keeps its mode.
+TEST_F(SaveTest, WritesThroughSymlinks) {
+    std::string real = root / "dotfiles/kuv/";
+    fs::create_directories(real);
+    struct Case {
+        const char *what;
+        std::string link; // in dir, to
+        std::string to;
+        std::string file; // what gets the bytes
+    } cases[] = {
+        {"absolute", "kuvenvrc", real + "kuvenvrc", real + "kuvenvrc"},
+        {"relative", "feprc", "../dotfiles/kuv/feprc", real + "feprc"},
+        {"a chain", "orbimrc", "feprc", real + "feprc"},
+        {"dangling: the file is made", "fepkey", real + "new/fepkey",
+         real + "new/fepkey"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink((dir + c.link).c_str());
+        if (c.file != real + "new/fepkey") {
+            kuvtest::write_file(c.file, "old\n");
+            chmod(c.file.c_str(), 0600);
+        }
+        ASSERT_EQ(symlink(c.to.c_str(), (dir + c.link).c_str()), 0);
+        ASSERT_EQ(save_settings_file(dir, c.link, c.what), 0);
+        EXPECT_EQ(fs::read_symlink(dir + c.link), c.to);
+        EXPECT_EQ(kuvtest::read_file(c.file), c.what);
+        if (c.file != real + "new/fepkey") {
+            EXPECT_EQ(mode_of(c.file), 0600u);
+        }
+    }
+    // No temporary file is left anywhere.
+    EXPECT_EQ(names_in(real).size(), 3u); // kuvenvrc, feprc, new
+    EXPECT_EQ(names_in(dir).size(), 4u);
+
+    // A loop is a failure that harms nothing.
+    ASSERT_EQ(symlink("loop", (dir + "loop").c_str()), 0);
+    EXPECT_EQ(save_settings_file(dir, "loop", "x"), -1);
+    EXPECT_NE(save_settings_error().find(dir + "loop"), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(dir + "loop"), "loop");
+}
+
+TEST_F(SaveTest, NoRegularFileInPlaceOfTheFile) {
+    ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
+    EXPECT_EQ(save_settings_file(dir, "fifo", "x\n"), -1);
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(names_in(dir).size(), 2u);
 }
 
 TEST_F(SaveTest, DirectoryInPlaceOfTheFile) {
@@ -258,6 +328,75 @@ TEST_F(SaveTest, HeaderAndUnreadableSource) {
     EXPECT_EQ(x_fi_wr_savefile(&r, dir.c_str(), "kuvenvrc"), -1);
     EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "old contents\n");
     close(fd);
+}
+
+// Runs fn in a child that a read without end cannot hang or exhaust: the
+// child's status, or -1 when it was killed or did not finish in time.
+int bounded_child(const std::function<bool()> &fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        rlimit as = {1u << 30, 1u << 30};
+        setrlimit(RLIMIT_AS, &as);
+#endif
+        bool ok = false;
+        try {
+            ok = fn();
+        } catch (...) {
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SaveTest, OnlyRegularFilesOfASaneSizeAreRead) {
+    std::string src = root / "src/";
+    fs::create_directories(src);
+    ASSERT_EQ(mkfifo((src + "fifo").c_str(), 0644), 0);
+    for (auto [name, size] : {std::pair{"big", kSettingsFileMax + 1},
+                              std::pair{"limit", kSettingsFileMax}}) {
+        int fd = open((src + name).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        close(fd);
+    }
+    struct Row {
+        std::string path;
+        bool read;
+    } rows[] = {{src + "fifo", false},
+                {"/dev/zero", false},
+                {src + "big", false},
+                {src + "limit", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string bytes;
+        EXPECT_EQ(bounded_child([&] {
+                      return (read_whole_file(row.path, bytes) ==
+                              ReadResult::ok) == row.read;
+                  }),
+                  0);
+        if (row.read) {
+            continue;
+        }
+        // A save that would merge from it refuses to replace the file, and
+        // says why.
+        current_kuvenvrc_path = row.path;
+        EnvUtilRecord *rec = &r;
+        std::string d = dir;
+        EXPECT_EQ(bounded_child([&] {
+                      return x_fi_wr_savefile(rec, d.c_str(), "kuvenvrc") ==
+                                 -1 &&
+                             save_settings_error().find(row.path) !=
+                                 std::string::npos;
+                  }),
+                  0);
+        EXPECT_EQ(kuvtest::read_file(dir + "kuvenvrc"), "old contents\n");
+    }
+    struct stat st;
+    ASSERT_EQ(stat((src + "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace

@@ -74,6 +74,15 @@ TEST_F(FeprcTest, WriterForms) {
          "setmaxchg\t\t511\nsetmaxbunsetsu\t\t1\nsetmaxhistory\t\t12\n"},
         {"an unknown deletion unit shows the first entry", "excellent_delete\n",
          "excellent_delete\n"},
+        {"CRLF line ends", "setmaxchg 50\r\nsimple_delete\r\n",
+         "setmaxchg\t\t50\r\nsimple_delete\r\n"},
+        {"an owned line's continuation stays", "setmaxchg 50\\\nmy_key 1\n",
+         "setmaxchg\t\t50\nmy_key 1\n"},
+        {"a long foreign line stays whole",
+         std::string(1023, 'x') + "setmaxchg 7 " + std::string(2000, 'y') +
+             "\n",
+         std::string(1023, 'x') + "setmaxchg 7 " + std::string(2000, 'y') +
+             "\n"},
     };
     for (const Case &c : cases) {
         feprc_parse(&r, c.in, kFeprcKankyo | kFeprcKuten);
@@ -99,6 +108,11 @@ TEST_F(FeprcTest, OrbimrcReadAndWrite) {
     std::string out = orbimrc_merge(&r, "x y\nsetlayout diagonal\n", "orbimrc");
     EXPECT_EQ(out, ";;\n;; orbimrc : created by envutil \n;;\n"
                    "x y\nsetlayout multi\nsetposition spot\n");
+    orbimrc_parse(&r, "setposition center\r\n");
+    EXPECT_EQ(n(kNyPosition), "center");
+    EXPECT_EQ(orbimrc_merge(&r, "setposition center\r\n", "orbimrc"),
+              ";;\n;; orbimrc : created by envutil \n;;\n"
+              "setposition center\r\nsetlayout multi\n");
     // The reset stores what the default file says, an empty value too.
     orbimrc_defaults_nyuryoku(&r, "setposition center\nsetlayout\n");
     EXPECT_EQ(n(kNyPosition), "center");

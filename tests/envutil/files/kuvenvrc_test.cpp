@@ -191,9 +191,31 @@ INSTANTIATE_TEST_SUITE_P(
                       long_line(1022, "#") + "\\\n" + "x\r\n",
                   long_line(3000, "#") + "\n" + long_line(1023, "#") + "\n" +
                       long_line(1022, "#") + "\\\n" + "x\r\n"},
-        MergeCase{"a continuation belongs to its line",
-                  "foo \\\ngiji_number KAN\ngiji_number \\\nKAN\n",
-                  "foo \\\ngiji_number KAN\ngiji_number KAN\n"},
+        MergeCase{"a continuation belongs to a foreign line",
+                  "foo \\\ngiji_number KAN\n", "foo \\\ngiji_number KAN\n"},
+        MergeCase{"the continuation of an owned line stays as a line",
+                  "kakko TRUE\\\nmy_foreign_key 1\ngiji_number \\\nKAN\n"
+                  "kigou \\\nkutouten \\\nfoo\n",
+                  "kakko TRUE\nmy_foreign_key 1\ngiji_number KAN\nKAN\n"
+                  "kigou TRUE\nkutouten TRUE\nfoo\n"},
+        MergeCase{"CRLF line ends stay, values read without them",
+                  "okuri_kijun YES\r\nkutouten FALSE\r\nfoo\r\n"
+                  "giji_number \\\r\nKAN\r\n",
+                  "okuri_kijun YES\r\nkutouten FALSE\r\nfoo\r\n"
+                  "giji_number KAN\r\nKAN\r\n"},
+        MergeCase{"a carriage return that ends the file is no line end",
+                  "giji_number\r", "giji_number\r \n"},
+        MergeCase{"a long foreign line is kept whatever its pieces begin with",
+                  std::string(1023, 'x') + "giji_number ZEN " +
+                      std::string(5000, 'y') + "\nkakko FALSE\n",
+                  std::string(1023, 'x') + "giji_number ZEN " +
+                      std::string(5000, 'y') + "\nkakko FALSE\n"},
+        MergeCase{"a dictionary in a piece of a kept line is not written "
+                  "again, the others keep their order around it",
+                  "setdic a b c d e f g h\n" + std::string(1023, 'x') +
+                      "setdic 1 2 3 4 5 6 7 8\nsetdic p q r s t u v w\n",
+                  "setdic\ta\tb c d e f g h\n" + std::string(1023, 'x') +
+                      "setdic 1 2 3 4 5 6 7 8\nsetdic\tp\tq r s t u v w\n"},
         MergeCase{"an empty setfuzokugo goes", "setfuzokugo\nx\n", "x\n"},
         MergeCase{"a long line of ours goes as a whole",
                   "giji_number KAN " + std::string(1100, 'z') + "\nx\n",
@@ -221,6 +243,21 @@ TEST_F(KuvenvrcTest, EditedValuesReplaceTheirLines) {
               kHead + euc("bunsetsugiri_gakusyuu\t1\t1\t2\t3\t4\n"
                           "unuse_hinsi 名詞 動詞 人名\n"
                           "giji_number KANSUUJI\n"));
+}
+
+TEST_F(KuvenvrcTest, APieceOfAKeptLineDoesNotHideAnEdit) {
+    // The reader takes giji_number from the later piece; the edit must come
+    // after it.
+    std::string in =
+        "giji_number KAN\n" + std::string(1023, 'x') + "giji_number ZEN\n";
+    kuvenvrc_parse(&r, in);
+    ASSERT_EQ(h(kHkGijiNumber), "ZEN");
+    slot_set(r.henkan->slot[kHkGijiNumber], "KANSUUJI");
+    std::string out = kuvenvrc_merge(&r, in, "kuvenvrc");
+    EXPECT_NE(out.find(std::string(1023, 'x') + "giji_number ZEN\n"),
+              std::string::npos);
+    kuvenvrc_parse(&r, out);
+    EXPECT_EQ(h(kHkGijiNumber), "KANSUUJI");
 }
 
 TEST_F(KuvenvrcTest, NewFileAppendsEverySettingInOrder) {

@@ -329,6 +329,32 @@ TEST_F(Jisho, DeletingEveryRowWritesNoSetdicLine) {
     EXPECT_NE(out.find("\nfoo bar\n"), std::string::npos);
 }
 
+// GTK selects a row by itself when the list takes the focus without a
+// cursor (switching to the page, tabbing into it) and when the cursor row
+// is deleted; Change and Delete would then act on a row nobody chose.
+TEST_F(Jisho, OnlyTheUserChoosesARow) {
+    auto *view = GTK_TREE_VIEW(j().list_view);
+    GtkTreeSelection *sel = gtk_tree_view_get_selection(view);
+    auto nothing_chosen = [&](const char *when) {
+        EXPECT_EQ(gtk_tree_selection_count_selected_rows(sel), 0) << when;
+        EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button)) << when;
+        EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button)) << when;
+    };
+    gtk_widget_grab_focus(j().list_view);
+    drain();
+    nothing_chosen("focus");
+
+    // A click sets the cursor and selects that row.
+    GtkTreePath *path = gtk_tree_path_new_from_indices(0, -1);
+    gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    EXPECT_TRUE(gtk_widget_get_sensitive(j().delete_button));
+    click(page_button("削除"));
+    drain();
+    nothing_chosen("delete");
+    EXPECT_EQ(rows(), (std::vector<DicRow>{kUser}));
+}
+
 TEST_F(Jisho, BrowsedPathsForUserU1) {
     const std::string dic = server_dic_dir();
     struct Case {

@@ -2,6 +2,7 @@
 // real window: what each change writes on Apply, the two dialogs, the resets.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -262,10 +263,12 @@ TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
     kuvtest::write_file(target + "/keep", "x");
     gtk_button_clicked(GTK_BUTTON(widget("連濁モード")));
     std::string shown;
+    std::vector<std::string> labels;
     kuvgui::when_shown("Message", [&](GtkWidget *w) {
         for (GtkWidget *d : kuvgui::descendants(w)) {
             if (GTK_IS_LABEL(d)) {
                 shown += gtk_label_get_text(GTK_LABEL(d));
+                labels.push_back(gtk_label_get_text(GTK_LABEL(d)));
             }
         }
         gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
@@ -273,6 +276,11 @@ TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(envutil_apply(r), -1);
     EXPECT_NE(shown.find(euc_to_utf8_lossy(envutil_msg(68))),
               std::string::npos);
+    // Below the message: the file, the step that failed and why.
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[0], euc_to_utf8_lossy(envutil_msg(68)));
+    EXPECT_EQ(labels[1].rfind(target + ": not a regular file: ", 0), 0u)
+        << labels[1];
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     EXPECT_TRUE(apply_sensitive());
     EXPECT_EQ(kuvtest::read_file(target + "/keep"), "x");
@@ -314,6 +322,106 @@ TEST_F(Pages, ResetsFromTheInstalledDefaults) {
     EXPECT_EQ(r->kankyo->maxchg, "100");
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(r->kankyo->envrc_entry)),
                  "@HOME/.Kuv7/kuvenvrc");
+}
+
+// Each page's reset takes only that page's settings from the installed
+// defaults: after it and Apply, every line of any other setting is as it was.
+TEST_F(Pages, EachResetChangesOnlyItsOwnPage) {
+    const std::string envrc =
+        utf8_to_euc("; mine\n"
+                    "setdic sys/kihon.dic usr/kihon.frq 5 1 0 - - 0\n"
+                    "setdic usr/mine.dic - 9 0 0 - - 0\n"
+                    "setfuzokugo\t\tmine.fzk\n"
+                    "no_create\n"
+                    "giji_number ZEN\n"
+                    "unuse_hinsi 人名\n"
+                    "kutouten FALSE\n"
+                    "yosoku_max_disp 3\n"
+                    "hindo_kakuritu LOW\n"
+                    "bunsetsugiri_gakusyuu usr/b.gak 2 7 8 9\n"
+                    "foo bar\n")
+            .value();
+    const std::string feprc = "setconvenv host /e/kuvenvrc\n"
+                              "setmaxchg 200\nsimple_delete\nhenkan_on_kuten\n";
+    const std::string orbimrc = "setposition center\nsetlayout vert\n";
+    using Words = std::vector<std::string>;
+    struct Case {
+        int page;
+        Words own; // the keywords of the settings the page shows
+    } cases[] = {
+        {0,
+         {"giji_number", "giji_eisuu", "giji_kigou", "okuri_kijun",
+          "settou_kouho", "fukugou_yuusen", "yuragi", "rendaku",
+          "nihongo_kousei", "boin_kabusoku", "shiin_choka", "n_choka",
+          "unuse_hinsi", "henkan_on_kuten", "henkan_off_kuten"}},
+        {1,
+         {"kutouten", "kakko", "kigou", "yosoku_use", "yosoku_realtime",
+          "yosoku_last_is_first", "yosoku_learn", "yosoku_max_disp",
+          "setposition", "setlayout"}},
+        {2,
+         {"muhenkan_gakusyuu", "bunsetsugiri_gakusyuu", "set_fi_user_dic",
+          "hindo_kakuritu", "fi_hindo_kakuritu", "saisyu_siyou",
+          "okuri_gakusyu", "settou_gakusyu", "setubi_gakusyu",
+          "hanyou_gakusyu"}},
+        {6,
+         {"setconvenv", "setmaxchg", "setmaxbunsetsu", "setmaxhistory",
+          "setfepkey", "setrkfile", "excellent_delete", "simple_delete",
+          "not_send_ascii_char", "send_ascii_char"}},
+    };
+    for (int p : {1, 2, 6}) {
+        show_page(p);
+    }
+    const char *files[] = {"kuvenvrc", "feprc", "orbimrc"};
+    auto start = [&](const std::vector<std::string> &contents) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            kuvtest::write_file(homedir_path + files[i], contents[i]);
+        }
+        const char *home = homedir_path.c_str();
+        ASSERT_EQ(x_fi_wr_openfile(r, home, "kuvenvrc"), 0);
+        ASSERT_EQ(x_fr_openfile(r, home, "feprc"), 0);
+        ASSERT_EQ(x_xr_openfile(r, home, "orbimrc"), 0);
+        drain();
+        save_file_flag = 0;
+    };
+    // The files as an Apply without any change writes them.
+    start({envrc, feprc, orbimrc});
+    save_file_flag = kSaveKuvenvrc | kSaveFeprc | kSaveOrbimrc;
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::vector<std::string> before;
+    for (const char *f : files) {
+        before.push_back(home(f));
+    }
+    // The lines of a file whose first word is none of own.
+    auto others = [](const std::string &file, const Words &own) {
+        Words out;
+        std::size_t at = 0;
+        while (at < file.size()) {
+            std::size_t end = file.find('\n', at);
+            std::string line = file.substr(at, end - at);
+            at = end == std::string::npos ? file.size() : end + 1;
+            std::string word = line.substr(0, line.find_first_of(" \t"));
+            if (std::find(own.begin(), own.end(), word) == own.end()) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        start(before);
+        show_page(c.page);
+        GtkWidget *page =
+            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        gtk_button_clicked(GTK_BUTTON(button_labelled(page, "初期設定に戻す")));
+        ASSERT_EQ(envutil_apply(r), 0);
+        bool changed = false;
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::string now = home(files[i]);
+            changed = changed || now != before[i];
+            EXPECT_EQ(others(now, c.own), others(before[i], c.own)) << files[i];
+        }
+        EXPECT_TRUE(changed);
+    }
 }
 
 TEST_F(Pages, ResetWithAMissingDefault) {

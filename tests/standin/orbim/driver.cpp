@@ -220,6 +220,18 @@ Standin::Standin(std::vector<std::string> args, std::string display) {
     throw std::runtime_error("the orbim stand-in did not get ready");
 }
 
+void Standin::kill_now() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    if (in_ >= 0) {
+        close(in_);
+        in_ = -1;
+    }
+}
+
 Standin::~Standin() {
     if (in_ >= 0) {
         static const char quit[] = "quit\n";
@@ -227,7 +239,7 @@ Standin::~Standin() {
         close(in_);
     }
     // It ends a utility it started before it goes; give it the time.
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 300 && pid_ > 0; ++i) {
         if (pump_) {
             pump_();
         }

@@ -69,6 +69,10 @@ public:
     // The "ready" line.
     const Event &ready() const { return ready_; }
 
+    // Ends it at once with SIGKILL, as a crash would (no goodbye to its
+    // clients).
+    void kill_now();
+
 private:
     bool read_line(std::string &line, int timeout_ms);
 

@@ -1,0 +1,203 @@
+// Latency of the entry's input-method link: from a key press reaching the
+// entry to its text in the entry, through the orbim stand-in's XIM server
+// (which hands the key back in its direct mode), over 1000 keys; the same
+// for a plain GtkEntry of the same window (what GTK alone costs); a burst of
+// 50 keys typed at once (no key waits for another's answer, so per key it is
+// well below one key's latency); and the X round trip (XSync) of the same
+// run. Each reports median and 99th percentile in microseconds; the key
+// benchmark also splits the median at the server's log line for the key
+// (to_server_us, back_us; both processes share the monotonic clock).
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "common/gtkkuventry.h"
+#include "tests/common/entry_support.h"
+#include "tests/common/xim_support.h"
+
+namespace {
+
+struct Rig {
+    orbimtest::PrivateXvfb x;
+    std::unique_ptr<orbimtest::Standin> orbim;
+    std::unique_ptr<entrytest::ImWindow> w;
+    GtkWidget *plain = nullptr;
+    bool ok = false;
+
+    Rig() {
+        if (!x.ok()) {
+            return;
+        }
+        setenv("DISPLAY", x.display().c_str(), 1);
+        setenv("XMODIFIERS", "@im=_ORBIM", 1);
+        if (!gtk_init_check(nullptr, nullptr)) {
+            return;
+        }
+        orbim = entrytest::start_orbim();
+        w = std::make_unique<entrytest::ImWindow>(true);
+        plain = gtk_entry_new();
+        g_object_set(plain, "im-module", "gtk-im-context-none", nullptr);
+        gtk_container_add(GTK_CONTAINER(gtk_widget_get_parent(w->entry)),
+                          plain);
+        gtk_widget_show(plain);
+        ok = entrytest::await(*orbim, "xim_focus_in") != nullptr;
+    }
+};
+
+Rig &rig() {
+    static Rig r;
+    return r;
+}
+
+guint length(GtkWidget *entry) {
+    return gtk_entry_get_text_length(GTK_ENTRY(entry));
+}
+
+// Blocks in the main loop until the entry holds n characters.
+void until_length(GtkWidget *entry, guint n) {
+    while (length(entry) < n) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void report(benchmark::State &state, std::vector<double> us) {
+    if (us.empty()) {
+        return;
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] =
+        us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+// One key at a time into entry; t0 and t1 of each when asked.
+std::vector<double> type_keys(benchmark::State &state, Rig &r, GtkWidget *entry,
+                              std::vector<gint64> *t0s = nullptr,
+                              std::vector<gint64> *t1s = nullptr) {
+    gtk_widget_grab_focus(entry);
+    gtk_entry_set_text(GTK_ENTRY(entry), "");
+    std::vector<double> us;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (length(entry) >= 100) {
+            gtk_entry_set_text(GTK_ENTRY(entry), "");
+        }
+        entrytest::drain();
+        r.orbim->poll_output(); // its log must not fill the pipe and stop it
+        state.ResumeTiming();
+        guint before = length(entry);
+        gint64 t0 = g_get_monotonic_time();
+        entrytest::press(entry, GDK_KEY_a + i++ % 26);
+        until_length(entry, before + 1);
+        gint64 t1 = g_get_monotonic_time();
+        us.push_back(static_cast<double>(t1 - t0));
+        state.SetIterationTime(static_cast<double>(t1 - t0) / 1e6);
+        if (t0s != nullptr) {
+            t0s->push_back(t0);
+            t1s->push_back(t1);
+        }
+    }
+    return us;
+}
+
+void BM_KeyToText(benchmark::State &state) {
+    Rig &r = rig();
+    if (!r.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    std::vector<gint64> t0s, t1s;
+    std::vector<double> us = type_keys(state, r, r.w->entry, &t0s, &t1s);
+    r.orbim->poll_output();
+    std::vector<long long> at_server;
+    for (const auto &e : r.orbim->events()) {
+        if (e.ev() == "xim_key" && e.n("press") == 1) {
+            at_server.push_back(e.n("t"));
+        }
+    }
+    if (at_server.size() >= t0s.size()) {
+        size_t off = at_server.size() - t0s.size();
+        std::vector<double> to, back;
+        for (size_t k = 0; k < t0s.size(); ++k) {
+            to.push_back(static_cast<double>(at_server[off + k] - t0s[k]));
+            back.push_back(static_cast<double>(t1s[k] - at_server[off + k]));
+        }
+        state.counters["to_server_us"] = median(to);
+        state.counters["back_us"] = median(back);
+    }
+    report(state, us);
+}
+BENCHMARK(BM_KeyToText)->UseManualTime()->Iterations(1000);
+
+void BM_PlainGtkEntryKeyToText(benchmark::State &state) {
+    Rig &r = rig();
+    if (!r.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    report(state, type_keys(state, r, r.plain));
+    gtk_widget_grab_focus(r.w->entry);
+}
+BENCHMARK(BM_PlainGtkEntryKeyToText)->UseManualTime()->Iterations(1000);
+
+void BM_BurstOf50PerKey(benchmark::State &state) {
+    Rig &r = rig();
+    if (!r.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    GtkWidget *e = r.w->entry;
+    std::vector<double> us;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gtk_kuventry_set_text(GTK_KUVENTRY(e), "");
+        entrytest::drain();
+        r.orbim->poll_output();
+        state.ResumeTiming();
+        gint64 t0 = g_get_monotonic_time();
+        for (int k = 0; k < 50; ++k) {
+            entrytest::press(e, GDK_KEY_a + k % 26);
+        }
+        until_length(e, 50);
+        double t = static_cast<double>(g_get_monotonic_time() - t0) / 50;
+        us.push_back(t);
+        state.SetIterationTime(t / 1e6);
+    }
+    report(state, us);
+}
+BENCHMARK(BM_BurstOf50PerKey)->UseManualTime()->Iterations(40);
+
+void BM_XSyncFloor(benchmark::State &state) {
+    Rig &r = rig();
+    if (!r.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    std::vector<double> us;
+    for (auto _ : state) {
+        gint64 t0 = g_get_monotonic_time();
+        XSync(dpy, False);
+        double t = static_cast<double>(g_get_monotonic_time() - t0);
+        us.push_back(t);
+        state.SetIterationTime(t / 1e6);
+    }
+    report(state, us);
+}
+BENCHMARK(BM_XSyncFloor)->UseManualTime()->Iterations(1000);
+
+} // namespace
+
+BENCHMARK_MAIN();
