@@ -7,12 +7,12 @@
 #include <gtk/gtk.h>
 
 #include "bushu/args.h"
-#include "bushu/help.h"
 #include "bushu/lookup.h"
 #include "bushu/memory.h"
 #include "bushu/orbim.h"
 #include "bushu/windows.h"
 #include "common/banner.h"
+#include "common/helpview.h"
 #include "common/orbim_check.h"
 
 namespace {
@@ -54,7 +54,7 @@ int main(int argc, char **argv) {
     gdk_set_allowed_backends("x11");
     gtk_init(&argc, &argv);
     create_toplevel();
-    bushu_help_load();
+    help_file_load("kuvbushu.hlp");
     if (kotod_name == nullptr) {
         refuse_to_start();
     }

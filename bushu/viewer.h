@@ -25,8 +25,6 @@ struct kouho_viewer {
     PangoFontDescription *font = nullptr;
     ViewerChoice choice = nullptr;
     ViewerModel model;
-    std::vector<std::string>
-        utf8_lines; // the model's lines as Pango takes them
 };
 
 // The "no candidates" message of each viewer: 0 at start, 1 right after a

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "bushu/dialogs.h"
-#include "bushu/help.h"
 #include "bushu/lookup.h"
 #include "bushu/orbim.h"
 #include "common/gtkkuventry.h"
+#include "common/helpview.h"
 
 GtkWidget *toplevel = nullptr;
 GtkWidget *bsShell = nullptr;
@@ -317,7 +317,7 @@ void cb_cancel(GtkWidget *, gpointer) {
 }
 
 void cb_help(GtkWidget *, gpointer) {
-    bushu_help_open("BUSHU_INPUT");
+    kuv_onlinehelp_open("BUSHU_INPUT");
 }
 
 gboolean cb_main_delete(GtkWidget *, GdkEvent *, gpointer) {
@@ -348,7 +348,7 @@ void cb_popdown_bs(GtkWidget *, gpointer) {
 }
 
 void cb_bs_help(GtkWidget *, gpointer) {
-    bushu_help_open("BUSHU_LIST");
+    kuv_onlinehelp_open("BUSHU_LIST");
 }
 
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/helpview.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -21,7 +22,6 @@
 #include "envutil/link/romaji.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
-#include "envutil/ui/help.h"
 
 namespace {
 
@@ -284,5 +284,5 @@ void envutil_help_clicked(GtkWidget *, gpointer record) {
     if (page < 0 || page >= static_cast<int>(pages.size())) {
         return;
     }
-    envutil_help_open(pages[static_cast<size_t>(page)].help_topic);
+    kuv_onlinehelp_open(pages[static_cast<size_t>(page)].help_topic);
 }

@@ -15,6 +15,7 @@
 #include "common/banner.h"
 #include "common/gobj.h"
 #include "common/handle.h"
+#include "common/helpview.h"
 #include "common/orbim_check.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
@@ -27,7 +28,6 @@
 #include "envutil/link/link.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
-#include "envutil/ui/help.h"
 #include "envutil/ui/widgets.h"
 
 const char *display_string = nullptr;
@@ -312,8 +312,7 @@ int envutil_main(int argc, char **argv) {
         envutil_message_dialog_utf8(
             "メッセージファイルの読み込みに失敗しました");
     }
-    envutil_help_load(system_flg != 0 ? "kuvsysenv_client.hlp"
-                                      : "kuvenvutil.hlp");
+    help_file_load(system_flg != 0 ? "kuvsysenv_client.hlp" : "kuvenvutil.hlp");
 
     if (envutil_create_window() == nullptr) {
         return 1;

@@ -195,6 +195,16 @@ struct RomajiModel {
 // The base-style label of no customisation.
 extern const char *const kRkNoBase;
 
+// The import and export pages (system mode): the file kind, a combo listing
+// "kuvenvrc", "feprc", "orbimrc", "fepkey" and "KANAMAP" that starts empty,
+// and the file's path, an entry of at most 127 characters.
+struct FileKindPageData {
+    GtkWidget *kind_combo = nullptr;
+    GtkWidget *path_entry = nullptr;
+};
+struct ImportPageData : FileKindPageData {};
+struct ExportPageData : FileKindPageData {};
+
 // Construction values of the pages (what they show before any file is read).
 void henkan_set_initial(HenkanModel &m);
 void nyuryoku_set_initial(NyuryokuModel &m);

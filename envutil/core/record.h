@@ -34,12 +34,11 @@ struct EnvUtilRecord {
     std::unique_ptr<GakusyuModel> gakusyu;
     std::unique_ptr<KeyModel> key;
     std::unique_ptr<RomajiModel> romaji;
-    // The import and export modules make their models here and own them
-    // like the others once they exist.
     std::unique_ptr<JishoPageModel> jisho;
     std::unique_ptr<KankyoModel> kankyo;
-    ImportPageData *import_page = nullptr;
-    ExportPageData *export_page = nullptr;
+    // Made by their pages, which exist in system mode only.
+    std::unique_ptr<ImportPageData> import_page;
+    std::unique_ptr<ExportPageData> export_page;
     // Page dialogs while they are open.
     GtkWidget *hosei_dialog = nullptr;
     GtkWidget *rakuraku_dialog = nullptr;

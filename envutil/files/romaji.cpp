@@ -38,6 +38,28 @@ void show(EnvUtilRecord *r) {
     }
 }
 
+// rows in order up to the first without romaji, at most kRkhyoMax, each
+// text cut to kRkTextMax bytes.
+RkTable confirmed_copy(const RkTable &rows) {
+    RkTable table;
+    for (const RkEntry &e : rows) {
+        if (table.size() == kRkhyoMax || e.romaji.empty()) {
+            break;
+        }
+        table.push_back({rk_cut(e.romaji), rk_cut(e.kana)});
+    }
+    return table;
+}
+
+// table becomes the confirmed one, given back with its base and the file
+// rkhyo was read from.
+void keep_confirmed(const RomajiModel &m, RkTable table) {
+    accepted_rkhyo = std::move(table);
+    accepted_base_text = m.base_text;
+    accepted_source = current_kanamap_path;
+    romaji_custom_accepted = 1;
+}
+
 } // namespace
 
 int rk_entry_of_label(std::string_view label) {
@@ -112,25 +134,19 @@ const char *rk_table_of_base_label(EnvUtilRecord *r) {
 
 void rk_accept_table(EnvUtilRecord *r, const RkTable &rows) {
     RomajiModel &m = *r->romaji;
-    RkTable table;
-    for (const RkEntry &e : rows) {
-        if (table.size() == kRkhyoMax || e.romaji.empty()) {
-            break;
-        }
-        table.push_back({rk_cut(e.romaji), rk_cut(e.kana)});
-    }
-    rkhyo = table;
-    accepted_rkhyo = std::move(table);
-    accepted_base_text = m.base_text;
-    accepted_source = current_kanamap_path;
+    rkhyo = confirmed_copy(rows);
+    keep_confirmed(m, rkhyo);
     m.custom_enabled = true;
     m.base_label = m.base_text;
     romaji_radio_button_set_active(m, kRkCustom);
-    romaji_custom_accepted = 1;
     if (romaji_dialog_style >= 1 && romaji_dialog_style < kRkCustom) {
         romaji_base_style = romaji_dialog_style;
     }
     show(r);
+}
+
+void rk_accept_imported_table(EnvUtilRecord *r) {
+    keep_confirmed(*r->romaji, confirmed_copy(rkhyo));
 }
 
 void rk_cancel_table(EnvUtilRecord *r) {

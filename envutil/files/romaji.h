@@ -99,6 +99,10 @@ extern int romaji_base_style;   // the style id a customisation is based on
 // enabled and shown with the base-style text as its base, and marked
 // accepted.
 void rk_accept_table(EnvUtilRecord *r, const RkTable &rows);
+// An imported table file, just read into rkhyo, becomes the confirmed table
+// the same way (with its base and file), and is marked accepted; the page's
+// style stays as the file's marker, if any, made it.
+void rk_accept_imported_table(EnvUtilRecord *r);
 // The customise dialog's Cancel: the confirmed table (with its base and
 // source file) comes back when there is one.
 void rk_cancel_table(EnvUtilRecord *r);

@@ -1,9 +1,38 @@
-#include "envutil/pages/page.h"
-#include "envutil/pages/pages.h"
-#include "envutil/pages/table.h"
+// The export page (保存, system mode): what the pages show, written at once
+// as one settings file at any path. Neither the change bits nor the pages
+// change.
+#include <memory>
+#include <string>
 
-// The page's widgets and model are not built yet: an empty frame under
-// its tab.
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/pages/filekind.h"
+#include "envutil/pages/pages.h"
+#include "envutil/ui/dialogs.h"
+
+namespace {
+
+void export_clicked(GtkWidget *, gpointer record) {
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    std::string dir, name;
+    if (!make_kind_path(*r->export_page, dir, name)) {
+        return;
+    }
+    const FileKind *kind = chosen_kind(*r->export_page);
+    if (kind == nullptr) {
+        // Nothing is written, so "done" would mislead: ask for the kind.
+        PrintError(envutil_msg(kMsgNoKind));
+        return;
+    }
+    PrintError(envutil_msg(kind->write(r, dir.c_str(), name.c_str()) != 0
+                               ? kMsgWriteFailed
+                               : kMsgExported));
+}
+
+} // namespace
+
 void make_export_page(EnvUtilRecord *r) {
-    envutil_add_page(r, page_row(kPageExport).tab);
+    r->export_page = std::make_unique<ExportPageData>();
+    make_file_kind_page(r, kPageExport, *r->export_page, "保存",
+                        G_CALLBACK(export_clicked));
 }

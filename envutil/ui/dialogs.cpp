@@ -5,7 +5,7 @@
 
 #include "common/eucutf8.h"
 #include "common/handle.h"
-#include "envutil/ui/help.h"
+#include "common/helpview.h"
 #include "envutil/ui/widgets.h"
 
 namespace {
@@ -120,7 +120,7 @@ void PrintError(const char *text) {
 
 void dialog_help_clicked(GtkWidget *, gpointer topic) {
     if (topic != nullptr) {
-        envutil_help_open(static_cast<const char *>(topic));
+        kuv_onlinehelp_open(static_cast<const char *>(topic));
     }
 }
 

@@ -9,20 +9,18 @@
 
 #include "bushu/args.h"
 #include "bushu/dialogs.h"
-#include "bushu/help.h"
 #include "bushu/lookup.h"
 #include "bushu/viewer.h"
 #include "bushu/windows.h"
 #include "client/kuvclient.h"
 #include "common/eucutf8.h"
 #include "common/gtkkuventry.h"
+#include "common/helpview.h"
 #include "common/kuvstr.h"
 #include "tests/bushu/kotod_process.h"
 #include "tests/support/kuvtest.h"
 
 namespace {
-
-std::vector<std::string> help_calls;
 
 void pump() {
     while (gtk_events_pending()) {
@@ -72,22 +70,19 @@ protected:
 };
 
 TEST_F(WindowsGui, HelpButtonsOpenTheirTopics) {
-    bushu_help.help_file_load = [](const char *name) {
-        help_calls.push_back(std::string("load ") + name);
-        return 0;
-    };
-    bushu_help.kuv_onlinehelp_open = [](const char *key) {
-        help_calls.push_back(key);
-        return 0;
-    };
-    bushu_help_load();
-    gtk_button_clicked(GTK_BUTTON(helpButton));
-    gtk_button_clicked(GTK_BUTTON(bsHelpButton));
-    EXPECT_EQ(help_calls,
-              (std::vector<std::string>{"load kuvbushu.hlp", "BUSHU_INPUT",
-                                        "BUSHU_LIST"}));
-    bushu_help = {};
-    gtk_button_clicked(GTK_BUTTON(helpButton)); // nothing to call: nothing
+    kuvtest::TempRoot root;
+    kuvtest::write_file(
+        root / (std::string(KUV_LIBDIR) + "/man/kuvbushu.hlp"),
+        kuvtest::read_file(kuvtest::source_dir() + "/data/man/kuvbushu.hlp"));
+    ASSERT_EQ(help_file_load("kuvbushu.hlp"), 0);
+    for (auto [button, key] : {std::pair{helpButton, "BUSHU_INPUT"},
+                               std::pair{bsHelpButton, "BUSHU_LIST"}}) {
+        gtk_button_clicked(GTK_BUTTON(button));
+        ASSERT_NE(cur_hp, nullptr);
+        EXPECT_EQ(cur_hp->key, key);
+        EXPECT_TRUE(gtk_widget_get_visible(hwp->help_window));
+    }
+    gtk_widget_hide(hwp->help_window);
 }
 
 TEST_F(WindowsGui, NoCandidatesIsSaidOnlyAfterAnEmptyLookup) {

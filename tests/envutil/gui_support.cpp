@@ -138,6 +138,36 @@ void accept_file(GtkWidget *chooser, const std::string &path) {
         "the chooser at " + path);
 }
 
+Answers::Answers(const char *title, const char *button)
+    : title_(title), button_(button) {
+    id_ = g_timeout_add(5, tick, this);
+}
+
+Answers::~Answers() {
+    g_source_remove(id_);
+}
+
+gboolean Answers::tick(gpointer self) {
+    auto *a = static_cast<Answers *>(self);
+    GtkWidget *w = toplevel_titled(a->title_.c_str());
+    if (w == nullptr) {
+        return G_SOURCE_CONTINUE;
+    }
+    std::string text;
+    for (GtkWidget *d : descendants(w)) {
+        if (GTK_IS_LABEL(d) && !GTK_IS_BUTTON(gtk_widget_get_parent(d))) {
+            text += gtk_label_get_text(GTK_LABEL(d));
+        }
+    }
+    a->texts.push_back(text);
+    GtkWidget *b = button_labelled(w, a->button_.c_str());
+    EXPECT_NE(b, nullptr) << a->title_ << ": " << a->button_;
+    if (b != nullptr) {
+        gtk_button_clicked(GTK_BUTTON(b));
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 void install_default_settings() {
     std::string data = kuvtest::source_dir() + "/data/";
     for (const char *f : {"kuvenvrc", "feprc", "fepkey", "fepkey.kuv7",
@@ -153,6 +183,12 @@ void install_default_settings() {
         kuvtest::write_file(deflib_path + "rk/" + e.path().filename().string(),
                             kuvtest::read_file(e.path()));
     }
+}
+
+void install_help_file(const char *name) {
+    kuvtest::write_file(
+        libdir_path + "man/" + name,
+        kuvtest::read_file(kuvtest::source_dir() + "/data/man/" + name));
 }
 
 void choose(GtkWidget *combo, const char *label) {

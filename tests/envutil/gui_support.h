@@ -31,9 +31,29 @@ void choose(GtkWidget *combo, const char *label);
 // look for the installed defaults (the directory buffers must be set).
 void install_default_settings();
 
+// Puts the shipped help file name (data/man/) where help_file_load looks.
+void install_help_file(const char *name);
+
 // Calls fn from the main loop with the toplevel titled title as soon as it
 // is shown (once); a test failure when none is within 5 s.
 void when_shown(const char *title, std::function<void(GtkWidget *)> fn);
+
+// While it lives, every shown toplevel titled title is answered with its
+// button labelled button, and the texts of its labels are kept, one string
+// per window.
+class Answers {
+public:
+    Answers(const char *title, const char *button);
+    ~Answers();
+    Answers(const Answers &) = delete;
+    Answers &operator=(const Answers &) = delete;
+    std::vector<std::string> texts;
+
+private:
+    static gboolean tick(gpointer self);
+    std::string title_, button_;
+    guint id_;
+};
 
 // Calls fn from the main loop after ms milliseconds (once).
 void later(unsigned ms, std::function<void()> fn);

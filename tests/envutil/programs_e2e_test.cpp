@@ -354,7 +354,7 @@ TEST(Programs, SystemModeRefusesAnyoneButRootBeforeItsWindow) {
     }
 }
 
-TEST(Programs, AMissingMessageFileIsSaidAndStartUpGoesOn) {
+TEST(Programs, MissingMessageAndHelpFilesAreSaidAndStartUpGoesOn) {
     TopWindows screen;
     ASSERT_TRUE(screen.ok());
     kuvtest::TempRoot empty(false);
@@ -362,6 +362,12 @@ TEST(Programs, AMissingMessageFileIsSaidAndStartUpGoesOn) {
     screen.owned_by(child.pid);
     bool main_window = false;
     Window dialog = screen.wait_for("Message", "KuvEnvUtil", 15, &main_window);
+    ASSERT_NE(dialog, 0u) << drain_fd(child.err);
+    EXPECT_FALSE(main_window);
+    screen.close(dialog);
+    // The help file is missing as well; the program goes on without help.
+    dialog = screen.wait_for("onlinehelp error message", "KuvEnvUtil", 15,
+                             &main_window);
     ASSERT_NE(dialog, 0u) << drain_fd(child.err);
     EXPECT_FALSE(main_window);
     screen.close(dialog);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "common/eucutf8.h"
+#include "common/helpview.h"
 #include "common/msgcat.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
@@ -23,7 +24,6 @@
 #include "envutil/pages/table.h"
 #include "envutil/startup.h"
 #include "envutil/ui/dialogs.h"
-#include "envutil/ui/help.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 #include "tests/envutil/gui_support.h"
@@ -355,7 +355,8 @@ TEST_F(Shell, TryFilesGoIntoAPrivateDirectoryOfEachTry) {
 }
 
 TEST_F(Shell, HelpOpensTheTopicOfThePageInFront) {
-    envutil_help_load("kuvsysenv_client.hlp");
+    kuvgui::install_help_file("kuvsysenv_client.hlp");
+    ASSERT_EQ(help_file_load("kuvsysenv_client.hlp"), 0);
     open(1, 0);
     const char *topics[] = {
         "ENVUTIL_HENKAN", "ENVUTIL_NYURYOKU", "ENVUTIL_GAKUSYU",
@@ -363,12 +364,10 @@ TEST_F(Shell, HelpOpensTheTopicOfThePageInFront) {
         "ENVUTIL_KANKYO", "ENVUTIL_IMPORT",   "ENVUTIL_EXPORT"};
     for (int page = 0; page < 9; ++page) {
         gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), page);
-        testing::internal::CaptureStderr();
         gtk_button_clicked(GTK_BUTTON(r->help_button));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("kuvenvutil: no help viewer yet for "
-                              "kuvsysenv_client.hlp (topic ") +
-                      topics[page] + ")\n");
+        ASSERT_NE(cur_hp, nullptr);
+        EXPECT_EQ(cur_hp->key, topics[page]);
+        EXPECT_TRUE(gtk_widget_get_visible(hwp->help_window));
     }
 }
 
@@ -490,13 +489,13 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
 }
 
 TEST_F(Shell, PageDialogButtons) {
-    envutil_help_load("kuvenvutil.hlp");
-    testing::internal::CaptureStderr();
+    kuvgui::install_help_file("kuvenvutil.hlp");
+    ASSERT_EQ(help_file_load("kuvenvutil.hlp"), 0);
     dialog_help_clicked(nullptr, nullptr);
+    EXPECT_EQ(hwp->help_window, nullptr);
     dialog_help_clicked(nullptr, const_cast<char *>("ENVUTIL_HOSEI"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kuvenvutil: no help viewer yet for kuvenvutil.hlp (topic "
-              "ENVUTIL_HOSEI)\n");
+    ASSERT_NE(cur_hp, nullptr);
+    EXPECT_EQ(cur_hp->key, "ENVUTIL_HOSEI");
 
     GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_add_weak_pointer(G_OBJECT(dialog),

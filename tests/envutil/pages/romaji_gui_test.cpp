@@ -8,6 +8,7 @@
 
 #include "common/eucutf8.h"
 #include "common/gtkkuventry.h"
+#include "common/helpview.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
@@ -420,16 +421,17 @@ TEST_F(RomajiPage, TryOfACustomisationWithoutItsTemporaryFiles) {
 }
 
 TEST_F(RomajiPage, HelpTopicsOfTheDialogs) {
+    kuvgui::install_help_file("kuvenvutil.hlp");
+    ASSERT_EQ(help_file_load("kuvenvutil.hlp"), 0);
     open();
+    // The topic the viewer shows after the dialog's Help.
     auto help = [&](GtkWidget *w) {
-        testing::internal::CaptureStderr();
         click(w, "ヘルプ");
-        return testing::internal::GetCapturedStderr();
+        return cur_hp != nullptr ? cur_hp->key : std::string();
     };
     customise(
         [&](GtkWidget *w) {
-            EXPECT_NE(help(w).find("(topic ENVUTIL_ROM_CUSTOM)"),
-                      std::string::npos);
+            EXPECT_EQ(help(w), "ENVUTIL_ROM_CUSTOM");
             for (auto [button, topic] : {std::pair{"追加", "ENVUTIL_ROM_ADD"},
                                          {"変更", "ENVUTIL_ROM_CHANGE"}}) {
                 const char *title = std::string(button) == "追加"
@@ -437,9 +439,7 @@ TEST_F(RomajiPage, HelpTopicsOfTheDialogs) {
                                         : "KuvEnvUtil Romaji Change";
                 select("KA");
                 when_shown(title, [&](GtkWidget *e) {
-                    EXPECT_NE(help(e).find(std::string("(topic ") + topic),
-                              std::string::npos)
-                        << button;
+                    EXPECT_EQ(help(e), topic) << button;
                     click(e, "キャンセル");
                 });
                 click(w, button);

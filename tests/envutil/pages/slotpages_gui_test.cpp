@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/eucutf8.h"
+#include "common/helpview.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
@@ -20,7 +21,6 @@
 #include "envutil/pages/page.h"
 #include "envutil/startup.h"
 #include "envutil/ui/dialogs.h"
-#include "envutil/ui/help.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -197,33 +197,33 @@ TEST_F(Pages, InputCorrectionDialog) {
 }
 
 TEST_F(Pages, DialogTitlePlacementAndHelp) {
-    envutil_help_load("kuvenvutil.hlp");
-    testing::internal::CaptureStderr();
+    kuvgui::install_help_file("kuvenvutil.hlp");
+    ASSERT_EQ(help_file_load("kuvenvutil.hlp"), 0);
+    std::vector<std::string> opened;
     gint x = 0, y = 0;
     gdk_window_get_root_origin(gtk_widget_get_window(r->window), &x, &y);
     system_flg = 1;
     answer("KuvSysEnv_Client Nyuryoku Hosei", "キャンセル",
-           [x, y](GtkWidget *w) {
+           [x, y, &opened](GtkWidget *w) {
                gint dx = 0, dy = 0;
                gtk_window_get_position(GTK_WINDOW(w), &dx, &dy);
                EXPECT_EQ(dx, x + 40);
                EXPECT_EQ(dy, y + 40);
                EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(w)));
                gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ヘルプ")));
+               opened.push_back(cur_hp != nullptr ? cur_hp->key : "");
            });
     gtk_button_clicked(GTK_BUTTON(widget("入力補正設定")));
     show_page(1);
     answer("KuvSysEnv_Client Rakuraku Nyuryoku", "キャンセル",
-           [](GtkWidget *w) {
+           [&opened](GtkWidget *w) {
                gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ヘルプ")));
+               opened.push_back(cur_hp != nullptr ? cur_hp->key : "");
            });
     gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
     system_flg = 0;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kuvenvutil: no help viewer yet for kuvenvutil.hlp (topic "
-              "ENVUTIL_HOSEI)\n"
-              "kuvenvutil: no help viewer yet for kuvenvutil.hlp (topic "
-              "ENVUTIL_RAKURAKU)\n");
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"ENVUTIL_HOSEI", "ENVUTIL_RAKURAKU"}));
     EXPECT_EQ(r->hosei_dialog, nullptr);
     EXPECT_EQ(r->rakuraku_dialog, nullptr);
 }
