@@ -26,13 +26,13 @@
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 
+#include "common/helpview.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/pages/table.h"
 #include "envutil/startup.h"
-#include "envutil/ui/help.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ void one_run(bool last_first, int fd) {
     dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     system_flg = 1;
     message_file_load("kuvenvutil.msg");
-    envutil_help_load("kuvsysenv_client.hlp");
+    help_file_load("kuvsysenv_client.hlp");
     EnvUtilRecord *r = envutil_create_window();
     if (r == nullptr) {
         _exit(1);
