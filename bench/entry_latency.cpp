@@ -81,13 +81,24 @@ void report(benchmark::State &state, std::vector<double> us) {
         us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-// One key at a time into entry; t0 and t1 of each when asked.
+// One X round trip from GTK's connection, in microseconds.
+double xsync_us() {
+    Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    gint64 t0 = g_get_monotonic_time();
+    XSync(dpy, False);
+    return static_cast<double>(g_get_monotonic_time() - t0);
+}
+
+// One key at a time into entry; t0 and t1 of each when asked. Right before
+// each key an X round trip is timed too (floor_us): on a loaded machine a
+// round trip taken in a tight loop of its own is far cheaper than one taken
+// after a pause, as every key is, so this is the floor the key is held to.
 std::vector<double> type_keys(benchmark::State &state, Rig &r, GtkWidget *entry,
                               std::vector<gint64> *t0s = nullptr,
                               std::vector<gint64> *t1s = nullptr) {
     gtk_widget_grab_focus(entry);
     gtk_entry_set_text(GTK_ENTRY(entry), "");
-    std::vector<double> us;
+    std::vector<double> us, floor;
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,6 +107,7 @@ std::vector<double> type_keys(benchmark::State &state, Rig &r, GtkWidget *entry,
         }
         entrytest::drain();
         r.orbim->poll_output(); // its log must not fill the pipe and stop it
+        floor.push_back(xsync_us());
         state.ResumeTiming();
         guint before = length(entry);
         gint64 t0 = g_get_monotonic_time();
@@ -108,6 +120,11 @@ std::vector<double> type_keys(benchmark::State &state, Rig &r, GtkWidget *entry,
             t0s->push_back(t0);
             t1s->push_back(t1);
         }
+    }
+    double f = median(floor);
+    state.counters["floor_us"] = f;
+    if (f > 0) {
+        state.counters["x_floor"] = median(us) / f;
     }
     return us;
 }
@@ -185,12 +202,9 @@ void BM_XSyncFloor(benchmark::State &state) {
         state.SkipWithError("no X server or stand-in");
         return;
     }
-    Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     std::vector<double> us;
     for (auto _ : state) {
-        gint64 t0 = g_get_monotonic_time();
-        XSync(dpy, False);
-        double t = static_cast<double>(g_get_monotonic_time() - t0);
+        double t = xsync_us();
         us.push_back(t);
         state.SetIterationTime(t / 1e6);
     }

@@ -14,6 +14,7 @@
 #include "common/banner.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
+#include "common/ximlink.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
 
     // The entries' input method is orbim's.
     setenv("XMODIFIERS", "@im=_ORBIM", 1);
+    kuv::keep_toolkit_im_off_xim();
     setlocale(LC_ALL, "");
     gdk_set_allowed_backends("x11");
     gtk_init(&argc, &argv);

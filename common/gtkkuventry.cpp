@@ -296,10 +296,13 @@ void gtk_kuventry_style_updated(GtkWidget *widget) {
 }
 
 // Our input context sees every key first; what it lets pass goes to
-// GtkEntry (its own plain-key context, then the key bindings).
+// GtkEntry (its own plain-key context, then the key bindings). A read-only
+// entry takes no key, not even a movement: each goes on to the window.
 gboolean gtk_kuventry_key_press(GtkWidget *widget, GdkEventKey *event) {
-    if (gtk_editable_get_editable(GTK_EDITABLE(widget)) &&
-        gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
+    if (!gtk_editable_get_editable(GTK_EDITABLE(widget))) {
+        return FALSE;
+    }
+    if (gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
         return TRUE;
     }
     return GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
@@ -307,8 +310,10 @@ gboolean gtk_kuventry_key_press(GtkWidget *widget, GdkEventKey *event) {
 }
 
 gboolean gtk_kuventry_key_release(GtkWidget *widget, GdkEventKey *event) {
-    if (gtk_editable_get_editable(GTK_EDITABLE(widget)) &&
-        gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
+    if (!gtk_editable_get_editable(GTK_EDITABLE(widget))) {
+        return FALSE;
+    }
+    if (gtk_im_context_filter_keypress(state_of(widget).im.get(), event)) {
         return TRUE;
     }
     return GTK_WIDGET_CLASS(gtk_kuventry_parent_class)
@@ -491,15 +496,21 @@ void add_key_bindings(GtkWidgetClass *klass) {
                            static_cast<GdkModifierType>(0));
     gtk_binding_entry_skip(set, GDK_KEY_KP_Insert,
                            static_cast<GdkModifierType>(0));
+    // Nor are GtkEntry's emoji keys: EUC-JP has no emoji.
+    gtk_binding_entry_skip(set, GDK_KEY_period, ctrl);
+    gtk_binding_entry_skip(set, GDK_KEY_semicolon, ctrl);
 }
 
-// Two pixels between frame and text and no theme minimum height, so the
-// entry asks for its font's height plus frame and border.
+// Two pixels between frame and text on either side. Height is the theme's,
+// as for plain entries: the font's height plus a border of our own would make
+// it shorter (or with the theme's minimum taller) than the entries, combos
+// and buttons beside it; the text is centred in it either way.
 void apply_inner_border(GtkWidget *widget) {
     static GtkCssProvider *provider = [] {
         GtkCssProvider *p = gtk_css_provider_new();
         gtk_css_provider_load_from_data(
-            p, "entry.kuventry { padding: 2px; min-height: 0; }", -1, nullptr);
+            p, "entry.kuventry { padding-left: 2px; padding-right: 2px; }", -1,
+            nullptr);
         return p;
     }();
     GtkStyleContext *ctx = gtk_widget_get_style_context(widget);

@@ -199,6 +199,9 @@ GtkWidget *make_topic_list() {
     hwp->topic_list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     GtkTreeView *tv = GTK_TREE_VIEW(hwp->topic_list);
     gtk_tree_view_set_headers_visible(tv, FALSE);
+    // Typing would open the view's search box, whose misses drop the
+    // selection: only the arrow keys move through the contents.
+    gtk_tree_view_set_enable_search(tv, FALSE);
     GtkCellRenderer *cell = gtk_cell_renderer_text_new();
     g_object_set(cell, "xalign", 0.0, nullptr);
     GtkTreeViewColumn *column =

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gdk/gdkx.h>
 
@@ -98,6 +99,8 @@ private:
     void send_lists(bool create, const xim::NestedList &pre,
                     const xim::NestedList &sta);
     void drop_in_flight();
+    void forward_press(GdkEventKey *event);
+    void give_back_early();
     GdkEvent *event_from(const xcb_key_press_event_t &key) const;
 
     KuvImContext *self_;
@@ -107,13 +110,17 @@ private:
     std::optional<std::string> fontset_;
     bool focused_ = false;
     bool creating_ = false;
+    bool opening_ = false; // the link is opening to a server that is there
     bool setting_ = false; // a set-values request is out
     bool dirty_ = false;   // something changed meanwhile
     bool warned_ = false;  // "Can't create input context." said once
+    bool status_warned_ = false; // and "status_area style requires fontset"
     xcb_xic_t ic_ = 0;
     uint32_t style_ = 0;
     Sent sent_;
     std::deque<InFlight> in_flight_;
+    // Keys pressed while the IC was being made, for it.
+    std::deque<GdkEvent *> early_;
 };
 
 } // namespace
@@ -170,11 +177,8 @@ void ImState::set_client_window(GdkWindow *window) {
     }
     client_ = kuv::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
-    warned_ = false;
+    warned_ = status_warned_ = false;
     fontset_ = link_->fontset_names(fontset_pattern());
-    if (status_wanted && !fontset_) {
-        g_warning("status_area style requires fontset");
-    }
     link_->add(this);
 }
 
@@ -192,7 +196,7 @@ void ImState::detach() {
         });
     }
     ic_ = 0;
-    creating_ = setting_ = dirty_ = false;
+    creating_ = opening_ = setting_ = dirty_ = false;
     sent_ = {};
     drop_in_flight();
     link_ = nullptr;
@@ -205,6 +209,19 @@ void ImState::drop_in_flight() {
         gdk_event_free(k.copy);
     }
     in_flight_.clear();
+    for (GdkEvent *e : early_) {
+        gdk_event_free(e);
+    }
+    early_.clear();
+}
+
+// No IC came for the keys typed while it was being made: they are the
+// entry's, in order.
+void ImState::give_back_early() {
+    for (GdkEvent *e : early_) {
+        link_->queue_key(this, e);
+    }
+    early_.clear();
 }
 
 void ImState::focus_in() {
@@ -240,9 +257,12 @@ void ImState::maybe_create() {
         // Still opening is fine; nobody to open is not.
         if (!link_->server_present()) {
             cannot_create();
+        } else {
+            opening_ = true;
         }
         return;
     }
+    opening_ = false;
     const xim::AttrIds *ids = link_->attr_ids();
     auto id = [&](const char *name) -> std::optional<uint16_t> {
         if (ids == nullptr) {
@@ -283,6 +303,12 @@ void ImState::maybe_create() {
         pre.fontset(*id(XCB_XIM_XNFontSet), *fontset_);
         sent.spot = spot;
         sent.preedit_area = preedit_area;
+    }
+    // Said only when the status area was chosen and cannot be given its
+    // font set; the IC is made without both.
+    if ((style_ & xim::kStatusArea) && !fontset_ && !status_warned_) {
+        status_warned_ = true;
+        g_warning("status_area style requires fontset");
     }
     if ((style_ & xim::kStatusArea) && fontset_ok && status_area) {
         const xcb_rectangle_t &a = *status_area;
@@ -338,6 +364,7 @@ void ImState::send_lists(bool create, const xim::NestedList &pre,
         }
         if (!ok && create) {
             creating_ = false;
+            give_back_early();
             cannot_create();
         } else if (!ok) {
             setting_ = false; // given up; the next change tries again
@@ -349,13 +376,20 @@ void ImState::send_lists(bool create, const xim::NestedList &pre,
 void ImState::ic_created(xcb_xic_t ic) {
     creating_ = false;
     if (ic == 0) {
+        give_back_early();
         cannot_create();
         return;
     }
     ic_ = ic;
-    XimLink::Trap trap(*link_);
-    if (focused_) {
-        xcb_xim_set_ic_focus(link_->im(), ic_);
+    {
+        XimLink::Trap trap(*link_);
+        if (focused_) {
+            xcb_xim_set_ic_focus(link_->im(), ic_);
+        }
+    }
+    for (GdkEvent *e : std::exchange(early_, {})) {
+        forward_press(&e->key);
+        gdk_event_free(e);
     }
     send_changes(); // what moved while the IC was being made
 }
@@ -425,7 +459,7 @@ void ImState::ic_values_set() {
 void ImState::im_lost() {
     ic_ = 0;
     style_ = 0;
-    creating_ = setting_ = dirty_ = false;
+    creating_ = opening_ = setting_ = dirty_ = false;
     sent_ = {};
     // What the server never dealt with still belongs to the entry, in order.
     for (InFlight &k : in_flight_) {
@@ -436,6 +470,7 @@ void ImState::im_lost() {
         }
     }
     in_flight_.clear();
+    give_back_early();
 }
 
 void ImState::key_done() {
@@ -457,11 +492,29 @@ bool ImState::filter(GdkEventKey *event) {
                 this, gdk_event_copy(reinterpret_cast<GdkEvent *>(event)));
             return true;
         }
+        // Typed right after focus-in, before the server made the IC.
+        if ((creating_ || opening_) && event->type == GDK_KEY_PRESS) {
+            GdkEvent *copy =
+                gdk_event_copy(reinterpret_cast<GdkEvent *>(event));
+            if (early_.size() < kMaxInFlight) {
+                early_.push_back(copy);
+            } else {
+                // Too many: the entry's, and later keys queue behind them.
+                give_back_early();
+                link_->queue_key(this, copy);
+            }
+            return true;
+        }
         return false;
     }
     if (event->type != GDK_KEY_PRESS) {
         return false;
     }
+    forward_press(event);
+    return true;
+}
+
+void ImState::forward_press(GdkEventKey *event) {
     xcb_key_press_event_t k{};
     k.response_type = XCB_KEY_PRESS;
     k.detail = static_cast<xcb_keycode_t>(event->hardware_keycode);
@@ -478,7 +531,6 @@ bool ImState::filter(GdkEventKey *event) {
     }
     in_flight_.push_back(
         {k, gdk_event_copy(reinterpret_cast<GdkEvent *>(event))});
-    return true;
 }
 
 GdkEvent *ImState::key_back(const xcb_key_press_event_t &key) {

@@ -45,6 +45,18 @@ bool names_jis0208(const char *charset) {
 
 } // namespace
 
+void keep_toolkit_im_off_xim() {
+    std::string name = im_name(getenv("XMODIFIERS"));
+    if (name.empty() || name == "none") {
+        return;
+    }
+    // Unset, GTK picks its XIM module for Japanese locales.
+    const char *module = getenv("GTK_IM_MODULE");
+    if (module == nullptr || *module == '\0' || strcmp(module, "xim") == 0) {
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    }
+}
+
 // A create or set-values request's user data: outlives the client it names,
 // since the library answers after any delay or not at all.
 struct XimTicket {
@@ -325,7 +337,7 @@ bool XimLink::send_key(const Op &op) {
     }
     xcb_key_press_event_t k = op.key;
     Trap trap(*this);
-    if (server_window_ == 0 || !im_id_ || key_atoms_.empty()) {
+    if (!writes_keys()) {
         xcb_xim_forward_event(im_, ic, &k);
         return true;
     }
@@ -362,18 +374,26 @@ void XimLink::answered() {
 // Not re-entered: a request made from inside a send or an answer joins the
 // line. An answer can come during the send itself (the library calls back at
 // once when it cannot send).
+//
+// A key we write ourselves need not wait for the answer of the request out
+// before it: that request is already on the X connection, so the server
+// reads the key after it all the same. Only a key the library writes must
+// wait (the library would hold it back).
 void XimLink::run_pending() {
     if (running_) {
         return;
     }
     running_ = true;
-    while (!busy_ && !pending_.empty() && open_) {
-        if (pending_.front().is_key) {
+    while (!pending_.empty() && open_) {
+        if (pending_.front().is_key && (!busy_ || writes_keys())) {
             if (!send_key(pending_.front())) {
                 break;
             }
             pending_.pop_front();
             continue;
+        }
+        if (busy_) {
+            break;
         }
         Op op = std::move(pending_.front());
         pending_.pop_front();

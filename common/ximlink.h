@@ -30,6 +30,14 @@ namespace kuv {
 
 struct XimTicket;
 
+// For the programs' start-up, before the toolkit starts: while XMODIFIERS
+// names a server, the toolkit's own input method for the widgets that are
+// not GtkKuvEntry is its plain one instead of its XIM module. That module
+// would open a second, Xlib link to the same server, which waits for
+// replies without a time-out and keeps the entries' link from opening.
+// Another module that GTK_IM_MODULE names is left alone.
+void keep_toolkit_im_off_xim();
+
 // One input context of the link (the entry's GtkIMContext).
 class XimLinkClient {
 public:
@@ -112,9 +120,10 @@ public:
     // while one is out. send makes the library call (inside a Trap) and
     // returns whether an answer will come.
     void request(XimLinkClient *client, std::function<bool()> send);
-    // A key for the server: at once, or right after the answer of the
-    // request before it; keys never wait for each other. The link writes
-    // the message itself when it can (see send_key).
+    // A key for the server, in order with the requests: at once when the
+    // link writes the message itself (see send_key), even while a request
+    // waits for its answer; else right after that answer. Keys never wait
+    // for each other.
     void forward(XimLinkClient *client, const xcb_key_press_event_t &key);
 
     void queue_key(XimLinkClient *client, GdkEvent *event);
@@ -150,6 +159,10 @@ private:
     void answered();
     void run_pending();
     bool send_key(const Op &op);
+    // Whether keys are written here rather than by the library.
+    bool writes_keys() const {
+        return server_window_ != 0 && im_id_ && !key_atoms_.empty();
+    }
 
     static const xcb_xim_im_callback callbacks_;
 

@@ -17,6 +17,7 @@
 #include "common/handle.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
+#include "common/ximlink.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/record.h"
@@ -199,6 +200,7 @@ void envutil_set_xmodifiers() {
     if (!keep) {
         setenv("XMODIFIERS", "@im=none", 1);
     }
+    kuv::keep_toolkit_im_off_xim();
 }
 
 int envutil_mode_of(const char *argv0) {

@@ -17,7 +17,8 @@ int envutil_main(int argc, char **argv);
 int envutil_scan_args(int argc, char **argv);
 
 // Sets XMODIFIERS for the program's own entries, checking on a display
-// connection of its own whether orbim runs.
+// connection of its own whether orbim runs, and keeps the toolkit's XIM
+// module away from that server (kuv::keep_toolkit_im_off_xim).
 void envutil_set_xmodifiers();
 
 // 1 when argv0 names kuvsysenv_client (system mode), else 0.

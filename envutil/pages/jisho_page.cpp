@@ -207,6 +207,9 @@ GtkWidget *browse_button(GtkWidget *entry, Browse kind) {
 
 GtkWidget *file_entry(GtkWidget *&field) {
     field = gtk_kuventry_new_with_max_length(kEntryMax);
+    // Its row is as tall as the 参照 button with its border; stretched to
+    // that, the entry's frame would stand out above and below the button.
+    gtk_widget_set_valign(field, GTK_ALIGN_CENTER);
     return field;
 }
 

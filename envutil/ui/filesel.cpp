@@ -182,7 +182,16 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
         }
     }
 
+    // Unless the user's chooser settings keep a size of their own (made the
+    // default size on realize), the chooser's natural size is over 1000 by
+    // 850 pixels: past the bottom of a 1024x768 screen, OK button and all.
     gtk_widget_show_all(dialog);
+    gint width = -1;
+    gint height = -1;
+    gtk_window_get_default_size(GTK_WINDOW(dialog), &width, &height);
+    if (width <= 0 || height <= 0) {
+        gtk_window_resize(GTK_WINDOW(dialog), 640, 480);
+    }
     envutil_run_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }

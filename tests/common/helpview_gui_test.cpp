@@ -172,6 +172,11 @@ TEST_F(HelpViewTest, TheContentsListFollowsTheTopicAndTheArrowKeys) {
     press(hwp->topic_list, GDK_KEY_Right);
     EXPECT_EQ(selected_row(), 0);
     EXPECT_EQ(shown_label(), "一つ目");
+    // A letter starts no search that would move or drop the selection.
+    gtk_widget_grab_focus(hwp->topic_list);
+    press(hwp->topic_list, GDK_KEY_t);
+    EXPECT_EQ(selected_row(), 0);
+    EXPECT_EQ(shown_label(), "一つ目");
 
     show_contents(false);
     EXPECT_EQ(hwp->topic_list, nullptr);

@@ -2,6 +2,7 @@
 // out in EUC-JP, the length rules, the key table and the keys it leaves to
 // the window.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -69,9 +70,10 @@ TEST_F(EntryTest, AMaximumOf128TakesExactly128) {
     EXPECT_EQ(pos(), 128);
 }
 
-// Paste goes through the clipboard like the user's Ctrl+V; an entry that is
-// not full is pasted into afterwards, so its text arriving means the full
-// one's paste has been answered too.
+// Paste goes through the clipboard like the user's Ctrl+V. The answer may
+// come later than the key (when the clipboard is not this process's), so
+// each paste is awaited on its own: the text offered to the full entry, then
+// the other entry's text.
 TEST_F(EntryTest, PastingIntoAFullEntryInsertsNothing) {
     GtkWidget *other = gtk_kuventry_new_with_max_length(128);
     gtk_container_add(GTK_CONTAINER(gtk_widget_get_parent(entry_)), other);
@@ -81,13 +83,24 @@ TEST_F(EntryTest, PastingIntoAFullEntryInsertsNothing) {
     gtk_clipboard_set_text(
         gtk_widget_get_clipboard(entry_, GDK_SELECTION_CLIPBOARD), "0123456789",
         -1);
+    std::string offered;
+    gulong id = g_signal_connect_swapped(
+        entry_, "insert-text",
+        G_CALLBACK(+[](std::string *s, const gchar *t, gint n, gint *) {
+            s->assign(t, n < 0 ? strlen(t) : static_cast<size_t>(n));
+        }),
+        &offered);
     press(entry_, GDK_KEY_v, GDK_CONTROL_MASK);
+    ASSERT_TRUE(entrytest::wait_for([&] { return !offered.empty(); }));
+    g_signal_handler_disconnect(entry_, id);
+    EXPECT_EQ(offered, "0123456789");
+    EXPECT_EQ(text(), std::string(128, 'a'));
+
     gtk_widget_grab_focus(other); // which selects all its text
     gtk_kuventry_set_position(GTK_KUVENTRY(other), -1);
     press(other, GDK_KEY_v, GDK_CONTROL_MASK);
     ASSERT_TRUE(entrytest::wait_for(
         [&] { return gtk_entry_get_text_length(GTK_ENTRY(other)) > 120; }));
-    EXPECT_EQ(text(), std::string(128, 'a'));
     EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(other)),
               std::string(120, 'b') + "01234567");
 }
@@ -226,6 +239,7 @@ TEST_F(EntryTest, KeyTable) {
     EXPECT_TRUE(entrytest::wait_for([&] { return text() == "two threeone "; }));
 }
 
+// A read-only entry handles no key: each goes on to the window.
 TEST_F(EntryTest, ReturnActivatesAndAReadOnlyEntryTakesNoKeys) {
     int activated = 0;
     g_signal_connect_swapped(entry_, "activate",
@@ -237,6 +251,22 @@ TEST_F(EntryTest, ReturnActivatesAndAReadOnlyEntryTakesNoKeys) {
     type(entry_, "x");
     press(entry_, GDK_KEY_BackSpace);
     EXPECT_EQ(text(), "abc");
+    // Left last: the window takes it to move the focus.
+    const auto none = static_cast<GdkModifierType>(0);
+    struct Key {
+        guint key;
+        GdkModifierType mods;
+    } keys[] = {{GDK_KEY_Home, none},
+                {GDK_KEY_a, GDK_CONTROL_MASK},
+                {GDK_KEY_b, GDK_CONTROL_MASK},
+                {GDK_KEY_Left, GDK_SHIFT_MASK},
+                {GDK_KEY_Left, none}};
+    for (const Key &k : keys) {
+        press(entry_, k.key, k.mods);
+        EXPECT_EQ(pos(), 3) << gdk_keyval_name(k.key);
+        EXPECT_FALSE(gtk_editable_get_selection_bounds(GTK_EDITABLE(entry_),
+                                                       nullptr, nullptr));
+    }
 }
 
 // Tab, Escape and the Ctrl and Alt letters the table leaves alone reach the
@@ -279,6 +309,14 @@ TEST_F(EntryTest, KeysLeftToTheWindow) {
     press(entry_, GDK_KEY_q, GDK_MOD1_MASK);
     EXPECT_EQ(text(), "text");
     EXPECT_EQ(pos(), 2);
+    // Nor are Ctrl with a mark: the toolkit's emoji chooser would offer
+    // characters EUC-JP does not have.
+    for (guint key : {GDK_KEY_period, GDK_KEY_semicolon}) {
+        press(entry_, key, GDK_CONTROL_MASK);
+        EXPECT_EQ(g_object_get_data(G_OBJECT(entry_), "gtk-emoji-chooser"),
+                  nullptr)
+            << gdk_keyval_name(key);
+    }
     press(entry_, GDK_KEY_Tab);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), button_);
     g_object_unref(accels);
@@ -291,6 +329,14 @@ TEST_F(EntryTest, SizeAndHiddenText) {
     int min = 0;
     gtk_widget_get_preferred_width(entry_, &min, nullptr);
     EXPECT_EQ(min, 150 + border.left + border.right + 2 * 2);
+    // As tall as a plain entry beside it, not just the font's height.
+    GtkWidget *plain = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(gtk_widget_get_parent(entry_)), plain);
+    gtk_widget_show(plain);
+    int plain_h = 0, h = 0;
+    gtk_widget_get_preferred_height(plain, &plain_h, nullptr);
+    gtk_widget_get_preferred_height(entry_, &h, nullptr);
+    EXPECT_EQ(h, plain_h);
 
     gtk_kuventry_set_visibility(kuv(), FALSE);
     gboolean visible = TRUE;

@@ -38,6 +38,12 @@ TEST(EntryXim, StyleFollowsStatusWidgetFontSetAndServer) {
          nullptr,
          "PreeditNothing|StatusNothing",
          false},
+        // No status area chosen: the missing font set is nobody's concern.
+        {{"--xim-styles", "PreeditNothing|StatusNothing"},
+         true,
+         "-nobody-nofont-*",
+         "PreeditNothing|StatusNothing",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
@@ -55,7 +61,8 @@ TEST(EntryXim, StyleFollowsStatusWidgetFontSetAndServer) {
         bool fontset = !entrytest::attrs(*orbim, "preedit", "fontSet").empty();
         EXPECT_EQ(fontset, c.sends_fontset);
         EXPECT_EQ(log.has("status_area style requires fontset"),
-                  c.status && c.fontset != nullptr);
+                  std::string(c.style).ends_with("StatusArea") &&
+                      c.fontset != nullptr);
         EXPECT_FALSE(log.has("Can't create input context."));
         // The client and focus window are the entry's toplevel.
         auto client = entrytest::attrs(*orbim, "ic", "clientWindow");
@@ -79,12 +86,14 @@ TEST(EntryXim, StatusAreaIsTheStatusWidgetAndFollowsIt) {
     // Moved: the next expose sends where it is now.
     size_t mark = orbim->events().size();
     gtk_widget_set_margin_top(w.label, 30);
+    // An expose before the new layout re-sends the old place: wait for the
+    // new one.
     auto moved = [&](const Event &e) {
         return e.s("list") == "status" && e.s("name") == "area" &&
+               e.a("value")[1] == first[0].a("value")[1] + 30 &&
                e.a("value") == rect(ImWindow::in_toplevel(w.label));
     };
     ASSERT_NE(await(*orbim, "xim_attr", mark, moved), nullptr);
-    EXPECT_EQ(ImWindow::in_toplevel(w.label).y, first[0].a("value")[1] + 30);
     // Every expose sends it again, changed or not.
     mark = orbim->events().size();
     gtk_widget_queue_draw(w.label);
@@ -175,6 +184,23 @@ TEST(EntryXim, CommitsLandAsEucJp) {
     EXPECT_NE(await(*orbim, "xim_status", mark,
                     [](const Event &e) { return e.s("text") == "かな"; }),
               nullptr);
+}
+
+TEST(EntryXim, KeysTypedWhileTheContextIsMadeGoToTheServer) {
+    auto orbim = start_orbim({"--kana"});
+    // Focused first while the link still opens, then while the link is
+    // open and only the context is asked for.
+    for (const char *keys : {"ka", "ki"}) {
+        size_t mark = orbim->events().size();
+        ImWindow w(true);
+        type(w.entry, keys);
+        std::string kana = keys == std::string("ka") ? "か" : "き";
+        EXPECT_NE(await(*orbim, "xim_preedit", mark,
+                        [&](const Event &e) { return e.s("text") == kana; }),
+                  nullptr)
+            << keys;
+        EXPECT_EQ(w.text(), "") << keys;
+    }
 }
 
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {

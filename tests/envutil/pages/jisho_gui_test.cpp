@@ -446,6 +446,12 @@ TEST_F(Jisho, ChooserTitlePlacementDirectoryButtonsInSystemMode) {
         gtk_window_get_position(GTK_WINDOW(w), &dx, &dy);
         EXPECT_EQ(dx, x + 40);
         EXPECT_EQ(dy, y + 40);
+        // Its OK button on a 1024x768 screen, once the window has its size.
+        EXPECT_TRUE(kuvgui::eventually([w, dx, dy] {
+            gint width = 0, height = 0;
+            gtk_window_get_size(GTK_WINDOW(w), &width, &height);
+            return dx + width <= 1024 && dy + height <= 768;
+        }));
         GtkFileChooser *fc = GTK_FILE_CHOOSER(w);
         EXPECT_FALSE(gtk_file_chooser_get_create_folders(fc));
         // Renaming and deleting from the chooser's context menu are off.

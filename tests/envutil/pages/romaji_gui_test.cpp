@@ -429,9 +429,29 @@ TEST_F(RomajiPage, HelpTopicsOfTheDialogs) {
         click(w, "ヘルプ");
         return cur_hp != nullptr ? cur_hp->key : std::string();
     };
+    // Every button and every "…：" label of a dialog is named in its topic.
+    auto explains_every_widget = [](GtkWidget *w) {
+        const std::string body = euc_to_utf8_lossy(cur_hp->body);
+        for (GtkWidget *d : kuvgui::descendants(w)) {
+            std::string name;
+            if (GTK_IS_BUTTON(d) && gtk_button_get_label(GTK_BUTTON(d))) {
+                name = gtk_button_get_label(GTK_BUTTON(d));
+            } else if (GTK_IS_LABEL(d)) {
+                name = gtk_label_get_text(GTK_LABEL(d));
+                if (!name.ends_with("：")) {
+                    continue;
+                }
+            }
+            if (!name.empty()) {
+                EXPECT_NE(body.find(name), std::string::npos)
+                    << cur_hp->key << " does not explain " << name;
+            }
+        }
+    };
     customise(
         [&](GtkWidget *w) {
             EXPECT_EQ(help(w), "ENVUTIL_ROM_CUSTOM");
+            explains_every_widget(w);
             for (auto [button, topic] : {std::pair{"追加", "ENVUTIL_ROM_ADD"},
                                          {"変更", "ENVUTIL_ROM_CHANGE"}}) {
                 const char *title = std::string(button) == "追加"
@@ -440,6 +460,7 @@ TEST_F(RomajiPage, HelpTopicsOfTheDialogs) {
                 select("KA");
                 when_shown(title, [&](GtkWidget *e) {
                     EXPECT_EQ(help(e), topic) << button;
+                    explains_every_widget(e);
                     click(e, "キャンセル");
                 });
                 click(w, button);

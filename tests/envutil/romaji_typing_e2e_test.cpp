@@ -1,0 +1,118 @@
+// The installed kuvenvutil, started by the orbim stand-in, with a romaji
+// entry added as a user adds it: the kana typed as romaji through the
+// stand-in's input method in kana mode, in both Japanese locales, then
+// Apply. On the suite's display: the stand-in takes "_ORBIM" there, under
+// the orbim_selection lock. The points clicked are the widgets' places in
+// their windows.
+#include <gtest/gtest.h>
+// After gtest, whose None the Xlib macro would break.
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/eucutf8.h"
+#include "tests/bushu/screen.h"
+#include "tests/standin/orbim/driver.h"
+#include "tests/support/kuvtest.h"
+#include "tests/support/xuser.h"
+
+namespace {
+
+using bushutest::Screen;
+using bushutest::wait_until;
+
+std::string stage() {
+    const char *s = getenv("KUV_STAGE_DIR");
+    return s != nullptr ? s : "";
+}
+
+// A click at a point of a window. Without --sync: xdotool's wait for the
+// pointer to arrive hangs for seconds when it sits on that point already.
+bool click(Window w, int x, int y) {
+    return kuvtest::xdo({"mousemove", "--window", std::to_string(w),
+                         std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool wait_event(orbimtest::Standin &orbim, std::string_view ev,
+                std::string_view text) {
+    return wait_until([&] {
+        orbim.poll_output();
+        for (const orbimtest::Event &e : orbim.all(ev)) {
+            if (e.s("text") == text) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+class RomajiTyping : public ::testing::TestWithParam<const char *> {
+protected:
+    RomajiTyping() {
+        EXPECT_EQ(symlink((stage() + "/usr").c_str(), (root / "usr").c_str()),
+                  0);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("LANG", GetParam(), 1);
+        setenv("LC_ALL", GetParam(), 1);
+    }
+    ~RomajiTyping() override {
+        unsetenv("LC_ALL");
+        unsetenv("LANG");
+    }
+
+    kuvtest::TempRoot root;
+    Screen screen;
+};
+
+TEST_P(RomajiTyping, KanaTypedThroughTheInputMethodReachesTheTable) {
+    std::string home = root / getpwuid(getuid())->pw_dir;
+    orbimtest::Standin orbim({"--kana", "--envutil",
+                              stage() + "/usr/local/bin/kuvenvutil",
+                              "--start"});
+    Window main = screen.wait_shown("KuvEnvUtil");
+    ASSERT_NE(main, None);
+    // To the romaji page (its tab), then ローマ字カスタマイズ; until the
+    // page shows, the point is empty.
+    ASSERT_EQ(orbim.cmd("waitmap 20000").ev(), "ok"); // it has announced
+    ASSERT_EQ(orbim.cmd("send 82").ev(), "ok");
+    Window custom = None;
+    ASSERT_TRUE(wait_until([&] {
+        click(main, 205, 250);
+        return (custom = screen.wait_shown("KuvEnvUtil Romaji Customize",
+                                           500)) != None;
+    }));
+    ASSERT_TRUE(click(custom, 309, 32)); // 追加
+    Window add = screen.wait_shown("KuvEnvUtil Romaji Add");
+    ASSERT_NE(add, None);
+    // The romaji field has the focus; the kana field is next.
+    ASSERT_TRUE(screen.type(add, "zzk"));
+    ASSERT_TRUE(screen.keys(add, {"Tab"}));
+    ASSERT_TRUE(screen.type(add, "zakku"));
+    ASSERT_TRUE(wait_event(orbim, "xim_preedit", "ざっく"));
+    ASSERT_TRUE(screen.keys(add, {"Return"}));
+    ASSERT_TRUE(wait_event(orbim, "xim_commit", "ざっく"));
+    ASSERT_TRUE(click(add, 68, 110)); // ＯＫ
+    ASSERT_TRUE(screen.wait_hidden("KuvEnvUtil Romaji Add"));
+    ASSERT_TRUE(click(custom, 68, 401)); // ＯＫ
+    ASSERT_TRUE(screen.wait_hidden("KuvEnvUtil Romaji Customize"));
+    ASSERT_TRUE(click(main, 379, 487)); // 適用
+
+    std::string table = home + "/.Kuv7/rk/KANAMAP.kuv7";
+    std::string line = "\nZZK\t" + *utf8_to_euc("ざっく") + "\n";
+    EXPECT_TRUE(wait_until([&] {
+        return kuvtest::read_file(table).find(line) != std::string::npos;
+    })) << table;
+    screen.close(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, RomajiTyping,
+                         ::testing::Values("ja_JP.UTF-8", "ja_JP.eucJP"),
+                         [](const auto &info) {
+                             return std::string(info.index == 0 ? "Utf8"
+                                                                : "EucJp");
+                         });
+
+} // namespace
