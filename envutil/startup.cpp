@@ -187,18 +187,19 @@ int envutil_scan_args(int argc, char **argv) {
 void envutil_set_xmodifiers() {
     if (orbimcall == 1) {
         setenv("XMODIFIERS", kOrbimModifiers, 1);
-        return;
-    }
-    const char *mods = getenv("XMODIFIERS");
-    bool keep = mods != nullptr && strcmp(mods, kOrbimModifiers) == 0;
-    if (keep) {
-        // The toolkit opens its own connection; this one is only for the
-        // check, and a start that needs no check does without it.
-        kuv::Handle<Display, XCloseDisplay> own(XOpenDisplay(display_string));
-        keep = own && orbim_running_check(own.get()) == 0;
-    }
-    if (!keep) {
-        setenv("XMODIFIERS", "@im=none", 1);
+    } else {
+        const char *mods = getenv("XMODIFIERS");
+        bool keep = mods != nullptr && strcmp(mods, kOrbimModifiers) == 0;
+        if (keep) {
+            // The toolkit opens its own connection; this one is only for
+            // the check, and a start that needs no check does without it.
+            kuv::Handle<Display, XCloseDisplay> own(
+                XOpenDisplay(display_string));
+            keep = own && orbim_running_check(own.get()) == 0;
+        }
+        if (!keep) {
+            setenv("XMODIFIERS", "@im=none", 1);
+        }
     }
     kuv::keep_toolkit_im_off_xim();
 }
