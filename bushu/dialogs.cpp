@@ -67,6 +67,10 @@ make_dialog(const char *title, const char *label_key,
             gtk_dialog_add_button(GTK_DIALOG(dialog), text, response);
         gtk_widget_set_margin_start(b, 5);
         gtk_widget_set_margin_end(b, 5);
+        // GTK 3 puts the buttons at the right end; they belong under the
+        // centred text.
+        gtk_button_box_set_layout(GTK_BUTTON_BOX(gtk_widget_get_parent(b)),
+                                  GTK_BUTTONBOX_CENTER);
     }
     g_signal_connect(dialog, "delete-event", G_CALLBACK(hide_on_delete),
                      nullptr);

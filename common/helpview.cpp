@@ -237,6 +237,15 @@ void style_paned(GtkWidget *paned) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+void scroll_when_sized(GtkWidget *list, GdkRectangle *allocation, gpointer) {
+    if (allocation->height <= 1) {
+        return;
+    }
+    g_signal_handlers_disconnect_by_func(
+        list, reinterpret_cast<gpointer>(scroll_when_sized), nullptr);
+    select_row(sel_row);
+}
+
 void build_contents_layout() {
     gtk_widget_set_size_request(hwp->vbox, 690, 400);
     hwp->paned = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
@@ -247,7 +256,15 @@ void build_contents_layout() {
     add_button_box();
     gtk_widget_show_all(hwp->paned);
     gtk_widget_show_all(hwp->button_box);
-    select_row(sel_row);
+    // A list just shown has a one-pixel allocation: a row scrolled into that
+    // is out of view once the list has its size. So the row is selected now
+    // and made the cursor, scrolled into view, at the first real allocation.
+    GtkTreePath *path = gtk_tree_path_new_from_indices(sel_row, -1);
+    gtk_tree_selection_select_path(
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(hwp->topic_list)), path);
+    gtk_tree_path_free(path);
+    g_signal_connect(hwp->topic_list, "size-allocate",
+                     G_CALLBACK(scroll_when_sized), nullptr);
 }
 
 void destroy_layout() {

@@ -388,8 +388,10 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
         gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_AUTOSIZE);
         gtk_tree_view_append_column(GTK_TREE_VIEW(m.function_list), col);
     }
-    // The list's requested size; a scrolled window would shrink below it.
-    gtk_widget_set_size_request(scroll, 350, 200);
+    // The list's requested size, inside the border and the scroll bars.
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scroll), 350);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll),
+                                               200);
     gtk_container_add(GTK_CONTAINER(scroll), m.function_list);
     GtkWidget *side = page_button_box(GTK_BUTTONBOX_START);
     gtk_box_pack_start(GTK_BOX(middle), side, FALSE, FALSE, 0);

@@ -66,7 +66,11 @@ void message_dialog(const char *text, const char *detail) {
         gtk_label_set_markup(GTK_LABEL(more), markup.get());
         gtk_label_set_selectable(GTK_LABEL(more), TRUE);
         gtk_label_set_line_wrap(GTK_LABEL(more), TRUE);
-        gtk_label_set_max_width_chars(GTK_LABEL(more), 60);
+        // Wide enough for a settings file's path and its reason on one line;
+        // kept off the window's edges like the text above.
+        gtk_label_set_max_width_chars(GTK_LABEL(more), 80);
+        gtk_widget_set_margin_start(more, 10);
+        gtk_widget_set_margin_end(more, 10);
         gtk_box_pack_start(GTK_BOX(vbox), more, FALSE, FALSE, 5);
     }
     gtk_box_pack_start(GTK_BOX(vbox),

@@ -185,6 +185,42 @@ TEST_F(HelpViewTest, TheContentsListFollowsTheTopicAndTheArrowKeys) {
     EXPECT_EQ(shown_text(), "三つ目の本文\n");
 }
 
+// The contents layout is built after the single one, when the list has no
+// size yet: the chosen row must still be in view once the window is laid out.
+TEST_F(HelpViewTest, TheContentsListShowsTheChosenRow) {
+    std::string many = "Kuv7 helpfile\n%%T\n";
+    for (int i = 0; i < 40; ++i) {
+        many += "#K" + std::to_string(i) + "\n%見出し" + std::to_string(i) +
+                "\n本文\n";
+    }
+    install("many.hlp", many);
+    ASSERT_EQ(help_file_load("many.hlp"), 0);
+    for (const char *key : {"K1", "K30"}) {
+        ASSERT_EQ(kuv_onlinehelp_open(key), 0);
+        show_contents(false);
+        ASSERT_EQ(kuv_onlinehelp_open(key), 0);
+        drain();
+        show_contents(true);
+        GtkTreeView *tv = GTK_TREE_VIEW(hwp->topic_list);
+        GdkRectangle seen, cell;
+        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        do { // until the window is laid out at its new size
+            g_main_context_iteration(nullptr, FALSE);
+            gtk_tree_view_get_visible_rect(tv, &seen);
+        } while (seen.height < 200 && g_get_monotonic_time() < deadline);
+        drain();
+        gtk_tree_view_get_visible_rect(tv, &seen);
+        GtkTreePath *path = gtk_tree_path_new_from_indices(sel_row, -1);
+        gtk_tree_view_get_background_area(tv, path, nullptr, &cell);
+        gtk_tree_path_free(path);
+        int top = 0;
+        gtk_tree_view_convert_bin_window_to_tree_coords(tv, 0, cell.y, nullptr,
+                                                        &top);
+        EXPECT_GE(top, seen.y) << key;
+        EXPECT_LE(top + cell.height, seen.y + seen.height) << key;
+    }
+}
+
 TEST_F(HelpViewTest, ClosingHidesAndReopeningKeepsWindowAndLayout) {
     load_sample();
     ASSERT_EQ(kuv_onlinehelp_open("ONE"), 0);
