@@ -7,3 +7,8 @@ if(KUV_GUI)
     add_executable(startup_bench startup_bench.cpp)
     target_link_libraries(startup_bench PRIVATE PkgConfig::X11)
 endif()
+if(KUV_GUI)
+    # The first show of each notebook page, in process; bench/startup runs it.
+    add_executable(page_show page_show.cpp)
+    target_link_libraries(page_show PRIVATE kuvenv)
+endif()

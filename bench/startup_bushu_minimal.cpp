@@ -1,7 +1,7 @@
 // The yardstick of kuvbushu's start-up: a GTK 3 window with the widgets of
-// its main window (two labelled rows with a button each, the candidate
-// viewer's indicator, drawing area and scrollbar, the result row, the button
-// row and the status frame), and nothing else.
+// its main window (two labelled rows with a button each, the ±1画 check, the
+// candidate viewer's indicator, drawing area and scrollbar, the result row,
+// the button row and the status frame), and nothing else.
 #include <locale.h>
 
 #include <initializer_list>
@@ -38,8 +38,11 @@ int main(int argc, char **argv) {
     gtk_container_add(GTK_CONTAINER(frame), gtk_label_new("　　　"));
     gtk_box_pack_end(GTK_BOX(vbox), frame, FALSE, FALSE, 1);
     row(vbox, "部首名：", gtk_entry_new(), " 部首一覧 ");
-    row(vbox, "総画数：", gtk_spin_button_new_with_range(0, 30, 1),
-        " 　検索　 ");
+    GtkWidget *counts =
+        row(vbox, "総画数：", gtk_spin_button_new_with_range(0, 30, 1),
+            " 　検索　 ");
+    gtk_box_pack_start(GTK_BOX(counts), gtk_check_button_new_with_label("±1画"),
+                       FALSE, FALSE, 1);
     gtk_box_pack_start(GTK_BOX(vbox),
                        gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
                        FALSE, 1);

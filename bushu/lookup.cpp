@@ -63,10 +63,12 @@ bool collect(kouho_table &t, const char *reading, int row) {
     return true;
 }
 
-// Rows from prefix + "%02d"; every row for count 0.
-bool collect_counts(kouho_table &t, const char *prefix, int count) {
-    int first = count == 0 ? 1 : count;
-    int last = count == 0 ? kKouhoRows : count;
+// Rows from prefix + "%02d": count and the spread on either side of it within
+// the table; every row for count 0.
+bool collect_counts(kouho_table &t, const char *prefix, int count,
+                    int spread = 0) {
+    int first = count == 0 ? 1 : std::max(count - spread, 1);
+    int last = count == 0 ? kKouhoRows : std::min(count + spread, kKouhoRows);
     for (int i = first; i <= last; ++i) {
         char reading[kReadingSize];
         snprintf(reading, sizeof reading, "%s%02d", prefix, i);
@@ -157,7 +159,7 @@ CodeLookup lookup_bushu_code(const char *name, const char **code) {
     return CodeLookup::NotFound;
 }
 
-bool fill_main_table(kouho_table &t, int count, const char *name) {
+bool fill_main_table(kouho_table &t, int count, const char *name, int spread) {
     t.clear();
     if (count < 0 || count > kKouhoRows) {
         return true;
@@ -165,7 +167,7 @@ bool fill_main_table(kouho_table &t, int count, const char *name) {
     if (name[0] == '\0') {
         // All kanji of a stroke count; without a count there is nothing to
         // ask for.
-        return count == 0 || collect_counts(t, "s", count);
+        return count == 0 || collect_counts(t, "s", count, spread);
     }
     const char *code = nullptr;
     switch (lookup_bushu_code(name, &code)) {
@@ -176,7 +178,7 @@ bool fill_main_table(kouho_table &t, int count, const char *name) {
     case CodeLookup::Found:
         break;
     }
-    return collect_counts(t, code, count);
+    return collect_counts(t, code, count, spread);
 }
 
 bool fill_bs_table(kouho_table &t, int count) {

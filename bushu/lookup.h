@@ -38,8 +38,11 @@ CodeLookup lookup_bushu_code(const char *name, const char **code);
 // The lookups of the two search buttons; they clear the table first. Stroke
 // counts 1 to 34 fill that row, 0 fills every row (with a name only, for the
 // main window), anything else gives an empty table. False when a request
-// failed; the table is then empty.
-bool fill_main_table(kouho_table &t, int count, const char *name);
+// failed; the table is then empty. A spread of 1 also fills the rows of count
+// - 1 and count + 1 (users miscount by one stroke more often than by more);
+// it does not change count 0.
+bool fill_main_table(kouho_table &t, int count, const char *name,
+                     int spread = 0);
 bool fill_bs_table(kouho_table &t, int count);
 
 // At most max_bytes of an EUC-JP text, cut before a character that would

@@ -23,6 +23,8 @@ GtkWidget *helpButton = nullptr;
 GtkWidget *bsSearchButton = nullptr;
 GtkWidget *bsCancelButton = nullptr;
 GtkWidget *bsHelpButton = nullptr;
+GtkWidget *nearCountCheck = nullptr;
+int near_count = 0;
 kouho_viewer *mainviewer = nullptr;
 kouho_viewer *bsviewer = nullptr;
 int bs_shown = 0;
@@ -147,6 +149,10 @@ void create_main_window() {
     soukakuLabel = add_label(row, "総画数：");
     soukakuEntry = new_spin(30);
     gtk_box_pack_start(GTK_BOX(row), soukakuEntry, FALSE, FALSE, 1);
+    nearCountCheck = gtk_check_button_new_with_label("±1画");
+    g_signal_connect(nearCountCheck, "toggled", G_CALLBACK(cb_near_count),
+                     nullptr);
+    gtk_box_pack_start(GTK_BOX(row), nearCountCheck, FALSE, FALSE, 1);
     searchButton = new_button(" 　検索　 ", accel, GDK_KEY_s, GDK_MOD1_MASK,
                               G_CALLBACK(cb_search));
     gtk_box_pack_end(GTK_BOX(row), searchButton, FALSE, FALSE, 1);
@@ -261,7 +267,8 @@ void after_lookup(kouho_viewer *v, bool ok, int &flag) {
 } // namespace
 
 void get_main_kouho(kouho_viewer *v, int count, const char *name) {
-    after_lookup(v, fill_main_table(v->model.table, count, name), first_call);
+    after_lookup(v, fill_main_table(v->model.table, count, name, near_count),
+                 first_call);
 }
 
 void get_bs_kouho(kouho_viewer *v, int count) {
@@ -288,6 +295,10 @@ void cb_search(GtkWidget *, gpointer) {
     get_main_kouho(mainviewer, count, name.c_str());
     refresh_buf(mainviewer);
     clear_and_draw_text(mainviewer);
+}
+
+void cb_near_count(GtkWidget *check, gpointer) {
+    near_count = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;
 }
 
 void cb_apply(GtkWidget *, gpointer) {

@@ -82,6 +82,36 @@ void read_settings(EnvUtilRecord *r) {
 // map: a fifth of our start-up time and 10 MB. The theme ships the same marks
 // as symbolic PNGs, which at scale 1 look the same; use those when the
 // default theme is in force and has them (a user's own CSS still wins).
+//
+// The combo arrows come from the icon theme, whose first lookup reads the
+// index and caches of Adwaita and hicolor before the first frame; when the
+// theme in force is Adwaita, name its arrow's file directly.
+std::string adwaita_arrow_css(GtkSettings *settings) {
+    gchar *icons = nullptr;
+    g_object_get(settings, "gtk-icon-theme-name", &icons, nullptr);
+    bool adwaita = icons != nullptr && strcmp(icons, "Adwaita") == 0;
+    g_free(icons);
+    if (!adwaita) {
+        return {};
+    }
+    for (const gchar *const *dir = g_get_system_data_dirs(); *dir != nullptr;
+         ++dir) {
+        auto path = kuv::Handle<gchar, g_free>(
+            g_build_filename(*dir, "icons", "Adwaita", "16x16", "ui",
+                             "pan-down-symbolic.symbolic.png", nullptr));
+        if (g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
+            auto uri = kuv::Handle<gchar, g_free>(
+                g_filename_to_uri(path.get(), nullptr, nullptr));
+            if (uri) {
+                return std::string("combobox arrow { -gtk-icon-source: "
+                                   "-gtk-recolor(url(\"") +
+                       uri.get() + "\")); }\n";
+            }
+        }
+    }
+    return {};
+}
+
 void prefer_png_marks() {
     constexpr const char *kAssets = "/org/gtk/libgtk/theme/Adwaita/assets/";
     constexpr const char *kMarks[][2] = {
@@ -112,6 +142,7 @@ void prefer_png_marks() {
                " { -gtk-icon-source: -gtk-recolor(url(\"resource://" + png +
                "\")); }\n";
     }
+    css += adwaita_arrow_css(settings);
     auto provider = kuv::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
     if (gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1,
                                         nullptr)) {
@@ -154,14 +185,18 @@ int envutil_scan_args(int argc, char **argv) {
 }
 
 void envutil_set_xmodifiers() {
-    // The toolkit opens its own connection; this one is only for the check.
-    kuv::Handle<Display, XCloseDisplay> own(XOpenDisplay(display_string));
     if (orbimcall == 1) {
         setenv("XMODIFIERS", kOrbimModifiers, 1);
     } else {
         const char *mods = getenv("XMODIFIERS");
-        bool keep = mods != nullptr && strcmp(mods, kOrbimModifiers) == 0 &&
-                    own && orbim_running_check(own.get()) == 0;
+        bool keep = mods != nullptr && strcmp(mods, kOrbimModifiers) == 0;
+        if (keep) {
+            // The toolkit opens its own connection; this one is only for
+            // the check, and a start that needs no check does without it.
+            kuv::Handle<Display, XCloseDisplay> own(
+                XOpenDisplay(display_string));
+            keep = own && orbim_running_check(own.get()) == 0;
+        }
         if (!keep) {
             setenv("XMODIFIERS", "@im=none", 1);
         }

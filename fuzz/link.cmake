@@ -1,1 +1,3 @@
 kuv_fuzz(link_wire SOURCES link_wire.cpp LIBS kuvenv_linkwire)
+# The stand-in orbim's log of the property data other clients write.
+kuv_fuzz(standin_props SOURCES standin_props.cpp LIBS orbim_standin_props)

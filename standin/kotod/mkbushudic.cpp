@@ -2,9 +2,10 @@
 //
 //   mkbushudic RADICALS DIC FZK < Unihan records
 //
-// RADICALS is our table of the 214 radicals (UTF-8, see data/radicals). The
+// RADICALS is our table of the 214 radicals (EUC-JP, see data/radicals). The
 // Unihan records on standard input give each ideograph's radical (kRSUnicode)
-// and total stroke count (kTotalStrokes); only kanji that EUC-JP encodes, in
+// and total stroke count (the Japanese glyph's from kRSAdobe_Japan1_6, else
+// kTotalStrokes); only kanji that EUC-JP encodes, in
 // the kanji rows of JIS X 0208 and JIS X 0212, go into the dictionary. Both
 // outputs are EUC-JP text.
 
@@ -28,20 +29,20 @@ namespace {
     exit(1);
 }
 
-class ToEuc {
+class Iconv {
 public:
-    ToEuc() : cd_(iconv_open("EUC-JP", "UTF-8")) {
+    Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             die("iconv has no EUC-JP");
         }
     }
-    ~ToEuc() { iconv_close(cd_); }
-    ToEuc(const ToEuc &) = delete;
-    ToEuc &operator=(const ToEuc &) = delete;
+    ~Iconv() { iconv_close(cd_); }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
 
-    std::optional<std::string> operator()(const std::string &utf8) {
+    std::optional<std::string> operator()(const std::string &text) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::string in = utf8;
+        std::string in = text;
         std::string out(in.size() * 2 + 8, '\0');
         char *ip = in.data();
         size_t il = in.size();
@@ -57,6 +58,10 @@ public:
 
 private:
     iconv_t cd_;
+};
+
+struct ToEuc : Iconv {
+    ToEuc() : Iconv("EUC-JP", "UTF-8") {}
 };
 
 std::string utf8_of(uint32_t cp) {
@@ -135,21 +140,37 @@ int kangxi_strokes(int number) {
     return strokes;
 }
 
-std::vector<Radical> read_radicals(const char *path, ToEuc &to_euc) {
-    std::ifstream in(path);
+// Hiragana (row 4 of JIS X 0208) to katakana (row 5, same cells); empty when
+// the text is not all hiragana.
+std::string katakana(const std::string &euc) {
+    std::string out = euc;
+    for (size_t i = 0; i < out.size(); i += 2) {
+        if (i + 1 >= out.size() || static_cast<unsigned char>(out[i]) != 0xA4) {
+            return {};
+        }
+        out[i] = static_cast<char>(0xA5);
+    }
+    return out;
+}
+
+std::vector<Radical> read_radicals(const char *path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         die(std::string("cannot read ") + path);
     }
+    Iconv from_euc("UTF-8", "EUC-JP");
     std::vector<Radical> out;
+    std::map<std::string, int> name_owner;
     std::string line;
     int lineno = 0;
-    auto encode = [&](const std::string &u) {
-        auto e = to_euc(u);
-        if (!e) {
-            die(std::string(path) + ":" + std::to_string(lineno) + ": " + u +
-                " is not EUC-JP");
+    auto fail = [&](const std::string &msg) {
+        die(std::string(path) + ":" + std::to_string(lineno) + ": " + msg);
+    };
+    auto checked = [&](const std::string &euc) {
+        if (euc.empty() || !from_euc(euc)) {
+            fail("a field that is not EUC-JP");
         }
-        return *e;
+        return euc;
     };
     while (std::getline(in, line)) {
         ++lineno;
@@ -158,29 +179,35 @@ std::vector<Radical> read_radicals(const char *path, ToEuc &to_euc) {
         }
         std::vector<std::string> f = split(line, '\t');
         if (f.size() < 4) {
-            die(std::string(path) + ":" + std::to_string(lineno) +
-                ": expected number, char, strokes, names");
+            fail("expected number, char, strokes, names");
         }
         Radical r;
         r.number = atoi(f[0].c_str());
-        r.main = {encode(f[1]), atoi(f[2].c_str())};
+        r.main = {checked(f[1]), atoi(f[2].c_str())};
         if (r.number != static_cast<int>(out.size()) + 1 ||
             r.main.strokes != kangxi_strokes(r.number)) {
-            die(std::string(path) + ":" + std::to_string(lineno) +
-                ": radical out of order or wrong stroke count");
+            fail("radical out of order or wrong stroke count");
         }
         for (const std::string &name : split(f[3], ' ')) {
-            r.names.push_back(encode(name));
+            if (katakana(checked(name)).empty()) {
+                fail("a name not in hiragana");
+            }
+            // The first single-kanji entry is the code: a name given twice
+            // would find only one of its radicals.
+            if (!name_owner.emplace(name, r.number).second) {
+                fail("a name of radical " + std::to_string(name_owner[name]) +
+                     " again");
+            }
+            r.names.push_back(name);
         }
         if (f.size() > 4) {
             for (const std::string &v : split(f[4], ' ')) {
                 size_t colon = v.find(':');
                 if (colon == std::string::npos) {
-                    die(std::string(path) + ":" + std::to_string(lineno) +
-                        ": variant without stroke count");
+                    fail("variant without stroke count");
                 }
                 r.variants.push_back(
-                    {encode(v.substr(0, colon)), atoi(v.c_str() + colon + 1)});
+                    {checked(v.substr(0, colon)), atoi(v.c_str() + colon + 1)});
             }
         }
         out.push_back(std::move(r));
@@ -197,9 +224,15 @@ struct Kanji {
     int strokes;
 };
 
-// Reads kRSUnicode and kTotalStrokes records, wherever they come from.
+// Reads kRSUnicode, kTotalStrokes and kRSAdobe_Japan1_6 records, wherever
+// they come from.
 std::vector<Kanji> read_unihan(std::istream &in, ToEuc &to_euc) {
-    std::map<uint32_t, std::pair<int, int>> fields; // radical, strokes
+    struct Fields {
+        int radical = 0;
+        int strokes = 0;  // kTotalStrokes: often the Chinese count
+        int japanese = 0; // the Japanese glyph's, when Adobe-Japan1 has it
+    };
+    std::map<uint32_t, Fields> fields;
     std::string line;
     while (std::getline(in, line)) {
         if (line.compare(0, 2, "U+") != 0) {
@@ -215,15 +248,28 @@ std::vector<Kanji> read_unihan(std::istream &in, ToEuc &to_euc) {
         std::string first = f[2].substr(0, f[2].find(' '));
         if (f[1] == "kRSUnicode") {
             // "85.5", or "120'.3" for a simplified form of the radical.
-            fields[cp].first = atoi(first.c_str());
+            fields[cp].radical = atoi(first.c_str());
         } else if (f[1] == "kTotalStrokes") {
-            fields[cp].second = atoi(first.c_str());
+            fields[cp].strokes = atoi(first.c_str());
+        } else if (f[1] == "kRSAdobe_Japan1_6") {
+            // "C+1410+85.3.6": radical 85 written in 3 strokes, 6 more; 海
+            // has 9 strokes as Japanese write it, where kTotalStrokes says
+            // 10. "C" marks the glyph the code point stands for.
+            int rad = 0, rad_strokes = 0, rest = 0;
+            for (const std::string &v : split(f[2], ' ')) {
+                if (v[0] == 'C' && sscanf(v.c_str(), "C+%*d+%d.%d.%d", &rad,
+                                          &rad_strokes, &rest) == 3) {
+                    fields[cp].japanese = rad_strokes + rest;
+                    break;
+                }
+            }
         }
     }
     std::vector<Kanji> out;
     std::map<std::string, bool> seen;
-    for (const auto &[cp, rs] : fields) {
-        auto [radical, strokes] = rs;
+    for (const auto &[cp, fs] : fields) {
+        int radical = fs.radical;
+        int strokes = fs.japanese != 0 ? fs.japanese : fs.strokes;
         if (radical < 1 || radical > 214 || strokes < 1 || strokes > 99) {
             continue;
         }
@@ -271,7 +317,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     ToEuc to_euc;
-    std::vector<Radical> radicals = read_radicals(argv[1], to_euc);
+    std::vector<Radical> radicals = read_radicals(argv[1]);
     std::vector<Kanji> kanji = read_unihan(std::cin, to_euc);
     if (kanji.size() < 6000) {
         die("too few kanji in the Unihan input (" +
@@ -288,16 +334,37 @@ int main(int argc, char **argv) {
         dic << reading << '\t' << hinsi << '\t' << text << '\n';
     };
 
+    // A form that several radicals share (阝) stands for all of them: it is
+    // its own code, under which the kanji of every owner are found.
+    std::map<std::string, std::vector<int>> owners;
+    for (const Radical &r : radicals) {
+        for (const Form &v : r.variants) {
+            owners[v.euc].push_back(r.number);
+        }
+    }
+    for (const Radical &r : radicals) {
+        if (owners.count(r.main.euc) != 0) {
+            die(r.main.euc + " is a radical and a form of another");
+        }
+    }
+    auto shared = [&](const Form &v) { return owners[v.euc].size() > 1; };
+
     for (const Radical &r : radicals) {
         // A word entry first, the way a real dictionary mixes them in; only
         // the single-kanji entry is the radical code.
         for (const std::string &name : r.names) {
-            entry("n" + name, meishi, name);
-            entry("n" + name, tankanji, r.main.euc);
+            for (const std::string &spelling : {name, katakana(name)}) {
+                entry("n" + spelling, meishi, spelling);
+                entry("n" + spelling, tankanji, r.main.euc);
+            }
         }
         entry("n" + r.main.euc, tankanji, r.main.euc);
         for (const Form &v : r.variants) {
-            entry("n" + v.euc, tankanji, r.main.euc);
+            if (!shared(v)) {
+                entry("n" + v.euc, tankanji, r.main.euc);
+            } else if (owners[v.euc].front() == r.number) {
+                entry("n" + v.euc, tankanji, v.euc);
+            }
         }
     }
     for (int strokes = 1; strokes <= 99; ++strokes) {
@@ -306,22 +373,28 @@ int main(int argc, char **argv) {
                 entry("b" + two_digits(strokes), tankanji, r.main.euc);
             }
             for (const Form &v : r.variants) {
-                if (v.strokes == strokes) {
+                if (v.strokes == strokes &&
+                    (!shared(v) || owners[v.euc].front() == r.number)) {
                     entry("b" + two_digits(strokes), tankanji, v.euc);
                 }
             }
         }
     }
-    std::map<std::pair<int, int>, std::vector<std::string>> by_radical;
+    // Kanji in code order under each code and count.
+    std::map<std::pair<std::string, int>, std::vector<std::string>> by_code;
     std::map<int, std::vector<std::string>> by_strokes;
     for (const Kanji &k : kanji) {
-        by_radical[{k.radical, k.strokes}].push_back(k.euc);
+        const Radical &r = radicals[static_cast<size_t>(k.radical - 1)];
+        by_code[{r.main.euc, k.strokes}].push_back(k.euc);
+        for (const Form &v : r.variants) {
+            if (shared(v)) {
+                by_code[{v.euc, k.strokes}].push_back(k.euc);
+            }
+        }
         by_strokes[k.strokes].push_back(k.euc);
     }
-    for (const auto &[key, list] : by_radical) {
-        const std::string reading =
-            radicals[static_cast<size_t>(key.first - 1)].main.euc +
-            two_digits(key.second);
+    for (const auto &[key, list] : by_code) {
+        const std::string reading = key.first + two_digits(key.second);
         for (const std::string &k : list) {
             entry(reading, tankanji, k);
         }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include "standin/orbim/jsonline.h"
+#include "standin/orbim/props.h"
 
 namespace orbim_standin {
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr long kMagic = 4001;
 constexpr const char *kLang = "ja_JP";
-constexpr const char *kBushuAnswer = "_BUSHU_START_PRO_OK";
 // Largest property we read back, in 32-bit units, as the utility does.
 constexpr long kReadCap = 1000000;
 
@@ -323,26 +323,13 @@ void Server::read_property(std::string_view name, Window where) {
         .num("format", format)
         .num("n", static_cast<long long>(n))
         .num("after", static_cast<long long>(after));
-    std::vector<long> values;
-    if (format == 32) {
-        // Xlib hands format-32 data back as longs.
-        auto *l = reinterpret_cast<const long *>(data.get());
-        values.assign(l, l + n);
-        line.nums("words", values);
-    } else if (format == 16) {
-        auto *s = reinterpret_cast<const short *>(data.get());
-        values.assign(s, s + n);
-        line.nums("units", values);
-    } else if (format == 8) {
-        line.hex("hex", {data.get(), n});
-        if (name == kBushuAnswer) {
-            log_bushu_answer(line, data.get(), n);
-        }
-    }
+    describe_property_data(line, name, format, data.get(), n);
     emit(line.finish());
     if (name == with_lang("_ENV_PROP_FIKUV_") && type == XA_INTEGER &&
         format == 32) {
-        adopt_record(values);
+        // Xlib hands format-32 data back as longs.
+        auto *l = reinterpret_cast<const long *>(data.get());
+        adopt_record({l, l + n});
     }
 }
 

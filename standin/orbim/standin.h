@@ -96,8 +96,6 @@ private:
     void send_words(Window w, const long (&data)[5], long code);
     // The radical tool's side: its messages carry the code first.
     void send_bushu(long code);
-    void log_bushu_answer(JsonLine &line, const unsigned char *data,
-                          unsigned long n);
     void handle_event(XEvent &ev);
     void handle_message(const XClientMessageEvent &cm);
     void learn_utility(std::string_view how);

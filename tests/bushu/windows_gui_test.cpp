@@ -7,7 +7,9 @@
 
 #include <gtk/gtk.h>
 
+#include "bushu/args.h"
 #include "bushu/dialogs.h"
+#include "bushu/lookup.h"
 #include "bushu/viewer.h"
 #include "bushu/windows.h"
 #include "client/kuvclient.h"
@@ -15,6 +17,7 @@
 #include "common/gtkkuventry.h"
 #include "common/helpview.h"
 #include "common/kuvstr.h"
+#include "tests/bushu/kotod_process.h"
 #include "tests/support/kuvtest.h"
 
 namespace {
@@ -111,6 +114,39 @@ TEST_F(WindowsGui, NoCandidatesIsSaidOnlyAfterAnEmptyLookup) {
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(soukakuEntry), 0);
     gtk_button_clicked(GTK_BUTTON(searchButton));
     EXPECT_EQ(label_of(err_dialog, "err_label"), "候補はありません");
+}
+
+TEST_F(WindowsGui, NearCountCheckAlsoFillsTheCountsOnEitherSide) {
+    kuvtest::TempRoot root;
+    bushutest::KotodProcess kotod;
+    ASSERT_TRUE(kotod.ready());
+    kotod_name = nullptr;
+    ASSERT_EQ(init_kuv_connection(), 0) << kuv_perror();
+    auto rows = [] {
+        std::vector<int> out;
+        for (int i = 1; i <= 34; ++i) {
+            if (mainviewer->model.table.counts[i] > 0) {
+                out.push_back(i);
+            }
+        }
+        return out;
+    };
+    gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry),
+                          utf8_to_euc("サンズイ")->c_str());
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(soukakuEntry), 8);
+    // Off at start: the count as the user gave it.
+    EXPECT_FALSE(
+        gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(nearCountCheck)));
+    gtk_button_clicked(GTK_BUTTON(searchButton));
+    EXPECT_EQ(rows(), std::vector<int>{8});
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(nearCountCheck), TRUE);
+    gtk_button_clicked(GTK_BUTTON(searchButton));
+    EXPECT_EQ(rows(), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(kotod.readings().back(), "水09");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(nearCountCheck), FALSE);
+    gtk_button_clicked(GTK_BUTTON(searchButton));
+    EXPECT_EQ(rows(), std::vector<int>{8});
+    EXPECT_FALSE(gtk_widget_get_visible(err_dialog));
 }
 
 TEST_F(WindowsGui, TheCanvasChoosesByClickAndByKeys) {

@@ -1,0 +1,211 @@
+// The first show of each notebook page: the work from the tab switch to the
+// page drawn, that is the switch itself plus the frame in which the page was
+// laid out and drawn and the X server did the drawing. The wait for the
+// frame clock's next slot (up to a frame) is not work and is shown apart, as
+// the latency from the switch to drawn. Every run
+// is a fresh process that builds the window as kuvenvutil does (in system
+// mode, so all nine pages exist), so every switch is the page's first. The
+// first page is drawn with the window; a second kind of run therefore puts
+// the last page in front before the first frame and measures the first page
+// from there. Median of N runs per page, against one frame at 60 Hz.
+//
+//   page_show [N]
+//
+// Runs on $DISPLAY; finds the installed data through KUV7_ROOT.
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include "common/helpview.h"
+#include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
+#include "envutil/pages/table.h"
+#include "envutil/startup.h"
+
+namespace {
+
+constexpr double kFrameMs = 16.7;
+
+struct Probe {
+    GtkWidget *page = nullptr;
+    bool drawn = false;
+    gint64 start = 0;
+    gint64 switched = 0; // when the switch call returned
+    gint64 frame = 0;    // when the latest frame began
+    double ms = -1;      // work
+    double latency = -1;
+    GMainLoop *loop = nullptr;
+};
+
+gboolean on_draw(GtkWidget *, cairo_t *, gpointer data) {
+    static_cast<Probe *>(data)->drawn = true;
+    return FALSE;
+}
+
+void on_before_paint(GdkFrameClock *, gpointer data) {
+    static_cast<Probe *>(data)->frame = g_get_monotonic_time();
+}
+
+void on_after_paint(GdkFrameClock *, gpointer data) {
+    auto *p = static_cast<Probe *>(data);
+    if (p->page == nullptr || !p->drawn || p->ms >= 0) {
+        return;
+    }
+    gdk_display_sync(gdk_display_get_default());
+    gint64 now = g_get_monotonic_time();
+    gint64 frame_start = std::max(p->frame, p->switched);
+    p->ms =
+        static_cast<double>((p->switched - p->start) + (now - frame_start)) /
+        1000.0;
+    p->latency = static_cast<double>(now - p->start) / 1000.0;
+    g_main_loop_quit(p->loop);
+}
+
+gboolean give_up(gpointer data) {
+    g_main_loop_quit(static_cast<Probe *>(data)->loop);
+    return G_SOURCE_REMOVE;
+}
+
+// Runs the loop until the probe's page has been drawn (or 5 s have gone).
+void wait_drawn(Probe &p) {
+    guint timer = g_timeout_add(5000, give_up, &p);
+    g_main_loop_run(p.loop);
+    g_source_remove(timer);
+}
+
+// One process: the window, then each page in turn from its tab switch to
+// its frame. Writes "index ms" lines to fd.
+void one_run(bool last_first, int fd) {
+    setlocale(LC_ALL, "");
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        _exit(1);
+    }
+    dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    system_flg = 1;
+    message_file_load("kuvenvutil.msg");
+    help_file_load("kuvsysenv_client.hlp");
+    EnvUtilRecord *r = envutil_create_window();
+    if (r == nullptr) {
+        _exit(1);
+    }
+    GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
+    int pages = gtk_notebook_get_n_pages(nb);
+    Probe p;
+    p.loop = g_main_loop_new(nullptr, FALSE);
+    // The window's own first frame.
+    p.page = gtk_notebook_get_nth_page(nb, last_first ? pages - 1 : 0);
+    g_signal_connect(p.page, "draw", G_CALLBACK(on_draw), &p);
+    if (last_first) {
+        gtk_notebook_set_current_page(nb, pages - 1);
+    }
+    gtk_widget_realize(r->window);
+    GdkFrameClock *clock = gtk_widget_get_frame_clock(r->window);
+    g_signal_connect(clock, "before-paint", G_CALLBACK(on_before_paint), &p);
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &p);
+    p.start = p.switched = g_get_monotonic_time();
+    wait_drawn(p);
+
+    std::vector<int> order;
+    if (last_first) {
+        order.push_back(0);
+    } else {
+        for (int i = 1; i < pages; ++i) {
+            order.push_back(i);
+        }
+    }
+    std::string out;
+    for (int i : order) {
+        p.page = gtk_notebook_get_nth_page(nb, i);
+        p.drawn = false;
+        p.ms = -1;
+        g_signal_connect(p.page, "draw", G_CALLBACK(on_draw), &p);
+        p.start = g_get_monotonic_time();
+        gtk_notebook_set_current_page(nb, i);
+        p.switched = g_get_monotonic_time();
+        wait_drawn(p);
+        out += std::to_string(i) + " " + std::to_string(p.ms) + " " +
+               std::to_string(p.latency) + "\n";
+    }
+    if (write(fd, out.data(), out.size()) < 0) {
+        _exit(1);
+    }
+    _exit(0);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int n = argc > 1 ? atoi(argv[1]) : 11;
+    std::vector<std::vector<double>> times(kPageCount), latency(kPageCount);
+    for (int run = 0; run < 2 * n; ++run) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return 1;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            one_run(run % 2 == 1, fds[1]);
+        }
+        close(fds[1]);
+        std::string text;
+        char buf[512];
+        for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) {
+            text.append(buf, static_cast<size_t>(got));
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            fprintf(stderr, "page_show: a run failed\n");
+            return 1;
+        }
+        int index = 0;
+        double ms = 0, lat = 0;
+        for (const char *s = text.c_str();
+             sscanf(s, "%d %lf %lf", &index, &ms, &lat) == 3;) {
+            if (index >= 0 && index < kPageCount) {
+                times[static_cast<size_t>(index)].push_back(ms);
+                latency[static_cast<size_t>(index)].push_back(lat);
+            }
+            s = strchr(s, '\n');
+            if (s == nullptr) {
+                break;
+            }
+            ++s;
+        }
+    }
+    printf("first show of each page, work from the tab switch to drawn "
+           "(median of %d, target <= %.1f ms; latency with the wait for the "
+           "frame):\n",
+           n, kFrameMs);
+    int over = 0;
+    for (int i = 0; i < kPageCount; ++i) {
+        double m = median(times[static_cast<size_t>(i)]);
+        bool ok = m >= 0 && m <= kFrameMs;
+        over += ok ? 0 : 1;
+        printf("  %s\t%6.2f ms%s\t(latency %.2f ms)\n",
+               page_row(static_cast<PageIndex>(i)).tab, m, ok ? "" : "  over",
+               median(latency[static_cast<size_t>(i)]));
+    }
+    printf("pages over one frame: %d\n", over);
+    return 0;
+}
