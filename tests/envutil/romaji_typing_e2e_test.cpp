@@ -98,13 +98,17 @@ TEST_P(RomajiTyping, KanaTypedThroughTheInputMethodReachesTheTable) {
     ASSERT_TRUE(screen.wait_hidden("KuvEnvUtil Romaji Add"));
     ASSERT_TRUE(click(custom, 68, 401)); // ＯＫ
     ASSERT_TRUE(screen.wait_hidden("KuvEnvUtil Romaji Customize"));
-    ASSERT_TRUE(click(main, 379, 487)); // 適用
-
+    // 適用: the main window takes clicks again only once the dialog's loop
+    // has given back its sensitivity, so a click may come too early.
     std::string table = home + "/.Kuv7/rk/KANAMAP.kuv7";
     std::string line = "\nZZK\t" + *utf8_to_euc("ざっく") + "\n";
-    EXPECT_TRUE(wait_until([&] {
+    auto written = [&] {
         return kuvtest::read_file(table).find(line) != std::string::npos;
-    })) << table;
+    };
+    EXPECT_TRUE(wait_until(
+        [&] { return click(main, 379, 487) && wait_until(written, 1000); },
+        20000))
+        << table;
     screen.close(main);
 }
 
