@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "common/eucutf8.h"
+#include "common/handle.h"
 
 namespace {
 
@@ -133,18 +134,20 @@ bool EnvPieceReader::next(std::string_view &text, std::string_view &raw) {
 
 ReadResult read_whole_file(const std::string &path, std::string &out) {
     // Without O_NONBLOCK a FIFO would hold us until someone writes to it.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    kuv::UniqueFd fd(
+        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
         return ReadResult::cannot_open;
     }
-    auto give_up = [fd](ReadResult why) {
+    // The caller reports errno: the close must not change it.
+    auto give_up = [&fd](ReadResult why) {
         int err = errno;
-        close(fd);
+        fd.reset();
         errno = err;
         return why;
     };
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(fd.get(), &st) != 0) {
         return give_up(ReadResult::cannot_open);
     }
     if (S_ISDIR(st.st_mode)) {
@@ -162,7 +165,7 @@ ReadResult read_whole_file(const std::string &path, std::string &out) {
     data.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        ssize_t n = read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -178,7 +181,6 @@ ReadResult read_whole_file(const std::string &path, std::string &out) {
         }
         data.append(buf, static_cast<std::size_t>(n));
     }
-    close(fd);
     out = std::move(data);
     return ReadResult::ok;
 }
