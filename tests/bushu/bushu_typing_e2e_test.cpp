@@ -1,7 +1,7 @@
 // The radical name typed as a user types it: romaji through the orbim
 // stand-in's input method in kana mode, in both Japanese locales, then the
-// whole lookup up to the answer orbim reads. On the suite's display: the
-// stand-in takes "_ORBIM" there, under the orbim_selection lock.
+// whole lookup up to the answer orbim reads. On an X server of the test's
+// own.
 #include <gtest/gtest.h>
 // After gtest, whose None the Xlib macro would break.
 #include <stdlib.h>
@@ -13,6 +13,7 @@
 
 #include "tests/bushu/kotod_process.h"
 #include "tests/bushu/screen.h"
+#include "tests/bushu/typing_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
 
@@ -20,25 +21,9 @@ namespace {
 
 using bushutest::Screen;
 using bushutest::wait_until;
-
-std::string stage() {
-    const char *s = getenv("KUV_STAGE_DIR");
-    return s != nullptr ? s : "";
-}
-
-// The first event of kind ev for which pred holds, waited for.
-bool wait_event(orbimtest::Standin &orbim, std::string_view ev,
-                const std::function<bool(const orbimtest::Event &)> &pred) {
-    return wait_until([&] {
-        orbim.poll_output();
-        for (const orbimtest::Event &e : orbim.all(ev)) {
-            if (pred(e)) {
-                return true;
-            }
-        }
-        return false;
-    });
-}
+using typingtest::stage;
+using typingtest::wait_event;
+using BushuTyping = typingtest::InLocale;
 
 // What the input-method server saw, for a failure's message.
 std::string xim_log(const orbimtest::Standin &orbim) {
@@ -50,25 +35,6 @@ std::string xim_log(const orbimtest::Standin &orbim) {
     }
     return log;
 }
-
-class BushuTyping : public ::testing::TestWithParam<const char *> {
-protected:
-    BushuTyping() {
-        EXPECT_EQ(symlink((stage() + "/usr").c_str(), (root / "usr").c_str()),
-                  0);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        // The stand-in and the tool it starts run in the locale.
-        setenv("LANG", GetParam(), 1);
-        setenv("LC_ALL", GetParam(), 1);
-    }
-    ~BushuTyping() override {
-        unsetenv("LC_ALL");
-        unsetenv("LANG");
-    }
-
-    kuvtest::TempRoot root;
-    Screen screen;
-};
 
 TEST_P(BushuTyping, TheRadicalNameTypedThroughTheInputMethod) {
     bushutest::KotodProcess kotod;

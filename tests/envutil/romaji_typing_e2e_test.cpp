@@ -1,9 +1,8 @@
 // The installed kuvenvutil, started by the orbim stand-in, with a romaji
 // entry added as a user adds it: the kana typed as romaji through the
 // stand-in's input method in kana mode, in both Japanese locales, then
-// Apply. On the suite's display: the stand-in takes "_ORBIM" there, under
-// the orbim_selection lock. The points clicked are the widgets' places in
-// their windows.
+// Apply. On an X server of the test's own. The points clicked are the
+// widgets' places in their windows.
 #include <gtest/gtest.h>
 // After gtest, whose None the Xlib macro would break.
 #include <pwd.h>
@@ -15,6 +14,7 @@
 
 #include "common/eucutf8.h"
 #include "tests/bushu/screen.h"
+#include "tests/bushu/typing_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
 #include "tests/support/xuser.h"
@@ -22,12 +22,10 @@
 namespace {
 
 using bushutest::Screen;
+using typingtest::stage;
+using typingtest::wait_event;
+using RomajiTyping = typingtest::InLocale;
 using bushutest::wait_until;
-
-std::string stage() {
-    const char *s = getenv("KUV_STAGE_DIR");
-    return s != nullptr ? s : "";
-}
 
 // A click at a point of a window. Without --sync: xdotool's wait for the
 // pointer to arrive hangs for seconds when it sits on that point already.
@@ -35,37 +33,6 @@ bool click(Window w, int x, int y) {
     return kuvtest::xdo({"mousemove", "--window", std::to_string(w),
                          std::to_string(x), std::to_string(y), "click", "1"});
 }
-
-bool wait_event(orbimtest::Standin &orbim, std::string_view ev,
-                std::string_view text) {
-    return wait_until([&] {
-        orbim.poll_output();
-        for (const orbimtest::Event &e : orbim.all(ev)) {
-            if (e.s("text") == text) {
-                return true;
-            }
-        }
-        return false;
-    });
-}
-
-class RomajiTyping : public ::testing::TestWithParam<const char *> {
-protected:
-    RomajiTyping() {
-        EXPECT_EQ(symlink((stage() + "/usr").c_str(), (root / "usr").c_str()),
-                  0);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        setenv("LANG", GetParam(), 1);
-        setenv("LC_ALL", GetParam(), 1);
-    }
-    ~RomajiTyping() override {
-        unsetenv("LC_ALL");
-        unsetenv("LANG");
-    }
-
-    kuvtest::TempRoot root;
-    Screen screen;
-};
 
 TEST_P(RomajiTyping, KanaTypedThroughTheInputMethodReachesTheTable) {
     std::string home = root / getpwuid(getuid())->pw_dir;
