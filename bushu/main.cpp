@@ -3,7 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <future>
+
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "bushu/args.h"
@@ -14,22 +17,13 @@
 #include "common/banner.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
+#include "common/toolkit.h"
 #include "common/ximlink.h"
 
 namespace {
 
 constexpr int kMajor = 1;
 constexpr int kMinor = 1;
-
-bool orbim_runs() {
-    Display *own = XOpenDisplay(display_name);
-    bool runs = orbim_running_check(own) == 0;
-    // The toolkit opens its own connection; this one was only for the check.
-    if (own != nullptr) {
-        XCloseDisplay(own);
-    }
-    return runs;
-}
 
 } // namespace
 
@@ -45,28 +39,39 @@ int main(int argc, char **argv) {
     case ArgsResult::Run:
         break;
     }
-    if (!orbim_runs()) {
-        refuse_to_start();
-    }
-
     // The entries' input method is orbim's.
     setenv("XMODIFIERS", "@im=_ORBIM", 1);
     kuv::keep_toolkit_im_off_xim();
     setlocale(LC_ALL, "");
     gdk_set_allowed_backends("x11");
-    gtk_init(&argc, &argv);
+    bool opened;
+    {
+        kuv::NoGlProbe no_gl;
+        opened = gtk_init_check(&argc, &argv);
+    }
+    // Asked on the toolkit's own connection: a second one only for the
+    // check would cost a connection set-up before the window can map.
+    if (!opened ||
+        orbim_running_check(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())) !=
+            0) {
+        refuse_to_start();
+    }
     create_toplevel();
     help_file_load("kuvbushu.hlp");
     if (kotod_name == nullptr) {
         refuse_to_start();
     }
     init_communication(toplevel);
-    if (init_kuv_connection() != 0) {
+    // The conversion server answers while the windows are built: neither
+    // needs the other, and nothing shows before both are done, so a server
+    // that fails still ends the tool before any window appears.
+    std::future<int> connected = std::async(
+        std::launch::async | std::launch::deferred, init_kuv_connection);
+    create_windows();
+    if (connected.get() != 0) {
         fputs("cannot connect to kotod\n", stderr);
         return 1;
     }
-
-    create_windows();
     gtk_widget_show(toplevel);
     take_start_check();
     send_ok();

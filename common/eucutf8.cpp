@@ -129,13 +129,14 @@ std::string jis_symbols(std::string_view utf8) {
     return out;
 }
 
+// One per thread: a conversion keeps its state in the handle.
 IconvHandle &euc_to_utf8_cd() {
-    static IconvHandle cd("UTF-8", "EUC-JP");
+    thread_local IconvHandle cd("UTF-8", "EUC-JP");
     return cd;
 }
 
 IconvHandle &utf8_to_euc_cd() {
-    static IconvHandle cd("EUC-JP", "UTF-8");
+    thread_local IconvHandle cd("EUC-JP", "UTF-8");
     return cd;
 }
 
