@@ -51,9 +51,8 @@ int main(int argc, char **argv) {
     }
     // Asked on the toolkit's own connection: a second one only for the
     // check would cost a connection set-up before the window can map.
-    if (!opened ||
-        orbim_running_check(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())) !=
-            0) {
+    if (!opened || orbim_running_check(
+                       GDK_DISPLAY_XDISPLAY(gdk_display_get_default())) != 0) {
         refuse_to_start();
     }
     create_toplevel();
