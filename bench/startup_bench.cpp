@@ -174,8 +174,8 @@ int main(int argc, char **argv) {
         }
         const Prog &p = progs[i];
         printf("%s / %s: time %.2f%s, memory %.2f, a second later %.2f\n",
-               p.name.c_str(),
-               yard.name.c_str(), median(p.ms) / median(yard.ms),
+               p.name.c_str(), yard.name.c_str(),
+               median(p.ms) / median(yard.ms),
                i == 0 && strcmp(argv[2], "-") != 0
                    ? (std::string(" (target <= ") + argv[2] + ")").c_str()
                    : "",
