@@ -17,6 +17,7 @@
 #include "common/handle.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
+#include "common/toolkit.h"
 #include "common/ximlink.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
@@ -297,7 +298,12 @@ int envutil_main(int argc, char **argv) {
 
     setlocale(LC_ALL, "");
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(&argc, &argv)) {
+    bool opened;
+    {
+        kuv::NoGlProbe no_gl;
+        opened = gtk_init_check(&argc, &argv);
+    }
+    if (!opened) {
         fprintf(stderr, "%s: cannot open display %s\n", argv[0],
                 display_string != nullptr ? display_string : "");
         return 1;
