@@ -216,6 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "setdic 1 2 3 4 5 6 7 8\nsetdic p q r s t u v w\n",
                   "setdic\ta\tb c d e f g h\n" + std::string(1023, 'x') +
                       "setdic 1 2 3 4 5 6 7 8\nsetdic\tp\tq r s t u v w\n"},
+        MergeCase{"nor is one in what a backslash join leaves of a line",
+                  "#" + std::string(1000, 'x') + "\\\n" + std::string(22, 'y') +
+                      "setdic a b c d e f g h\n",
+                  "#" + std::string(1000, 'x') + "\\\n" + std::string(22, 'y') +
+                      "setdic a b c d e f g h\n"},
         MergeCase{"an empty setfuzokugo goes", "setfuzokugo\nx\n", "x\n"},
         MergeCase{"a long line of ours goes as a whole",
                   "giji_number KAN " + std::string(1100, 'z') + "\nx\n",
