@@ -249,6 +249,15 @@ int style_line(KeyModel &m, std::string_view text) {
     return -1;
 }
 
+// The function a piece binds as the binding reader reads it, or -1.
+int binding_function(std::string_view text) {
+    if (text.empty() || text[0] == ';') {
+        return -1;
+    }
+    EnvTokens<1> w = env_split<1>(text);
+    return w.count == 0 ? -1 : func_index(w[0]);
+}
+
 // The shown form of one key; the key as written when the table has no
 // form for it, nothing when there is no table.
 std::string shown_key(std::string_view word) {
@@ -382,11 +391,21 @@ std::string fepkey_custom_merge(std::string_view source,
                                 const char *base_file) {
     std::string out;
     std::array<bool, kFuncCount> written{};
+    // A later piece of a copied comment that the reader takes for a binding
+    // line binds its function there: the function's line must come again
+    // after it, one with no keys when it is unbound now.
+    std::array<bool, kFuncCount> shadowed{};
     EnvPieceReader rd(source);
     std::string_view text, raw;
     // The rest of a line longer than a piece goes where its start went.
     bool in_line = false, copying = false;
     while (rd.next(text, raw)) {
+        if (in_line && copying) {
+            if (int f = binding_function(text); f >= 0) {
+                written[f] = false;
+                shadowed[f] = true;
+            }
+        }
         if (!in_line) {
             copying = false;
             EnvTokens<1> w = env_split<1>(text);
@@ -401,10 +420,11 @@ std::string fepkey_custom_merge(std::string_view source,
             } else if (w[0][0] == ';') {
                 copying = true;
             } else if (int f = func_index(w[0]);
-                       f >= 0 && !keylist[f].empty()) {
+                       f >= 0 && (!keylist[f].empty() || shadowed[f])) {
                 out += std::string(funclist[f].keyword) + "\t\t\t" +
                        written_keys(keylist[f]) + "\n";
                 written[f] = true;
+                shadowed[f] = false;
             }
         }
         if (copying) {
@@ -417,7 +437,7 @@ std::string fepkey_custom_merge(std::string_view source,
         }
     }
     for (int f = 0; f < kFuncCount; ++f) {
-        if (!written[f] && !keylist[f].empty()) {
+        if (shadowed[f] || (!written[f] && !keylist[f].empty())) {
             out += std::string(funclist[f].keyword) + " " + keylist[f] + "\n";
         }
     }

@@ -233,6 +233,19 @@ std::string dic_line(const DicRow &row) {
     return s;
 }
 
+// The attached-word line: the keyword, two tabs and the path, or one blank
+// where the tabs would push a long path past the reader's piece (the reader
+// takes the path from the first piece and reads a second as a line of its
+// own). A path longer than any line holds (only the entry gives one) is
+// written as far as it reads back.
+std::string fuzokugo_line(const std::string &path) {
+    const std::string_view word = "setfuzokugo";
+    bool fits = word.size() + 2 + path.size() <= kPieceMax;
+    std::string line = std::string(word) + (fits ? "\t\t" : " ") + path;
+    line.resize(std::min(line.size(), kPieceMax));
+    return line;
+}
+
 // Where the rows of the dictionary list go: at the place of the first
 // setdic line. A line the writer keeps as it is may give the reader a row
 // too (a later piece of a long line of someone else's: a pin), which stays
@@ -326,8 +339,28 @@ struct Merge {
         }
     }
 
+    // One line of ours. One longer than a piece (a part-of-speech name that
+    // long, long learning fields) reads on as lines of its own: a setting
+    // one of them gives must come again after it.
+    void emit(const std::string &text) {
+        out.line(text);
+        if (text.size() < kPieceMax) {
+            return;
+        }
+        std::string bytes = text + "\n";
+        EnvLineReader rd(bytes);
+        EnvLine ln;
+        rd.next(ln);
+        while (rd.next(ln)) {
+            int k = line_key(env_split<21>(ln.text));
+            if (k >= 0 && kKeys[k].kind != Kind::setdic) {
+                written[k] = false;
+            }
+        }
+    }
+
     void simple(const Key &key) {
-        out.line(std::string(key.word) + " " + value_of(key));
+        emit(std::string(key.word) + " " + value_of(key));
     }
 
     // A piece of a line kept as it is gives the reader this setting. A
@@ -404,12 +437,19 @@ struct Merge {
         }
         tankan = false;
         jinmei = false;
-        std::string s = "unuse_hinsi";
+        // The reader would read on past a piece as lines of their own: the
+        // names that do not fit go on further unuse_hinsi lines.
+        const std::string_view word = "unuse_hinsi";
+        std::string s(word);
         for (std::string_view n : line) {
+            if (s.size() > word.size() && s.size() + 1 + n.size() > kPieceMax) {
+                emit(s);
+                s = word;
+            }
             s += ' ';
             s.append(n);
         }
-        out.line(s);
+        emit(s);
     }
 
     // A line of a known keyword, in place.
@@ -423,13 +463,13 @@ struct Merge {
             simple(key);
             break;
         case Kind::learn5:
-            out.line(join({key.word, field(tk[1]), value_of(key), field(tk[3]),
-                           field(tk[4]), field(tk[5])},
-                          '\t'));
+            emit(join({key.word, field(tk[1]), value_of(key), field(tk[3]),
+                       field(tk[4]), field(tk[5])},
+                      '\t'));
             break;
         case Kind::learn3:
-            out.line(join({key.word, field(tk[1]), value_of(key), field(tk[3])},
-                          '\t'));
+            emit(join({key.word, field(tk[1]), value_of(key), field(tk[3])},
+                      '\t'));
             break;
         case Kind::setdic:
             // The list takes the place of the first line; the others go,
@@ -438,11 +478,11 @@ struct Merge {
             break;
         case Kind::fuzokugo:
             if (!r->jisho->fuzokugo.empty()) {
-                out.line("setfuzokugo\t\t" + r->jisho->fuzokugo);
+                emit(fuzokugo_line(r->jisho->fuzokugo));
             }
             break;
         case Kind::create:
-            out.line(combo_value(r->jisho->create_mode, item_ptn13));
+            emit(combo_value(r->jisho->create_mode, item_ptn13));
             break;
         case Kind::unuse: {
             // Whole words of the whole line count, also when the reader cut
@@ -458,11 +498,10 @@ struct Merge {
         const Key &key = kKeys[k];
         switch (key.kind) {
         case Kind::learn5:
-            out.line(std::string(key.word) + "\t-\t" + value_of(key) +
-                     "\t-\t-\t-");
+            emit(std::string(key.word) + "\t-\t" + value_of(key) + "\t-\t-\t-");
             break;
         case Kind::learn3:
-            out.line(std::string(key.word) + "\t-\t" + value_of(key) + "\t-");
+            emit(std::string(key.word) + "\t-\t" + value_of(key) + "\t-");
             break;
         case Kind::unuse:
             if (tankan || jinmei) {

@@ -185,9 +185,17 @@ inline bool ends_line(std::string_view raw) {
     return !raw.empty() && raw.back() == '\n';
 }
 
-// True when the reader may cut a physical line of text into pieces (one is
-// as long as a piece or longer).
+// True when the reader may cut a physical line of text into pieces: one is
+// as long as a piece or longer, or a backslash joins one to the line before
+// it (the join takes only what the buffer has room for).
 inline bool has_cut_line(std::string_view text) {
+    for (std::string_view join :
+         {std::string_view("\\\n"), std::string_view("\\\r\n"),
+          std::string_view("\\\0", 2)}) {
+        if (text.find(join) != std::string_view::npos) {
+            return true;
+        }
+    }
     for (std::size_t at = 0; at < text.size();) {
         std::size_t lf = text.find('\n', at);
         std::size_t end = lf == std::string_view::npos ? text.size() : lf;

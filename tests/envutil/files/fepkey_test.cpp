@@ -8,6 +8,7 @@
 #include "envutil/files/atomicsave.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
+#include "envutil/files/linereader.h"
 
 namespace {
 
@@ -188,6 +189,26 @@ TEST_F(FepkeyTest, RewriteKeepsLongCommentsWhole) {
     std::string out =
         fepkey_custom_merge(comment + "\nhenkan ^M\n" + comment, "fepkey.egg");
     EXPECT_EQ(out, comment + "\n" + comment + "\n");
+}
+
+// The second piece of a long comment reads as a binding line: the binding
+// as held comes again after it, also when it is empty now.
+TEST_F(FepkeyTest, RewriteBindsAgainWhatAPieceOfACommentBinds) {
+    std::string comment =
+        ";" + std::string(kPieceMax - 1, 'x') + "henkan Henkan_Mode\n";
+    struct {
+        std::string source;
+        std::string binding;
+    } cases[] = {{comment, ""}, {"henkan ^M\n" + comment, "^M"}};
+    for (const auto &c : cases) {
+        keylist[fn("henkan")].clear();
+        fepkey_parse_bindings(nullptr, "henkan " + c.binding + "\n");
+        std::string held = keylist[fn("henkan")];
+        std::string out = fepkey_custom_merge(c.source, "fepkey.kuv7");
+        EXPECT_NE(out.find(comment), std::string::npos) << c.source;
+        fepkey_parse_bindings(nullptr, out);
+        EXPECT_EQ(keylist[fn("henkan")], held) << c.source;
+    }
 }
 
 // Read, change one binding, write, read again: only that binding changed,

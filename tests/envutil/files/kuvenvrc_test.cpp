@@ -216,6 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "setdic 1 2 3 4 5 6 7 8\nsetdic p q r s t u v w\n",
                   "setdic\ta\tb c d e f g h\n" + std::string(1023, 'x') +
                       "setdic 1 2 3 4 5 6 7 8\nsetdic\tp\tq r s t u v w\n"},
+        MergeCase{"nor is one in what a backslash join leaves of a line",
+                  "#" + std::string(1000, 'x') + "\\\n" + std::string(22, 'y') +
+                      "setdic a b c d e f g h\n",
+                  "#" + std::string(1000, 'x') + "\\\n" + std::string(22, 'y') +
+                      "setdic a b c d e f g h\n"},
         MergeCase{"an empty setfuzokugo goes", "setfuzokugo\nx\n", "x\n"},
         MergeCase{"a long line of ours goes as a whole",
                   "giji_number KAN " + std::string(1100, 'z') + "\nx\n",
@@ -337,10 +342,63 @@ TEST_F(KuvenvrcTest, UnuseHinsiNamesStayWhereTheReaderSeesThem) {
     kuvenvrc_parse(&r, in);
     slot_set(r.henkan->slot[kHkJinmei], "TRUE");
     out = kuvenvrc_merge(&r, in, "kuvenvrc");
-    EXPECT_NE(out.find("unuse_hinsi " + euc("人名") + " a " + words + "\n"),
+    EXPECT_NE(out.find("unuse_hinsi " + euc("人名") + " a\nunuse_hinsi " +
+                       words + "\n"),
               std::string::npos);
     kuvenvrc_parse(&r, out);
     EXPECT_EQ(h(kHkJinmei), "TRUE");
+}
+
+// The names of an unuse_hinsi line move when the writer takes one out; those
+// that no longer fit in the reader's piece go on a line of their own, where
+// no piece begins with one of them.
+TEST_F(KuvenvrcTest, UnuseHinsiNamesPastAPieceGoOnALineOfTheirOwn) {
+    std::string names(1010, 'n');
+    std::string in = "yuragi TRUE\nunuse_hinsi " + euc("単漢字") + " " + names +
+                     " yuragi FALSE\n";
+    kuvenvrc_parse(&r, in);
+    ASSERT_EQ(h(kHkYuragi), "TRUE");
+    slot_set(r.henkan->slot[kHkTankan], "FALSE");
+    std::string out = kuvenvrc_merge(&r, in, "kuvenvrc");
+    EXPECT_NE(out.find("unuse_hinsi " + names + "\nunuse_hinsi yuragi FALSE\n"),
+              std::string::npos);
+    EnvUtilRecord again;
+    kuvenvrc_parse(&again, out);
+    EXPECT_EQ(slot_text(again.henkan->slot[kHkYuragi]), "TRUE");
+    EXPECT_EQ(kuvenvrc_merge(&again, out, "kuvenvrc"), out);
+}
+
+// A name longer than a piece has pieces of its own all the same: an edit of
+// the setting one of them gives comes after it.
+TEST_F(KuvenvrcTest, APieceOfALongLineOfOursDoesNotHideAnEdit) {
+    std::string name = std::string(kPieceMax - 12, 'n') + "yosoku_max_disp";
+    std::string in = "yosoku_max_disp 7\nunuse_hinsi " + name + "\n";
+    kuvenvrc_parse(&r, in);
+    ASSERT_EQ(n(kNyMaxDisp), "");
+    slot_set(r.nyuryoku->slot[kNyMaxDisp], "5");
+    std::string out = kuvenvrc_merge(&r, in, "kuvenvrc");
+    EXPECT_NE(out.find("unuse_hinsi " + name + "\n"), std::string::npos);
+    kuvenvrc_parse(&r, out);
+    EXPECT_EQ(n(kNyMaxDisp), "5");
+}
+
+TEST_F(KuvenvrcTest, LongAttachedWordPath) {
+    // The longest path a line holds reads back whole (with one blank: two
+    // tabs would push its last byte into a piece of its own).
+    std::string path(kPieceMax - 12, 'p');
+    std::string in = "setfuzokugo " + path + "\n";
+    std::string out = round(in);
+    EXPECT_NE(out.find(in), std::string::npos);
+    kuvenvrc_parse(&r, out);
+    EXPECT_EQ(r.jisho->fuzokugo, path);
+    EXPECT_EQ(round(out), out);
+
+    // A longer one from the entry is written as far as it reads back; its
+    // rest would have been read as a line of its own.
+    r.jisho->fuzokugo = path + "no_create";
+    kuvenvrc_parse(&r, kuvenvrc_merge(&r, "", "kuvenvrc"));
+    EXPECT_EQ(r.jisho->fuzokugo, path);
+    EXPECT_EQ(r.jisho->create_mode, "create_without_confirm");
 }
 
 TEST_F(KuvenvrcTest, RoundTripIsStable) {
