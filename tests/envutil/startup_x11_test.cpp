@@ -110,11 +110,16 @@ TEST(OrbimRunning, OnTwoScreensTheNameCarriesTheDefaultScreen) {
         _exit(127);
     }
     close(fds[1]);
-    char num[16] = {};
-    ssize_t n = read(fds[0], num, sizeof num - 1);
+    // Up to the line feed: Xvfb writes it apart from the number, and dies
+    // if the pipe is closed in between.
+    std::string num;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        num += c;
+    }
     close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    std::string base = ":" + std::to_string(atoi(num));
+    ASSERT_FALSE(num.empty()) << "Xvfb did not start";
+    std::string base = ":" + num;
 
     Display *screen0 = XOpenDisplay((base + ".0").c_str());
     Display *screen1 = XOpenDisplay((base + ".1").c_str());
