@@ -21,6 +21,7 @@
 #include "common/msgcat.h"
 #include "tests/bushu/kotod_process.h"
 #include "tests/bushu/screen.h"
+#include "tests/bushu/typing_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
 
@@ -134,6 +135,15 @@ protected:
         EXPECT_EQ(ready[0].a("data")[1], static_cast<long long>(main));
     }
 
+    // Kana that xdotool types live on a keycode it remaps only for the
+    // moment, so they must not wait in the entry for its input context.
+    void type_kana(const std::string &utf8) {
+        ASSERT_TRUE(screen.focus(main));
+        ASSERT_TRUE(typingtest::wait_event(*orbim, "xim_create_ic",
+                                           [](const auto &) { return true; }));
+        ASSERT_TRUE(screen.type(main, utf8));
+    }
+
     // The answer of the next 2003.
     orbimtest::Event answer() {
         EXPECT_EQ(orbim->cmd("wait 2003").ev(), "ok");
@@ -210,7 +220,7 @@ TEST_F(BushuE2e, ASecondInstanceIsRefusedAndTheFirstGoesOn) {
 
 TEST_F(BushuE2e, AWholeLookupAndTheAnswer) {
     start();
-    ASSERT_TRUE(screen.type(main, "さんずい"));
+    ASSERT_NO_FATAL_FAILURE(type_kana("さんずい"));
     ASSERT_TRUE(screen.keys(main, {"Tab", "Tab", "ctrl+a"}));
     ASSERT_TRUE(screen.type(main, "8"));
     ASSERT_TRUE(screen.keys(main, {"alt+s"}));
@@ -292,7 +302,7 @@ TEST_F(BushuE2e, ClosingTheMainWindowWhileTheListIsOpenDoesNothing) {
 TEST_F(BushuE2e, AServerKilledMidSessionGivesTheErrorDialog) {
     start();
     kotod->kill_now();
-    ASSERT_TRUE(screen.type(main, "さんずい"));
+    ASSERT_NO_FATAL_FAILURE(type_kana("さんずい"));
     ASSERT_TRUE(screen.keys(main, {"alt+s"}));
     expect_error_dialog();
     // The first opening of the radical list finds the server gone too.

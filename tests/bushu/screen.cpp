@@ -189,6 +189,10 @@ bool Screen::keys(Window w, const std::vector<std::string> &keys) {
     return xdo(args);
 }
 
+bool Screen::focus(Window w) {
+    return xdo({"windowfocus", "--sync", std::to_string(w)});
+}
+
 bool Screen::type(Window w, const std::string &utf8) {
     return xdo({"windowfocus", "--sync", std::to_string(w), "type", "--delay",
                 "60", utf8});

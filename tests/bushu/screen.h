@@ -40,6 +40,7 @@ public:
     std::optional<Box> cursor_box(Window w);
     // Keys to a window (xdotool names) and a click at a point in it.
     bool keys(Window w, const std::vector<std::string> &keys);
+    bool focus(Window w);
     bool type(Window w, const std::string &utf8);
     bool click(Window w, int x, int y);
 
