@@ -203,19 +203,23 @@ TEST_F(HelpViewTest, TheContentsListShowsTheChosenRow) {
         show_contents(true);
         GtkTreeView *tv = GTK_TREE_VIEW(hwp->topic_list);
         GdkRectangle seen, cell;
-        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-        do { // until the window is laid out at its new size
-            g_main_context_iteration(nullptr, FALSE);
-            gtk_tree_view_get_visible_rect(tv, &seen);
-        } while (seen.height < 200 && g_get_monotonic_time() < deadline);
-        drain();
-        gtk_tree_view_get_visible_rect(tv, &seen);
-        GtkTreePath *path = gtk_tree_path_new_from_indices(sel_row, -1);
-        gtk_tree_view_get_background_area(tv, path, nullptr, &cell);
-        gtk_tree_path_free(path);
         int top = 0;
-        gtk_tree_view_convert_bin_window_to_tree_coords(tv, 0, cell.y, nullptr,
-                                                        &top);
+        auto in_view = [&] {
+            gtk_tree_view_get_visible_rect(tv, &seen);
+            GtkTreePath *path = gtk_tree_path_new_from_indices(sel_row, -1);
+            gtk_tree_view_get_background_area(tv, path, nullptr, &cell);
+            gtk_tree_path_free(path);
+            gtk_tree_view_convert_bin_window_to_tree_coords(tv, 0, cell.y,
+                                                            nullptr, &top);
+            return seen.height >= 200 && top >= seen.y &&
+                   top + cell.height <= seen.y + seen.height;
+        };
+        // Until the window is laid out at its new size and the list has
+        // done the scroll it defers to its row validation.
+        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (!in_view() && g_get_monotonic_time() < deadline) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
         EXPECT_GE(top, seen.y) << key;
         EXPECT_LE(top + cell.height, seen.y + seen.height) << key;
     }
