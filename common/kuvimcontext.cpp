@@ -178,6 +178,7 @@ void ImState::set_client_window(GdkWindow *window) {
     client_ = kuv::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
     warned_ = status_warned_ = false;
+    fontset_ = link_->fontset_names(fontset_pattern());
     link_->add(this);
 }
 
@@ -262,9 +263,6 @@ void ImState::maybe_create() {
         return;
     }
     opening_ = false;
-    // Resolved here, not when the window is set: the X server lists its
-    // fonts for it, which would hold up the window's first map.
-    fontset_ = link_->fontset_names(fontset_pattern());
     const xim::AttrIds *ids = link_->attr_ids();
     auto id = [&](const char *name) -> std::optional<uint16_t> {
         if (ids == nullptr) {
