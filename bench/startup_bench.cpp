@@ -1,8 +1,7 @@
 // Start-up of one of our programs against a minimal GTK 3 program with the
 // same widgets (and any others): time from exec to the main window being
-// mapped, resident memory at that moment and a second later (when what a
-// program does after its map, such as loading its fonts' glyphs for the
-// first paint, is in); median of N runs of each, alternating, in one go.
+// mapped, and resident memory at that moment; median of N runs of each,
+// alternating, in one go.
 //
 //   startup_bench N TARGET NAME TITLE PROGRAM [ARG...] [-- NAME TITLE ...]...
 //
@@ -58,17 +57,13 @@ bool titled(Display *dpy, Window w, const char *title) {
 struct Sample {
     double ms = 0;
     long rss = 0;
-    long settled = 0;
 };
-
-constexpr useconds_t kSettleUs = 1000 * 1000;
 
 struct Prog {
     std::string name, title;
     std::vector<char *> argv;
     std::vector<double> ms;
     std::vector<long> rss;
-    std::vector<long> settled;
 };
 
 // One start: fork, exec, wait for a top-level window with the title to be
@@ -101,10 +96,6 @@ bool one_run(Display *dpy, const Prog &p, Sample &s) {
             usleep(200);
         }
     }
-    if (mapped) {
-        usleep(kSettleUs);
-        s.settled = rss_kb(pid);
-    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     XSync(dpy, True);
@@ -122,7 +113,7 @@ T median(std::vector<T> v) {
 int main(int argc, char **argv) {
     std::vector<Prog> progs;
     for (int i = 3; i + 2 < argc; ++i) {
-        Prog p{argv[i], argv[i + 1], {}, {}, {}, {}};
+        Prog p{argv[i], argv[i + 1], {}, {}, {}};
         for (i += 2; i < argc && strcmp(argv[i], "--") != 0; ++i) {
             p.argv.push_back(argv[i]);
         }
@@ -156,16 +147,13 @@ int main(int argc, char **argv) {
             if (i >= 0) {
                 p.ms.push_back(s.ms);
                 p.rss.push_back(s.rss);
-                p.settled.push_back(s.settled);
             }
         }
     }
     printf("runs per program: %d\n", n);
     for (const Prog &p : progs) {
-        printf("%-12s %.1f ms to mapped, %ld kB resident, %ld kB a second "
-               "later\n",
-               (p.name + ":").c_str(), median(p.ms), median(p.rss),
-               median(p.settled));
+        printf("%-12s %.1f ms to mapped, %ld kB resident\n",
+               (p.name + ":").c_str(), median(p.ms), median(p.rss));
     }
     const Prog &yard = progs[1];
     for (size_t i = 0; i < progs.size(); ++i) {
@@ -173,16 +161,13 @@ int main(int argc, char **argv) {
             continue;
         }
         const Prog &p = progs[i];
-        printf("%s / %s: time %.2f%s, memory %.2f, a second later %.2f\n",
-               p.name.c_str(), yard.name.c_str(),
-               median(p.ms) / median(yard.ms),
+        printf("%s / %s: time %.2f%s, memory %.2f\n", p.name.c_str(),
+               yard.name.c_str(), median(p.ms) / median(yard.ms),
                i == 0 && strcmp(argv[2], "-") != 0
                    ? (std::string(" (target <= ") + argv[2] + ")").c_str()
                    : "",
                static_cast<double>(median(p.rss)) /
-                   static_cast<double>(median(yard.rss)),
-               static_cast<double>(median(p.settled)) /
-                   static_cast<double>(median(yard.settled)));
+                   static_cast<double>(median(yard.rss)));
     }
     XCloseDisplay(dpy);
     return 0;
