@@ -31,6 +31,7 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/startup.h"
 
@@ -117,6 +118,15 @@ void one_run(bool last_first, int fd) {
     g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &p);
     p.start = p.switched = g_get_monotonic_time();
     wait_drawn(p);
+    // The pages not in front are made in the background now; a person's
+    // first click comes later than that. Then one frame more, for the
+    // relayout after the last of them.
+    gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!envutil_pages_built(r) && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_timeout_add(50, give_up, &p);
+    g_main_loop_run(p.loop);
 
     std::vector<int> order;
     if (last_first) {

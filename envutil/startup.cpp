@@ -27,6 +27,7 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/rkmode.h"
 #include "envutil/link/link.h"
+#include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/widgets.h"
@@ -286,6 +287,7 @@ EnvUtilRecord *envutil_create_window() {
     gtk_widget_set_sensitive(r->apply_button, FALSE);
     gtk_widget_show_all(r->window);
     save_file_flag = 0;
+    envutil_build_pages_later(r);
     return r;
 }
 
