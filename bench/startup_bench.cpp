@@ -44,10 +44,20 @@ long rss_kb(pid_t pid) {
     return -1;
 }
 
+// A title that begins with "*" matches any name that ends with the rest:
+// another program's title may carry its own name before the window's.
 bool titled(Display *dpy, Window w, const char *title) {
     char *name = nullptr;
-    bool same = XFetchName(dpy, w, &name) && name != nullptr &&
-                strcmp(name, title) == 0;
+    bool same = false;
+    if (XFetchName(dpy, w, &name) && name != nullptr) {
+        if (title[0] == '*') {
+            size_t n = strlen(name);
+            size_t want = strlen(title + 1);
+            same = n >= want && strcmp(name + n - want, title + 1) == 0;
+        } else {
+            same = strcmp(name, title) == 0;
+        }
+    }
     if (name != nullptr) {
         XFree(name);
     }

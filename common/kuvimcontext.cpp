@@ -95,6 +95,7 @@ public:
 private:
     void detach();
     void maybe_create();
+    static gboolean resolve_fontset_idle(gpointer data);
     void cannot_create();
     void send_lists(bool create, const xim::NestedList &pre,
                     const xim::NestedList &sta);
@@ -108,6 +109,8 @@ private:
     kuv::GRef<GdkWindow> client_;
     xcb_window_t xid_ = 0;
     std::optional<std::string> fontset_;
+    bool fontset_known_ = false;
+    guint fontset_idle_ = 0;
     bool focused_ = false;
     bool creating_ = false;
     bool opening_ = false; // the link is opening to a server that is there
@@ -178,7 +181,7 @@ void ImState::set_client_window(GdkWindow *window) {
     client_ = kuv::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
     warned_ = status_warned_ = false;
-    fontset_ = link_->fontset_names(fontset_pattern());
+    fontset_known_ = false;
     link_->add(this);
 }
 
@@ -199,6 +202,10 @@ void ImState::detach() {
     creating_ = opening_ = setting_ = dirty_ = false;
     sent_ = {};
     drop_in_flight();
+    if (fontset_idle_ != 0) {
+        g_source_remove(fontset_idle_);
+        fontset_idle_ = 0;
+    }
     link_ = nullptr;
     client_.reset();
     xid_ = 0;
@@ -249,6 +256,16 @@ void ImState::cannot_create() {
     }
 }
 
+gboolean ImState::resolve_fontset_idle(gpointer data) {
+    auto *st = static_cast<ImState *>(data);
+    st->fontset_idle_ = 0;
+    st->fontset_ = st->link_->fontset_names(fontset_pattern());
+    st->fontset_known_ = true;
+    st->opening_ = false;
+    st->maybe_create();
+    return G_SOURCE_REMOVE;
+}
+
 void ImState::maybe_create() {
     if (link_ == nullptr || !focused_ || ic_ != 0 || creating_) {
         return;
@@ -259,6 +276,22 @@ void ImState::maybe_create() {
             cannot_create();
         } else {
             opening_ = true;
+        }
+        return;
+    }
+    if (!fontset_known_ && link_->fontset_cached(fontset_pattern())) {
+        fontset_ = link_->fontset_names(fontset_pattern());
+        fontset_known_ = true;
+    }
+    if (!fontset_known_) {
+        // Resolving the font set has the X server open each font the
+        // pattern matches, tens of milliseconds with the large CJK faces:
+        // done once the loop is idle, so that a window being shown is drawn
+        // first. Keys wait meanwhile as they do while the link opens.
+        opening_ = true;
+        if (fontset_idle_ == 0) {
+            fontset_idle_ = g_idle_add_full(
+                G_PRIORITY_LOW, resolve_fontset_idle, this, nullptr);
         }
         return;
     }
