@@ -12,6 +12,7 @@
 #include "bushu/orbim.h"
 #include "bushu/windows.h"
 #include "common/banner.h"
+#include "common/gtkstart.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
 #include "common/ximlink.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv) {
     setlocale(LC_ALL, "");
     gdk_set_allowed_backends("x11");
     gtk_init(&argc, &argv);
+    kuv::start_font_setup();
     create_toplevel();
     help_file_load("kuvbushu.hlp");
     if (kotod_name == nullptr) {

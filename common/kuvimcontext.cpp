@@ -95,7 +95,8 @@ public:
 private:
     void detach();
     void maybe_create();
-    static gboolean resolve_fontset_idle(gpointer data);
+    void stop_waiting_for_paint();
+    static void after_paint(GdkFrameClock *clock, gpointer data);
     void cannot_create();
     void send_lists(bool create, const xim::NestedList &pre,
                     const xim::NestedList &sta);
@@ -110,7 +111,9 @@ private:
     xcb_window_t xid_ = 0;
     std::optional<std::string> fontset_;
     bool fontset_known_ = false;
-    guint fontset_idle_ = 0;
+    // While the font set waits for the window's next frame.
+    kuv::GRef<GdkFrameClock> paint_clock_;
+    gulong after_paint_ = 0;
     bool focused_ = false;
     bool creating_ = false;
     bool opening_ = false; // the link is opening to a server that is there
@@ -202,10 +205,7 @@ void ImState::detach() {
     creating_ = opening_ = setting_ = dirty_ = false;
     sent_ = {};
     drop_in_flight();
-    if (fontset_idle_ != 0) {
-        g_source_remove(fontset_idle_);
-        fontset_idle_ = 0;
-    }
+    stop_waiting_for_paint();
     link_ = nullptr;
     client_.reset();
     xid_ = 0;
@@ -256,14 +256,21 @@ void ImState::cannot_create() {
     }
 }
 
-gboolean ImState::resolve_fontset_idle(gpointer data) {
+void ImState::stop_waiting_for_paint() {
+    if (after_paint_ != 0) {
+        g_signal_handler_disconnect(paint_clock_.get(), after_paint_);
+        after_paint_ = 0;
+    }
+    paint_clock_.reset();
+}
+
+void ImState::after_paint(GdkFrameClock *, gpointer data) {
     auto *st = static_cast<ImState *>(data);
-    st->fontset_idle_ = 0;
+    st->stop_waiting_for_paint();
     st->fontset_ = st->link_->fontset_names(fontset_pattern());
     st->fontset_known_ = true;
     st->opening_ = false;
     st->maybe_create();
-    return G_SOURCE_REMOVE;
 }
 
 void ImState::maybe_create() {
@@ -286,14 +293,24 @@ void ImState::maybe_create() {
     if (!fontset_known_) {
         // Resolving the font set has the X server open each font the
         // pattern matches, tens of milliseconds with the large CJK faces:
-        // done once the loop is idle, so that a window being shown is drawn
-        // first. Keys wait meanwhile as they do while the link opens.
-        opening_ = true;
-        if (fontset_idle_ == 0) {
-            fontset_idle_ = g_idle_add_full(
-                G_PRIORITY_LOW, resolve_fontset_idle, this, nullptr);
+        // done after the window's next frame, so that a window being shown
+        // is drawn first. Keys that come before it wait as they do while the
+        // link opens; those that come during the look-up wait, in order, in
+        // the X queue.
+        GdkFrameClock *clock = gdk_window_get_frame_clock(client_.get());
+        if (clock != nullptr) {
+            opening_ = true;
+            if (after_paint_ == 0) {
+                paint_clock_ = kuv::GRef<GdkFrameClock>::ref(clock);
+                after_paint_ = g_signal_connect(clock, "after-paint",
+                                                G_CALLBACK(after_paint), this);
+                gdk_frame_clock_request_phase(
+                    clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+            }
+            return;
         }
-        return;
+        fontset_ = link_->fontset_names(fontset_pattern());
+        fontset_known_ = true;
     }
     opening_ = false;
     const xim::AttrIds *ids = link_->attr_ids();

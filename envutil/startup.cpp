@@ -14,6 +14,7 @@
 
 #include "common/banner.h"
 #include "common/gobj.h"
+#include "common/gtkstart.h"
 #include "common/handle.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
@@ -305,6 +306,7 @@ int envutil_main(int argc, char **argv) {
         return 1;
     }
     dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    kuv::start_font_setup();
     prefer_png_marks();
 
     system_flg = envutil_mode_of(argv[0]);

@@ -30,6 +30,9 @@ constexpr int kMsgDicInList = 56;
 constexpr int kMsgBlankInName = 57;
 
 constexpr int kEntryMax = 127;
+// The list's scrolled window, whose size does not follow its rows.
+constexpr int kListWidth = 400;
+constexpr int kListHeight = 200;
 constexpr int kColumns = 8;
 
 const char *const kTitles[kColumns] = {
@@ -453,14 +456,13 @@ void make_list(JishoPageModel &j, GtkWidget *scrolled) {
 }
 
 // Where build finds the outline's containers.
-constexpr const char *kListScrollKey = "kuv-jisho-scroll";
+constexpr const char *kListRoomKey = "kuv-jisho-room";
 constexpr const char *kLeftKey = "kuv-jisho-left";
 
 // The parts of the page that give it its size: the list's frame with its
-// buttons, the list's scrolled window (of a fixed size) and the reset
-// button. They come with the window, so that it has the size of this, its
-// widest page, from the start; the list and the fields below it come when
-// the page is made.
+// buttons, room of the list's fixed size, and the reset button. They come
+// with the window, so that it has the size of this, its widest page, from
+// the start; the list and the fields below it come when the page is made.
 void build_outline(EnvUtilRecord *r, GtkWidget *page) {
     JishoPageModel &j = *r->jisho;
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
@@ -473,9 +475,10 @@ void build_outline(EnvUtilRecord *r, GtkWidget *page) {
     GtkWidget *fbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_container_set_border_width(GTK_CONTAINER(fbox), 5);
     gtk_container_add(GTK_CONTAINER(frame), fbox);
-    GtkWidget *scrolled = page_list_scroll();
-    gtk_widget_set_size_request(scrolled, 400, 200);
-    gtk_box_pack_start(GTK_BOX(fbox), scrolled, TRUE, TRUE, 0);
+    // In the list's place until it comes, of the list's fixed size.
+    GtkWidget *room = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_size_request(room, kListWidth, kListHeight);
+    gtk_box_pack_start(GTK_BOX(fbox), room, TRUE, TRUE, 0);
     GtkWidget *rowbox = page_button_box(GTK_BUTTONBOX_START);
     gtk_box_pack_start(GTK_BOX(fbox), rowbox, FALSE, FALSE, 0);
     j.add_button = make_button("追加", 5);
@@ -497,19 +500,25 @@ void build_outline(EnvUtilRecord *r, GtkWidget *page) {
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
     page_reset_button(bbox, r, kPageJisho);
-    g_object_set_data(G_OBJECT(page), kListScrollKey, scrolled);
+    g_object_set_data(G_OBJECT(page), kListRoomKey, room);
     g_object_set_data(G_OBJECT(page), kLeftKey, left);
 }
 
 void build(EnvUtilRecord *r, GtkWidget *page) {
     JishoPageModel &j = *r->jisho;
-    auto *scrolled = static_cast<GtkWidget *>(
-        g_object_get_data(G_OBJECT(page), kListScrollKey));
+    auto *room = static_cast<GtkWidget *>(
+        g_object_get_data(G_OBJECT(page), kListRoomKey));
     auto *left =
         static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(page), kLeftKey));
-    if (scrolled == nullptr || left == nullptr) {
+    if (room == nullptr || left == nullptr) {
         return;
     }
+    GtkWidget *fbox = gtk_widget_get_parent(room);
+    gtk_widget_destroy(room);
+    GtkWidget *scrolled = page_list_scroll();
+    gtk_widget_set_size_request(scrolled, kListWidth, kListHeight);
+    gtk_box_pack_start(GTK_BOX(fbox), scrolled, TRUE, TRUE, 0);
+    gtk_box_reorder_child(GTK_BOX(fbox), scrolled, 0);
     make_list(j, scrolled);
     GtkTreeSelection *sel =
         gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
