@@ -5,6 +5,8 @@
 // the latency from the switch to drawn. Every run
 // is a fresh process that builds the window as kuvenvutil does (in system
 // mode, so all nine pages exist), so every switch is the page's first. The
+// pages not in front are made in the background once the window is drawn;
+// the switches come after that, as a person's first click does. The
 // first page is drawn with the window; a second kind of run therefore puts
 // the last page in front before the first frame and measures the first page
 // from there. Median of N runs per page, against one frame at 60 Hz.
