@@ -5,6 +5,8 @@
 // the latency from the switch to drawn. Every run
 // is a fresh process that builds the window as kuvenvutil does (in system
 // mode, so all nine pages exist), so every switch is the page's first. The
+// pages not in front are made in the background once the window is drawn;
+// the switches come after that, as a person's first click does. The
 // first page is drawn with the window; a second kind of run therefore puts
 // the last page in front before the first frame and measures the first page
 // from there. Median of N runs per page, against one frame at 60 Hz.
@@ -31,6 +33,7 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/startup.h"
 
@@ -117,6 +120,15 @@ void one_run(bool last_first, int fd) {
     g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &p);
     p.start = p.switched = g_get_monotonic_time();
     wait_drawn(p);
+    // The pages not in front are made in the background now; a person's
+    // first click comes later than that. Then one frame more, for the
+    // relayout after the last of them.
+    gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!envutil_pages_built(r) && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_timeout_add(50, give_up, &p);
+    g_main_loop_run(p.loop);
 
     std::vector<int> order;
     if (last_first) {

@@ -1,7 +1,10 @@
 // Start-up of one of our programs against a minimal GTK 3 program with the
 // same widgets (and any others): time from exec to the main window being
-// mapped, and resident memory at that moment; median of N runs of each,
-// alternating, in one go.
+// mapped, and resident memory at that moment and once the program has
+// settled (what it does after the map: drawing, work left for later);
+// median of N runs of each, alternating, in one go. The time ratio is also
+// given as the median of the ratios of runs made one after the other, which
+// the machine's changing load disturbs less.
 //
 //   startup_bench N TARGET NAME TITLE PROGRAM [ARG...] [-- NAME TITLE ...]...
 //
@@ -44,10 +47,20 @@ long rss_kb(pid_t pid) {
     return -1;
 }
 
+// A title that begins with "*" matches any name that ends with the rest:
+// another program's title may carry its own name before the window's.
 bool titled(Display *dpy, Window w, const char *title) {
     char *name = nullptr;
-    bool same = XFetchName(dpy, w, &name) && name != nullptr &&
-                strcmp(name, title) == 0;
+    bool same = false;
+    if (XFetchName(dpy, w, &name) && name != nullptr) {
+        if (title[0] == '*') {
+            size_t n = strlen(name);
+            size_t want = strlen(title + 1);
+            same = n >= want && strcmp(name + n - want, title + 1) == 0;
+        } else {
+            same = strcmp(name, title) == 0;
+        }
+    }
     if (name != nullptr) {
         XFree(name);
     }
@@ -57,13 +70,17 @@ bool titled(Display *dpy, Window w, const char *title) {
 struct Sample {
     double ms = 0;
     long rss = 0;
+    long settled = 0;
 };
+
+// How long after the map the settled memory is read.
+constexpr double kSettleMs = 400;
 
 struct Prog {
     std::string name, title;
     std::vector<char *> argv;
     std::vector<double> ms;
-    std::vector<long> rss;
+    std::vector<long> rss, settled;
 };
 
 // One start: fork, exec, wait for a top-level window with the title to be
@@ -96,6 +113,15 @@ bool one_run(Display *dpy, const Prog &p, Sample &s) {
             usleep(200);
         }
     }
+    double mapped_at = now_ms();
+    while (mapped && now_ms() - mapped_at < kSettleMs) {
+        while (XPending(dpy) > 0) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+        }
+        usleep(1000);
+    }
+    s.settled = mapped ? rss_kb(pid) : 0;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     XSync(dpy, True);
@@ -113,7 +139,7 @@ T median(std::vector<T> v) {
 int main(int argc, char **argv) {
     std::vector<Prog> progs;
     for (int i = 3; i + 2 < argc; ++i) {
-        Prog p{argv[i], argv[i + 1], {}, {}, {}};
+        Prog p{argv[i], argv[i + 1], {}, {}, {}, {}};
         for (i += 2; i < argc && strcmp(argv[i], "--") != 0; ++i) {
             p.argv.push_back(argv[i]);
         }
@@ -147,13 +173,15 @@ int main(int argc, char **argv) {
             if (i >= 0) {
                 p.ms.push_back(s.ms);
                 p.rss.push_back(s.rss);
+                p.settled.push_back(s.settled);
             }
         }
     }
     printf("runs per program: %d\n", n);
     for (const Prog &p : progs) {
-        printf("%-12s %.1f ms to mapped, %ld kB resident\n",
-               (p.name + ":").c_str(), median(p.ms), median(p.rss));
+        printf("%-12s %.1f ms to mapped, %ld kB resident (%ld kB settled)\n",
+               (p.name + ":").c_str(), median(p.ms), median(p.rss),
+               median(p.settled));
     }
     const Prog &yard = progs[1];
     for (size_t i = 0; i < progs.size(); ++i) {
@@ -161,13 +189,21 @@ int main(int argc, char **argv) {
             continue;
         }
         const Prog &p = progs[i];
-        printf("%s / %s: time %.2f%s, memory %.2f\n", p.name.c_str(),
-               yard.name.c_str(), median(p.ms) / median(yard.ms),
+        std::vector<double> paired;
+        for (size_t k = 0; k < p.ms.size(); ++k) {
+            paired.push_back(p.ms[k] / yard.ms[k]);
+        }
+        printf("%s / %s: time %.2f, paired %.2f%s, memory %.2f, settled "
+               "%.2f\n",
+               p.name.c_str(), yard.name.c_str(),
+               median(p.ms) / median(yard.ms), median(paired),
                i == 0 && strcmp(argv[2], "-") != 0
                    ? (std::string(" (target <= ") + argv[2] + ")").c_str()
                    : "",
                static_cast<double>(median(p.rss)) /
-                   static_cast<double>(median(yard.rss)));
+                   static_cast<double>(median(yard.rss)),
+               static_cast<double>(median(p.settled)) /
+                   static_cast<double>(median(yard.settled)));
     }
     XCloseDisplay(dpy);
     return 0;

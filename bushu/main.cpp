@@ -15,9 +15,9 @@
 #include "bushu/orbim.h"
 #include "bushu/windows.h"
 #include "common/banner.h"
+#include "common/gtkstart.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
-#include "common/toolkit.h"
 #include "common/ximlink.h"
 
 namespace {
@@ -55,6 +55,7 @@ int main(int argc, char **argv) {
                        GDK_DISPLAY_XDISPLAY(gdk_display_get_default())) != 0) {
         refuse_to_start();
     }
+    kuv::start_font_setup();
     create_toplevel();
     help_file_load("kuvbushu.hlp");
     if (kotod_name == nullptr) {

@@ -15,3 +15,12 @@ function(kuv_library name)
         target_link_libraries(${name} PUBLIC ${A_LIBS})
     endif()
 endfunction()
+
+# kuv_gui_program(target): a window that a user waits for. The C++ runtime
+# is linked in: loading and relocating libstdc++.so at every start costs
+# more than the part of it the program uses (the sanitizers want their own).
+function(kuv_gui_program target)
+    if(NOT KUV_SANITIZE AND NOT KUV_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+endfunction()

@@ -95,6 +95,8 @@ public:
 private:
     void detach();
     void maybe_create();
+    void stop_waiting_for_paint();
+    static void after_paint(GdkFrameClock *clock, gpointer data);
     void cannot_create();
     void send_lists(bool create, const xim::NestedList &pre,
                     const xim::NestedList &sta);
@@ -108,6 +110,10 @@ private:
     kuv::GRef<GdkWindow> client_;
     xcb_window_t xid_ = 0;
     std::optional<std::string> fontset_;
+    bool fontset_known_ = false;
+    // While the font set waits for the window's next frame.
+    kuv::GRef<GdkFrameClock> paint_clock_;
+    gulong after_paint_ = 0;
     bool focused_ = false;
     bool creating_ = false;
     bool opening_ = false; // the link is opening to a server that is there
@@ -178,7 +184,7 @@ void ImState::set_client_window(GdkWindow *window) {
     client_ = kuv::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
     warned_ = status_warned_ = false;
-    fontset_ = link_->fontset_names(fontset_pattern());
+    fontset_known_ = false;
     link_->add(this);
 }
 
@@ -199,6 +205,7 @@ void ImState::detach() {
     creating_ = opening_ = setting_ = dirty_ = false;
     sent_ = {};
     drop_in_flight();
+    stop_waiting_for_paint();
     link_ = nullptr;
     client_.reset();
     xid_ = 0;
@@ -249,6 +256,23 @@ void ImState::cannot_create() {
     }
 }
 
+void ImState::stop_waiting_for_paint() {
+    if (after_paint_ != 0) {
+        g_signal_handler_disconnect(paint_clock_.get(), after_paint_);
+        after_paint_ = 0;
+    }
+    paint_clock_.reset();
+}
+
+void ImState::after_paint(GdkFrameClock *, gpointer data) {
+    auto *st = static_cast<ImState *>(data);
+    st->stop_waiting_for_paint();
+    st->fontset_ = st->link_->fontset_names(fontset_pattern());
+    st->fontset_known_ = true;
+    st->opening_ = false;
+    st->maybe_create();
+}
+
 void ImState::maybe_create() {
     if (link_ == nullptr || !focused_ || ic_ != 0 || creating_) {
         return;
@@ -261,6 +285,32 @@ void ImState::maybe_create() {
             opening_ = true;
         }
         return;
+    }
+    if (!fontset_known_ && link_->fontset_cached(fontset_pattern())) {
+        fontset_ = link_->fontset_names(fontset_pattern());
+        fontset_known_ = true;
+    }
+    if (!fontset_known_) {
+        // Resolving the font set has the X server open each font the
+        // pattern matches, tens of milliseconds with the large CJK faces:
+        // done after the window's next frame, so that a window being shown
+        // is drawn first. Keys that come before it wait as they do while the
+        // link opens; those that come during the look-up wait, in order, in
+        // the X queue.
+        GdkFrameClock *clock = gdk_window_get_frame_clock(client_.get());
+        if (clock != nullptr) {
+            opening_ = true;
+            if (after_paint_ == 0) {
+                paint_clock_ = kuv::GRef<GdkFrameClock>::ref(clock);
+                after_paint_ = g_signal_connect(clock, "after-paint",
+                                                G_CALLBACK(after_paint), this);
+                gdk_frame_clock_request_phase(
+                    clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+            }
+            return;
+        }
+        fontset_ = link_->fontset_names(fontset_pattern());
+        fontset_known_ = true;
     }
     opening_ = false;
     const xim::AttrIds *ids = link_->attr_ids();

@@ -7,4 +7,5 @@ kuv_library(kuvcommon_x SOURCES orbim_check.cpp xtrap.cpp LIBS PkgConfig::X11)
 pkg_check_modules(XIMCLIENT REQUIRED IMPORTED_TARGET xcb-imdkit x11-xcb xcb)
 kuv_library(kuvcommon_gtk GTK
     SOURCES gtkkuventry.cpp kuvimcontext.cpp ximlink.cpp helpview.cpp
+        gtkstart.cpp
     LIBS kuvcommon kuvcommon_x PkgConfig::XIMCLIENT)

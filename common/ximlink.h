@@ -100,8 +100,12 @@ public:
     // Whether a server of our name holds its selection (one X round trip).
     bool server_present();
     // The resolved font names of a font set for the locale from pattern, or
-    // nullopt when the fonts for Japanese are missing. Cached.
+    // nullopt when the fonts for Japanese are missing. Cached; the first
+    // look-up has the X server open every font the pattern matches.
     std::optional<std::string> fontset_names(const std::string &pattern);
+    bool fontset_cached(const std::string &pattern) const {
+        return fontsets_.count(pattern) != 0;
+    }
 
     void add(XimLinkClient *client);
     void remove(XimLinkClient *client);

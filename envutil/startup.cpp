@@ -14,10 +14,10 @@
 
 #include "common/banner.h"
 #include "common/gobj.h"
+#include "common/gtkstart.h"
 #include "common/handle.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
-#include "common/toolkit.h"
 #include "common/ximlink.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
@@ -28,6 +28,7 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/rkmode.h"
 #include "envutil/link/link.h"
+#include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/widgets.h"
@@ -287,6 +288,7 @@ EnvUtilRecord *envutil_create_window() {
     gtk_widget_set_sensitive(r->apply_button, FALSE);
     gtk_widget_show_all(r->window);
     save_file_flag = 0;
+    envutil_build_pages_later(r);
     return r;
 }
 
@@ -309,6 +311,7 @@ int envutil_main(int argc, char **argv) {
         return 1;
     }
     dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    kuv::start_font_setup();
     prefer_png_marks();
 
     system_flg = envutil_mode_of(argv[0]);

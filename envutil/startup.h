@@ -27,5 +27,6 @@ int envutil_mode_of(const char *argv0);
 // Allocates and prepares the main record, builds the window, its pages and
 // the button row, reads the settings files and clears the change state;
 // nullptr (after the message) when the record cannot be allocated. The
-// window is shown; the caller runs the main loop.
+// window is shown; the caller runs the main loop, in which the pages not
+// made yet are made once the window has been drawn.
 EnvUtilRecord *envutil_create_window();

@@ -30,6 +30,9 @@ constexpr int kMsgDicInList = 56;
 constexpr int kMsgBlankInName = 57;
 
 constexpr int kEntryMax = 127;
+// The list's scrolled window, whose size does not follow its rows.
+constexpr int kListWidth = 400;
+constexpr int kListHeight = 200;
 constexpr int kColumns = 8;
 
 const char *const kTitles[kColumns] = {
@@ -431,7 +434,7 @@ void sensitive_on_select(GtkTreeSelection *sel, gpointer widget) {
     }
 }
 
-GtkWidget *make_list(JishoPageModel &j) {
+void make_list(JishoPageModel &j, GtkWidget *scrolled) {
     GType types[2 * kColumns];
     for (GType &t : types) {
         t = G_TYPE_STRING;
@@ -449,13 +452,18 @@ GtkWidget *make_list(JishoPageModel &j) {
         }
         gtk_tree_view_append_column(GTK_TREE_VIEW(j.list_view), col);
     }
-    GtkWidget *scrolled = page_list_scroll();
-    gtk_widget_set_size_request(scrolled, 400, 200);
     gtk_container_add(GTK_CONTAINER(scrolled), j.list_view);
-    return scrolled;
 }
 
-void build(EnvUtilRecord *r, GtkWidget *page) {
+// Where build finds the outline's containers.
+constexpr const char *kListRoomKey = "kuv-jisho-room";
+constexpr const char *kLeftKey = "kuv-jisho-left";
+
+// The parts of the page that give it its size: the list's frame with its
+// buttons, room of the list's fixed size, and the reset button. They come
+// with the window, so that it has the size of this, its widest page, from
+// the start; the list and the fields below it come when the page is made.
+void build_outline(EnvUtilRecord *r, GtkWidget *page) {
     JishoPageModel &j = *r->jisho;
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_container_add(GTK_CONTAINER(page), hbox);
@@ -467,7 +475,10 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     GtkWidget *fbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_container_set_border_width(GTK_CONTAINER(fbox), 5);
     gtk_container_add(GTK_CONTAINER(frame), fbox);
-    gtk_box_pack_start(GTK_BOX(fbox), make_list(j), TRUE, TRUE, 0);
+    // In the list's place until it comes, of the list's fixed size.
+    GtkWidget *room = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_size_request(room, kListWidth, kListHeight);
+    gtk_box_pack_start(GTK_BOX(fbox), room, TRUE, TRUE, 0);
     GtkWidget *rowbox = page_button_box(GTK_BUTTONBOX_START);
     gtk_box_pack_start(GTK_BOX(fbox), rowbox, FALSE, FALSE, 0);
     j.add_button = make_button("追加", 5);
@@ -484,6 +495,31 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
         g_signal_connect(b.button, "clicked", b.clicked, r);
         gtk_box_pack_start(GTK_BOX(rowbox), b.button, FALSE, FALSE, 0);
     }
+    row_buttons_insensitive(j);
+
+    GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
+    gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
+    page_reset_button(bbox, r, kPageJisho);
+    g_object_set_data(G_OBJECT(page), kListRoomKey, room);
+    g_object_set_data(G_OBJECT(page), kLeftKey, left);
+}
+
+void build(EnvUtilRecord *r, GtkWidget *page) {
+    JishoPageModel &j = *r->jisho;
+    auto *room = static_cast<GtkWidget *>(
+        g_object_get_data(G_OBJECT(page), kListRoomKey));
+    auto *left =
+        static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(page), kLeftKey));
+    if (room == nullptr || left == nullptr) {
+        return;
+    }
+    GtkWidget *fbox = gtk_widget_get_parent(room);
+    gtk_widget_destroy(room);
+    GtkWidget *scrolled = page_list_scroll();
+    gtk_widget_set_size_request(scrolled, kListWidth, kListHeight);
+    gtk_box_pack_start(GTK_BOX(fbox), scrolled, TRUE, TRUE, 0);
+    gtk_box_reorder_child(GTK_BOX(fbox), scrolled, 0);
+    make_list(j, scrolled);
     GtkTreeSelection *sel =
         gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
     gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
@@ -504,10 +540,6 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_grid_attach(GTK_GRID(grid), page_label("辞書の作成："), 0, 1, 1, 1);
     j.create_entry = make_combo_from_table(item_ptn13, nullptr);
     gtk_grid_attach(GTK_GRID(grid), j.create_entry, 1, 1, 2, 1);
-
-    GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
-    gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
-    page_reset_button(bbox, r, kPageJisho);
 
     show(r);
     for (GtkWidget *w : {j.fuzokugo_entry, j.create_entry}) {
@@ -548,7 +580,8 @@ std::string freq_file_text(std::string_view path, std::string_view login) {
 void make_jisho_page(EnvUtilRecord *r) {
     file_page_view.show_jisho = show;
     file_page_view.pull_jisho = pull;
-    envutil_add_page(r, page_row(kPageJisho).tab, build, PageBuild::when_shown);
+    build_outline(r, envutil_add_page(r, page_row(kPageJisho).tab, build,
+                                      PageBuild::when_shown));
 }
 
 int do_first_jisho_page(EnvUtilRecord *r) {

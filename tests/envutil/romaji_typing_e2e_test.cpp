@@ -72,8 +72,15 @@ TEST_P(RomajiTyping, KanaTypedThroughTheInputMethodReachesTheTable) {
     auto written = [&] {
         return kuvtest::read_file(table).find(line) != std::string::npos;
     };
+    // 適用 is the fourth of the five buttons spread along the bottom edge,
+    // whose places follow the window's width.
+    XWindowAttributes at{};
+    ASSERT_TRUE(XGetWindowAttributes(screen.dpy(), main, &at));
     EXPECT_TRUE(wait_until(
-        [&] { return click(main, 379, 487) && wait_until(written, 1000); },
+        [&] {
+            return click(main, at.width * 7 / 10, at.height - 20) &&
+                   wait_until(written, 1000);
+        },
         20000))
         << table;
     screen.close(main);

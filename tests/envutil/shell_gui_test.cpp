@@ -562,6 +562,67 @@ TEST(Pages, OnlyThePageInFrontIsBuiltAtStart) {
     gtk_widget_destroy(r.window);
 }
 
+// Runs the loop until the pages have been made in the background.
+bool pages_made(EnvUtilRecord *r) {
+    for (int i = 0; i < 500 && !envutil_pages_built(r); ++i) {
+        drain();
+        g_usleep(10000);
+    }
+    return envutil_pages_built(r);
+}
+
+TEST_F(Shell, EveryPageIsMadeOnceTheWindowIsDrawnAndThatIsNoChange) {
+    open(0, 0);
+    ASSERT_TRUE(pages_made(r));
+    GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
+    for (int i = 0; i < gtk_notebook_get_n_pages(nb); ++i) {
+        GtkWidget *child =
+            gtk_bin_get_child(GTK_BIN(gtk_notebook_get_nth_page(nb, i)));
+        ASSERT_NE(child, nullptr) << i;
+        EXPECT_TRUE(gtk_widget_get_visible(child)) << i;
+    }
+    EXPECT_NE(r->jisho->list_view, nullptr);
+    EXPECT_EQ(save_file_flag, 0);
+    EXPECT_FALSE(apply_sensitive());
+    EXPECT_EQ(gtk_notebook_get_current_page(nb), 0);
+}
+
+TEST(Pages, APageLargerThanTheWindowWaitsHiddenUntilItIsShown) {
+    EnvUtilRecord r;
+    r.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(r.window), FALSE);
+    r.notebook = gtk_notebook_new();
+    gtk_container_add(GTK_CONTAINER(r.window), r.notebook);
+    envutil_add_page(&r, "一", [](EnvUtilRecord *, GtkWidget *frame) {
+        gtk_container_add(GTK_CONTAINER(frame), gtk_label_new("1"));
+    });
+    GtkWidget *big = envutil_add_page(
+        &r, "二",
+        [](EnvUtilRecord *, GtkWidget *frame) {
+            GtkWidget *label = gtk_label_new("2");
+            gtk_widget_set_size_request(label, 900, 40);
+            gtk_container_add(GTK_CONTAINER(frame), label);
+        },
+        PageBuild::when_shown);
+    gtk_widget_show_all(r.window);
+    envutil_build_pages_later(&r);
+    ASSERT_TRUE(pages_made(&r));
+    GtkWidget *child = gtk_bin_get_child(GTK_BIN(big));
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(child));
+    EXPECT_LT(gtk_widget_get_allocated_width(r.window), 900);
+
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(r.notebook), 1);
+    EXPECT_TRUE(gtk_widget_get_visible(child));
+    for (int i = 0; i < 100 && gtk_widget_get_allocated_width(r.window) < 900;
+         ++i) {
+        drain();
+        g_usleep(10000);
+    }
+    EXPECT_GE(gtk_widget_get_allocated_width(r.window), 900);
+    gtk_widget_destroy(r.window);
+}
+
 TEST(WidgetHelpers, CombosChecksAndOutputs) {
     GtkWidget *combo = make_combo_from_table(item_ptn3, "基準");
     g_object_ref_sink(combo);
