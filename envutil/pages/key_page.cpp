@@ -1,5 +1,6 @@
 #include "envutil/pages/key_page.h"
 
+#include <algorithm>
 #include <string>
 
 #include "envutil/core/locations.h"
@@ -47,44 +48,19 @@ void forget_widgets(GtkWidget *, gpointer record) {
 
 void build(EnvUtilRecord *r, GtkWidget *page) {
     KeyModel &m = *r->key;
-    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
-    gtk_container_add(GTK_CONTAINER(page), hbox);
-    g_signal_connect(hbox, "destroy", G_CALLBACK(forget_widgets), r);
-
-    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
-    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 5);
-    GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_box_pack_start(GTK_BOX(left), row, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("現在のキースタイル："),
-                       FALSE, FALSE, 0);
-    m.current_label = gtk_label_new("");
-    gtk_box_pack_start(GTK_BOX(row), m.current_label, FALSE, FALSE, 0);
-
-    GtkWidget *frame = make_frame("キースタイル", GTK_SHADOW_ETCHED_IN, 5);
-    gtk_box_pack_start(GTK_BOX(left), frame, FALSE, FALSE, 0);
-    GtkWidget *grid = gtk_grid_new();
-    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
-    gtk_container_add(GTK_CONTAINER(frame), grid);
-    GtkWidget *prev = nullptr;
+    const char *labels[5];
     for (int i = 0; i < 5; ++i) {
-        GtkWidget *b = gtk_radio_button_new_with_label_from_widget(
-            prev ? GTK_RADIO_BUTTON(prev) : nullptr, radio_label(i));
-        m.radio[i] = b;
-        prev = b;
-        gtk_grid_attach(GTK_GRID(grid), b, 0, i, 1, 1);
+        labels[i] = radio_label(i);
     }
-    m.group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(prev));
-    m.base_caption = page_label("基本スタイル：");
-    gtk_grid_attach(GTK_GRID(grid), m.base_caption, 0, 5, 1, 1);
-    m.base_label_widget = page_label("");
-    gtk_grid_attach(GTK_GRID(grid), m.base_label_widget, 1, 5, 1, 1);
-    GtkWidget *custom = make_button("キーカスタマイズ", 5);
-    g_signal_connect(custom, "clicked", G_CALLBACK(key_customize_dialog), r);
-    gtk_grid_attach(GTK_GRID(grid), custom, 1, 6, 1, 1);
-
-    GtkWidget *right = page_button_box(GTK_BUTTONBOX_END);
-    gtk_box_pack_end(GTK_BOX(hbox), right, FALSE, FALSE, 0);
-    page_reset_button(right, r, kPageKey);
+    StylePageWidgets w = build_style_page(
+        r, page, kPageKey,
+        {"現在のキースタイル：", "キースタイル", labels, 1, "キーカスタマイズ",
+         G_CALLBACK(key_customize_dialog), G_CALLBACK(forget_widgets)});
+    m.current_label = w.current_label;
+    std::copy(w.radio.begin(), w.radio.end(), m.radio.begin());
+    m.group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(m.radio.back()));
+    m.base_caption = w.base_caption;
+    m.base_label_widget = w.base_label;
 
     // The model first: what start-up read is shown, and the toggles of
     // the show keep the style id as it is.

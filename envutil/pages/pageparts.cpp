@@ -164,6 +164,50 @@ GtkWidget *page_button_box(GtkButtonBoxStyle layout) {
     return bbox;
 }
 
+StylePageWidgets build_style_page(EnvUtilRecord *r, GtkWidget *page,
+                                  PageIndex reset_page,
+                                  const StylePageLayout &layout) {
+    StylePageWidgets w{};
+    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
+    gtk_container_add(GTK_CONTAINER(page), hbox);
+    g_signal_connect(hbox, "destroy", layout.forget, r);
+    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
+    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 5);
+
+    GtkWidget *current = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_pack_start(GTK_BOX(left), current, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(current), gtk_label_new(layout.current_caption),
+                       FALSE, FALSE, 0);
+    w.current_label = gtk_label_new("");
+    gtk_box_pack_start(GTK_BOX(current), w.current_label, FALSE, FALSE, 0);
+
+    GtkWidget *frame = make_frame(layout.frame_title, GTK_SHADOW_ETCHED_IN, 5);
+    gtk_box_pack_start(GTK_BOX(left), frame, FALSE, FALSE, 0);
+    GtkWidget *grid = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
+    gtk_container_add(GTK_CONTAINER(frame), grid);
+    GSList *group = nullptr;
+    int row = 0;
+    for (const char *label : layout.labels) {
+        GtkWidget *b = gtk_radio_button_new_with_label(group, label);
+        group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(b));
+        gtk_grid_attach(GTK_GRID(grid), b, 0, row++, layout.label_columns, 1);
+        w.radio.push_back(b);
+    }
+    w.base_caption = page_label("基本スタイル：");
+    gtk_grid_attach(GTK_GRID(grid), w.base_caption, 0, row, 1, 1);
+    w.base_label = page_label("");
+    gtk_grid_attach(GTK_GRID(grid), w.base_label, 1, row, 1, 1);
+    GtkWidget *custom = make_button(layout.customise, 5);
+    g_signal_connect(custom, "clicked", layout.customise_clicked, r);
+    gtk_grid_attach(GTK_GRID(grid), custom, 1, row + 1, 1, 1);
+
+    GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
+    gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
+    page_reset_button(bbox, r, reset_page);
+    return w;
+}
+
 bool read_default_file(const std::string &path, std::string &bytes) {
     if (read_whole_file(path, bytes) == ReadResult::ok) {
         return true;

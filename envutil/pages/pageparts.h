@@ -2,14 +2,17 @@
 
 // What the conversion, input and display, learning and environment pages
 // share: slot widgets wired to the change marker, the page dialogs' frame,
-// and reading an installed default file for a reset.
+// the layout of the two style pages (key, romaji), and reading an installed
+// default file for a reset.
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
 #include "envutil/core/settings.h"
+#include "envutil/pages/table.h"
 
 struct EnvUtilRecord;
 
@@ -71,6 +74,30 @@ GtkWidget *page_list_scroll();
 
 // A vertical button box, border 5, its buttons at the start or the end.
 GtkWidget *page_button_box(GtkButtonBoxStyle layout);
+
+// The layout of the key and romaji pages: the style in force, a frame of
+// one radio button a style (in one group, in the order of labels), the
+// base style's row and the customise button under them, and the page's
+// reset button at the right. forget is the "destroy" handler of the
+// contents, given the record.
+struct StylePageLayout {
+    const char *current_caption;
+    const char *frame_title;
+    std::span<const char *const> labels;
+    int label_columns; // grid columns a radio button spans
+    const char *customise;
+    GCallback customise_clicked;
+    GCallback forget;
+};
+struct StylePageWidgets {
+    GtkWidget *current_label;
+    std::vector<GtkWidget *> radio;
+    GtkWidget *base_caption;
+    GtkWidget *base_label;
+};
+StylePageWidgets build_style_page(EnvUtilRecord *r, GtkWidget *page,
+                                  PageIndex reset_page,
+                                  const StylePageLayout &layout);
 
 // Reads an installed default for a reset; when it cannot be read, shows its
 // path followed by message 62 and returns false.

@@ -1,5 +1,7 @@
 #include "envutil/pages/romaji_page.h"
 
+#include <algorithm>
+
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -59,44 +61,19 @@ void forget_widgets(GtkWidget *, gpointer record) {
 
 void build(EnvUtilRecord *r, GtkWidget *page) {
     RomajiModel &m = *r->romaji;
-    GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
-    gtk_container_add(GTK_CONTAINER(page), hbox);
-    g_signal_connect(hbox, "destroy", G_CALLBACK(forget_widgets), r);
-    GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
-    gtk_box_pack_start(GTK_BOX(hbox), left, FALSE, FALSE, 5);
-
-    GtkWidget *current = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_box_pack_start(GTK_BOX(left), current, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(current),
-                       gtk_label_new("現在のローマ字スタイル："), FALSE, FALSE,
-                       0);
-    m.current_label = gtk_label_new(m.current_style.c_str());
-    gtk_box_pack_start(GTK_BOX(current), m.current_label, FALSE, FALSE, 0);
-
-    GtkWidget *frame = make_frame("ローマ字スタイル", GTK_SHADOW_ETCHED_IN, 5);
-    gtk_box_pack_start(GTK_BOX(left), frame, FALSE, FALSE, 0);
-    GtkWidget *grid = gtk_grid_new();
-    gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
-    gtk_container_add(GTK_CONTAINER(frame), grid);
-    GSList *group = nullptr;
+    const char *labels[kRkCustom];
     for (int i = 0; i < kRkCustom; ++i) {
-        const char *label =
-            i + 1 < kRkCustom ? rklist[i + 1].label : kCustomLabel;
-        m.radio[i] = gtk_radio_button_new_with_label(group, label);
-        group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(m.radio[i]));
-        gtk_grid_attach(GTK_GRID(grid), m.radio[i], 0, i, 2, 1);
+        labels[i] = i + 1 < kRkCustom ? rklist[i + 1].label : kCustomLabel;
     }
-    m.base_caption = page_label("基本スタイル：");
-    gtk_grid_attach(GTK_GRID(grid), m.base_caption, 0, kRkCustom, 1, 1);
-    m.base_label_widget = page_label(m.base_label.c_str());
-    gtk_grid_attach(GTK_GRID(grid), m.base_label_widget, 1, kRkCustom, 1, 1);
-    GtkWidget *custom = make_button("ローマ字カスタマイズ", 5);
-    g_signal_connect(custom, "clicked", G_CALLBACK(romaji_customize_dialog), r);
-    gtk_grid_attach(GTK_GRID(grid), custom, 1, kRkCustom + 1, 1, 1);
-
-    GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
-    gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
-    page_reset_button(bbox, r, kPageRomaji);
+    StylePageWidgets w = build_style_page(
+        r, page, kPageRomaji,
+        {"現在のローマ字スタイル：", "ローマ字スタイル", labels, 2,
+         "ローマ字カスタマイズ", G_CALLBACK(romaji_customize_dialog),
+         G_CALLBACK(forget_widgets)});
+    m.current_label = w.current_label;
+    std::copy(w.radio.begin(), w.radio.end(), m.radio.begin());
+    m.base_caption = w.base_caption;
+    m.base_label_widget = w.base_label;
 
     show(r);
     for (int i = 0; i < kRkCustom; ++i) {
