@@ -8,7 +8,7 @@
 
 #include "bushu/answer.h"
 #include "bushu/windows.h"
-#include "common/xhandle.h"
+#include "common/orbim_check.h"
 
 Window orbim_window = None;
 
@@ -36,19 +36,7 @@ void claim(const char *selection) {
 }
 
 void send_to_orbim(long code, long word) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.display = root_dpy;
-    ev.xclient.window = orbim_window;
-    ev.xclient.message_type = None;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = code;
-    ev.xclient.data.l[1] = word;
-    // orbim may have gone away since: an error, not the end of the tool.
-    kuv::XTrap trap(root_dpy);
-    XSendEvent(root_dpy, orbim_window, False, NoEventMask, &ev);
-    trap.pop();
-    XFlush(root_dpy);
+    orbim_send_message(root_dpy, orbim_window, code, word);
 }
 
 void take_messages(GtkWidget *main_window, gpointer) {

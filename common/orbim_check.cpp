@@ -30,3 +30,19 @@ int orbim_running_check(Display *dpy) {
     }
     return 0;
 }
+
+bool orbim_send_message(Display *dpy, unsigned long window, long l0, long l1) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.display = dpy;
+    ev.xclient.window = window;
+    ev.xclient.message_type = None;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    kuv::XTrap trap(dpy);
+    Status sent = XSendEvent(dpy, window, False, NoEventMask, &ev);
+    XFlush(dpy);
+    trap.pop_ignored();
+    return sent != 0;
+}

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include "common/msgcat.h"
+#include "common/orbim_check.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
@@ -127,20 +128,7 @@ int SendMessage(Display *dpy, unsigned long dest, long w0, long code) {
             return -1;
         }
     }
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.display = dpy;
-    ev.xclient.window = dest;
-    ev.xclient.message_type = None;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = w0;
-    ev.xclient.data.l[1] = code;
-    // The window may be gone by now; that is a lost message, not our end.
-    kuv::XTrap trap(dpy);
-    Status sent = XSendEvent(dpy, dest, False, NoEventMask, &ev);
-    XFlush(dpy);
-    trap.pop_ignored();
-    return sent ? 0 : -1;
+    return orbim_send_message(dpy, dest, w0, code) ? 0 : -1;
 }
 
 int DoCallFromOrbim(Display *dpy, unsigned long xid, GtkWidget *) {
