@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "envutil/core/locations.h"
+#include "envutil/core/models.h"
+#include "envutil/core/record.h"
+#include "envutil/core/settings.h"
 #include "tests/support/kuvtest.h"
 
 namespace kuvgui {
@@ -15,6 +18,17 @@ void drain() {
     while (gtk_events_pending()) {
         gtk_main_iteration_do(FALSE);
     }
+}
+
+void close_window(EnvUtilRecord *&r) {
+    if (r != nullptr) {
+        gtk_widget_destroy(r->window);
+        delete r;
+        r = nullptr;
+    }
+    file_page_view = FilePageView{};
+    drain();
+    tekiyou_button = nullptr;
 }
 
 GtkWidget *toplevel_titled(const char *title) {

@@ -8,10 +8,17 @@
 
 #include <gtk/gtk.h>
 
+struct EnvUtilRecord;
+
 namespace kuvgui {
 
 // Runs pending GTK work.
 void drain();
+
+// Ends what a test made with envutil_create_window: the window destroyed,
+// the record freed (r null after), the page view's hooks cleared, pending
+// work run and no Apply button remembered. With r null only the clearing.
+void close_window(EnvUtilRecord *&r);
 
 // The shown toplevel with this title, or nullptr.
 GtkWidget *toplevel_titled(const char *title);

@@ -54,11 +54,7 @@ protected:
         gtk_widget_set_sensitive(r->apply_button, FALSE);
     }
     void TearDown() override {
-        gtk_widget_destroy(r->window);
-        delete r;
-        file_page_view = FilePageView{};
-        drain();
-        tekiyou_button = nullptr;
+        kuvgui::close_window(r);
         system_flg = 0;
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
     }

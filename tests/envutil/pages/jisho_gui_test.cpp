@@ -114,11 +114,7 @@ protected:
     }
     void TearDown() override {
         system_flg = 0;
-        gtk_widget_destroy(r->window);
-        delete r;
-        file_page_view = FilePageView{};
-        drain();
-        tekiyou_button = nullptr;
+        kuvgui::close_window(r);
     }
     JishoPageModel &j() { return *r->jisho; }
     GtkWidget *page() {

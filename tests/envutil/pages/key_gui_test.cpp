@@ -57,13 +57,7 @@ protected:
         kuvgui::install_default_settings();
     }
     void TearDown() override {
-        if (r != nullptr) {
-            gtk_widget_destroy(r->window);
-            delete r;
-        }
-        file_page_view = FilePageView{};
-        drain();
-        tekiyou_button = nullptr;
+        kuvgui::close_window(r);
         system_flg = 0;
     }
     // The window as start-up leaves it, with the user's key file (or the

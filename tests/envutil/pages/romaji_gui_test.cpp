@@ -78,13 +78,7 @@ protected:
         gtk_widget_set_sensitive(r->apply_button, FALSE);
     }
     void TearDown() override {
-        if (r != nullptr) {
-            gtk_widget_destroy(r->window);
-            delete r;
-        }
-        file_page_view = FilePageView{};
-        drain();
-        tekiyou_button = nullptr;
+        kuvgui::close_window(r);
         orbimcall = 0;
     }
     RomajiModel &m() { return *r->romaji; }

@@ -61,13 +61,7 @@ protected:
         save_file_flag = 0;
         gtk_widget_set_sensitive(r->apply_button, FALSE);
     }
-    void TearDown() override {
-        gtk_widget_destroy(r->window);
-        delete r;
-        file_page_view = FilePageView{};
-        drain();
-        tekiyou_button = nullptr;
-    }
+    void TearDown() override { kuvgui::close_window(r); }
     void show_page(int n) {
         gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), n);
         drain();
