@@ -109,8 +109,6 @@ private:
     XimLink *link_ = nullptr;
     kuv::GRef<GdkWindow> client_;
     xcb_window_t xid_ = 0;
-    std::optional<std::string> fontset_;
-    bool fontset_known_ = false;
     // While the font set waits for the window's next frame.
     kuv::GRef<GdkFrameClock> paint_clock_;
     gulong after_paint_ = 0;
@@ -184,7 +182,6 @@ void ImState::set_client_window(GdkWindow *window) {
     client_ = kuv::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
     warned_ = status_warned_ = false;
-    fontset_known_ = false;
     link_->add(this);
 }
 
@@ -267,8 +264,7 @@ void ImState::stop_waiting_for_paint() {
 void ImState::after_paint(GdkFrameClock *, gpointer data) {
     auto *st = static_cast<ImState *>(data);
     st->stop_waiting_for_paint();
-    st->fontset_ = st->link_->fontset_names(fontset_pattern());
-    st->fontset_known_ = true;
+    st->link_->fontset_names(fontset_pattern()); // now, into the link's cache
     st->opening_ = false;
     st->maybe_create();
 }
@@ -286,11 +282,8 @@ void ImState::maybe_create() {
         }
         return;
     }
-    if (!fontset_known_ && link_->fontset_cached(fontset_pattern())) {
-        fontset_ = link_->fontset_names(fontset_pattern());
-        fontset_known_ = true;
-    }
-    if (!fontset_known_) {
+    const std::string pattern = fontset_pattern();
+    if (!link_->fontset_cached(pattern)) {
         // Resolving the font set has the X server open each font the
         // pattern matches, tens of milliseconds with the large CJK faces:
         // done after the window's next frame, so that a window being shown
@@ -309,10 +302,9 @@ void ImState::maybe_create() {
             }
             return;
         }
-        fontset_ = link_->fontset_names(fontset_pattern());
-        fontset_known_ = true;
     }
     opening_ = false;
+    const std::optional<std::string> fontset = link_->fontset_names(pattern);
     const xim::AttrIds *ids = link_->attr_ids();
     auto id = [&](const char *name) -> std::optional<uint16_t> {
         if (ids == nullptr) {
@@ -323,7 +315,7 @@ void ImState::maybe_create() {
     };
     // Over the spot and a status area only with a font set the server can
     // be given.
-    bool fontset_ok = fontset_.has_value() && id(XCB_XIM_XNFontSet) &&
+    bool fontset_ok = fontset.has_value() && id(XCB_XIM_XNFontSet) &&
                       id(XCB_XIM_XNArea) && id(XCB_XIM_XNSpotLocation);
     uint32_t allowed = xim::kPreeditNothing | xim::kPreeditNone |
                        xim::kStatusNothing | xim::kStatusNone;
@@ -350,20 +342,20 @@ void ImState::maybe_create() {
         pre.rect(*id(XCB_XIM_XNArea), preedit_area.x, preedit_area.y,
                  preedit_area.width, preedit_area.height);
         pre.point(*id(XCB_XIM_XNSpotLocation), spot.x, spot.y);
-        pre.fontset(*id(XCB_XIM_XNFontSet), *fontset_);
+        pre.fontset(*id(XCB_XIM_XNFontSet), *fontset);
         sent.spot = spot;
         sent.preedit_area = preedit_area;
     }
     // Said only when the status area was chosen and cannot be given its
     // font set; the IC is made without both.
-    if ((style_ & xim::kStatusArea) && !fontset_ && !status_warned_) {
+    if ((style_ & xim::kStatusArea) && !fontset && !status_warned_) {
         status_warned_ = true;
         g_warning("status_area style requires fontset");
     }
     if ((style_ & xim::kStatusArea) && fontset_ok && status_area) {
         const xcb_rectangle_t &a = *status_area;
         sta.rect(*id(XCB_XIM_XNArea), a.x, a.y, a.width, a.height);
-        sta.fontset(*id(XCB_XIM_XNFontSet), *fontset_);
+        sta.fontset(*id(XCB_XIM_XNFontSet), *fontset);
         sent.status_area = a;
     }
     creating_ = true;
