@@ -179,12 +179,24 @@ kt_server *with_extensions(std::unique_ptr<kt_server> s) {
     return s.release();
 }
 
+// The goodbye to a server that sent us on: the request goes out but its
+// answer is not awaited, so a chain of redirects costs no stall deadline per
+// hop. Frees the record.
+void leave_without_answer(kt_server *s) {
+    std::unique_ptr<kt_server> record(s);
+    if (s->dead || !kt_wire::prologue(s)) {
+        return;
+    }
+    kt_wire::request_begin(3);
+    kt_wire::request_flush();
+}
+
 kt_server *follow_redirect(kt_server *old, const std::string &user,
                            const std::string &host, int time_out) {
     for (int hops = 1;; ++hops) {
         kt_wire::Redirect r;
         bool read_ok = kt_wire::read_redirect(&r);
-        kt_close(old);
+        leave_without_answer(old);
         if (r.addr_len < 0 || r.addr_len > 32) {
             kuv_errorno = KUV_ERR_REDIRECT_ADDR;
             return nullptr;

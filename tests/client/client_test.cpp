@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -835,6 +836,38 @@ TEST_F(ClientTest, RedirectWhoseGoodbyeGoesUnansweredStillOpens) {
     first.join();
     kt_close(s);
     second.join();
+}
+
+// A server that sends every client on to itself and never answers the
+// goodbyes: the open fails once the hops run out, without waiting for any of
+// them, and every hop still gets its goodbye.
+TEST_F(ClientTest, RedirectGoodbyesAreSentButNotWaitedFor) {
+    if (const std::string &why = name_lookup_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    constexpr int kStall = 400;
+    kt_set_stall_timeout(kStall);
+    Peer loop(Peer::Kind::Tcp);
+    const int port = loop.port();
+    std::atomic<int> goodbyes{0};
+    auto hop = [port, &goodbyes](Conn &c, int) {
+        c.read(fake::hello("unix").size());
+        c.send(redirect_to(port));
+        if (c.read(4) == kCloseRequest) {
+            ++goodbyes;
+        }
+        c.wait_closed(kPeerPatienceMs);
+    };
+    loop.serve(hop, kt_wire::kMaxRedirects);
+    Peer first(Peer::Kind::Unix);
+    first.serve(hop);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_REDIRECT);
+    EXPECT_LT(seconds_since(t0), kStall / 1000.0);
+    first.join();
+    EXPECT_EQ(loop.join(), kt_wire::kMaxRedirects);
+    EXPECT_EQ(goodbyes, kt_wire::kMaxRedirects + 1);
 }
 
 // A Unix listener that accepts nobody, with its queue full.
