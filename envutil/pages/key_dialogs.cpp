@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -14,7 +14,7 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
 #include "envutil/pages/key_page.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
