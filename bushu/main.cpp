@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     if (kotod_name == nullptr) {
         refuse_to_start();
     }
-    init_communication(toplevel);
+    init_communication(toplevel, popup_widgets);
     // The conversion server answers while the windows are built: neither
     // needs the other, and nothing shows before both are done, so a server
     // that fails still ends the tool before any window appears.

@@ -3,8 +3,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "bushu/gui/orbim.h"
-#include "bushu/gui/windows.h"
 #include "common/base/euc_utf8.h"
 
 GtkWidget *err_dialog = nullptr;
@@ -13,6 +11,8 @@ GtkWidget *warning_dialog = nullptr;
 namespace {
 
 enum { kResponseOk = 1, kResponseCancel = 2 };
+
+void (*end_lookup)() = nullptr;
 
 void release(GtkWidget *dialog) {
     gtk_grab_remove(dialog);
@@ -30,8 +30,7 @@ void cb_dialog_ok(GtkDialog *dialog, int, gpointer) {
 
 void cb_warning_ok() {
     release(warning_dialog);
-    send_answer_to_orbim(nullptr);
-    popdown_widgets();
+    end_lookup();
 }
 
 void cb_warning_cancel() {
@@ -47,15 +46,15 @@ void cb_warning_response(GtkDialog *, int response, gpointer) {
 }
 
 // A dialog with a label (object data key) and its buttons, placed at the
-// centre, over the main window.
+// centre, over parent.
 GtkWidget *
-make_dialog(const char *title, const char *label_key,
+make_dialog(GtkWidget *parent, const char *title, const char *label_key,
             std::initializer_list<std::pair<const char *, int>> buttons) {
     GtkWidget *dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), title);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    if (toplevel != nullptr) {
-        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(toplevel));
+    if (parent != nullptr) {
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(parent));
     }
     GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gtk_container_set_border_width(GTK_CONTAINER(content), 5);
@@ -90,9 +89,9 @@ void show_with_grab(GtkWidget *dialog, const char *label_key,
 
 } // namespace
 
-void init_dialog() {
-    err_dialog =
-        make_dialog("kuvbushu - error", "err_label", {{"OK", kResponseOk}});
+void init_dialog(GtkWidget *parent) {
+    err_dialog = make_dialog(parent, "kuvbushu - error", "err_label",
+                             {{"OK", kResponseOk}});
     gtk_window_set_default_size(GTK_WINDOW(err_dialog), 200, 100);
     g_signal_connect(err_dialog, "response", G_CALLBACK(cb_dialog_ok), nullptr);
 }
@@ -105,9 +104,10 @@ void show_dialog_utf8(const char *text) {
     show_with_grab(err_dialog, "err_label", text);
 }
 
-void init_warning_dialog() {
+void init_warning_dialog(GtkWidget *parent, void (*end_without_text)()) {
+    end_lookup = end_without_text;
     warning_dialog =
-        make_dialog("kuvbushu - warning", "warning_label",
+        make_dialog(parent, "kuvbushu - warning", "warning_label",
                     {{"OK", kResponseOk}, {"キャンセル", kResponseCancel}});
     g_signal_connect(warning_dialog, "response",
                      G_CALLBACK(cb_warning_response), nullptr);

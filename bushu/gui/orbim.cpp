@@ -7,7 +7,6 @@
 #include <gdk/gdkx.h>
 
 #include "bushu/core/answer.h"
-#include "bushu/gui/windows.h"
 #include "common/x11/orbim_check.h"
 
 Window orbim_window = None;
@@ -19,6 +18,8 @@ constexpr const char *kOrbimStart = "_BUSHU_START_PRO";
 constexpr const char *kAnswer = "_BUSHU_START_PRO_OK";
 
 Display *root_dpy = nullptr;
+GtkWidget *g_main_window = nullptr;
+void (*g_popup)() = nullptr;
 
 Window xid_of(GtkWidget *w) {
     return gdk_x11_window_get_xid(gtk_widget_get_window(w));
@@ -32,7 +33,7 @@ Window owner_of(const char *selection) {
 
 void claim(const char *selection) {
     XSetSelectionOwner(root_dpy, XInternAtom(root_dpy, selection, False),
-                       xid_of(toplevel), CurrentTime);
+                       xid_of(g_main_window), CurrentTime);
 }
 
 void send_to_orbim(long code, long word) {
@@ -51,7 +52,9 @@ void refuse_to_start() {
     exit(1);
 }
 
-void init_communication(GtkWidget *main_window) {
+void init_communication(GtkWidget *main_window, void (*popup)()) {
+    g_main_window = main_window;
+    g_popup = popup;
     root_dpy = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(main_window));
     if (owner_of(kStartCheck) != None) {
         refuse_to_start();
@@ -73,7 +76,7 @@ void take_start_check() {
 
 void send_ok() {
     claim(kAnswer);
-    send_to_orbim(kBushuReady, static_cast<long>(xid_of(toplevel)));
+    send_to_orbim(kBushuReady, static_cast<long>(xid_of(g_main_window)));
 }
 
 GdkFilterReturn cb_client_event(GdkXEvent *xevent, GdkEvent *, gpointer) {
@@ -82,12 +85,12 @@ GdkFilterReturn cb_client_event(GdkXEvent *xevent, GdkEvent *, gpointer) {
     if (xe->type != ClientMessage || xe->xclient.format != 32 ||
         xe->xclient.message_type ==
             gdk_x11_get_xatom_by_name_for_display(
-                gtk_widget_get_display(toplevel), "WM_PROTOCOLS")) {
+                gtk_widget_get_display(g_main_window), "WM_PROTOCOLS")) {
         return GDK_FILTER_CONTINUE;
     }
     switch (xe->xclient.data.l[0]) {
     case kBushuPopup:
-        popup_widgets();
+        g_popup();
         return GDK_FILTER_REMOVE;
     case kBushuNothing:
         return GDK_FILTER_REMOVE;
@@ -100,7 +103,8 @@ void send_answer_to_orbim(const char *euc) {
     std::vector<kuv_wchar> units = answer_units(euc);
     claim(kAnswer);
     // The parent as GDK records it: the root window for a top-level.
-    GdkWindow *parent = gdk_window_get_parent(gtk_widget_get_window(toplevel));
+    GdkWindow *parent =
+        gdk_window_get_parent(gtk_widget_get_window(g_main_window));
     XChangeProperty(root_dpy, gdk_x11_window_get_xid(parent),
                     XInternAtom(root_dpy, kAnswer, False), XA_STRING, 8,
                     PropModeReplace,

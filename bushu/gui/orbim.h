@@ -24,8 +24,9 @@ extern Window orbim_window;
 
 // Returns only when orbim waits for the tool and no other instance runs;
 // otherwise "kuvbushu cannot start alone\n" and exit status 1. Then takes
-// orbim's messages to the main window.
-void init_communication(GtkWidget *main_window);
+// orbim's messages to the main window; its pop-up message (2005) calls
+// popup (the windows' popup_widgets).
+void init_communication(GtkWidget *main_window, void (*popup)());
 // Marks this instance as the running one ("_KUVBUSHU_START_CHK").
 void take_start_check();
 void send_ok();

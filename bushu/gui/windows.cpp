@@ -226,11 +226,21 @@ void create_bushu_window() {
     gtk_widget_show_all(vbox);
 }
 
+namespace {
+
+// "キャンセル", closing the main window and the warning's "OK".
+void end_without_text() {
+    send_answer_to_orbim(nullptr);
+    popdown_widgets();
+}
+
+} // namespace
+
 void create_windows() {
     create_main_window();
     create_bushu_window();
-    init_dialog();
-    init_warning_dialog();
+    init_dialog(toplevel);
+    init_warning_dialog(toplevel, end_without_text);
     for (kouho_viewer *v : {mainviewer, bsviewer}) {
         init_gc(v);
         refresh_buf(v);
@@ -312,8 +322,7 @@ void cb_apply(GtkWidget *, gpointer) {
 }
 
 void cb_cancel(GtkWidget *, gpointer) {
-    send_answer_to_orbim(nullptr);
-    popdown_widgets();
+    end_without_text();
 }
 
 void cb_help(GtkWidget *, gpointer) {
@@ -324,8 +333,7 @@ gboolean cb_main_delete(GtkWidget *, GdkEvent *, gpointer) {
     // While the radical list is open the main window is insensitive and
     // closing it does nothing.
     if (gtk_widget_is_sensitive(toplevel)) {
-        send_answer_to_orbim(nullptr);
-        popdown_widgets();
+        end_without_text();
     }
     return TRUE;
 }
