@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "common/eucutf8.h"
-#include "common/kuvroot.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_root.h"
 #include "envutil/core/locations.h"
 #include "envutil/ui/dialogs.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 
 namespace {
 
