@@ -18,11 +18,6 @@ constexpr const char *not_found_text = "ヘルプファイルが見つかりま�
 constexpr const char *broken_text = "ヘルプファイルが異常です\n";
 constexpr const char *no_topic_text = "オンラインヘルプ情報が見つかりません\n";
 
-int close_file(FILE *f) {
-    return fclose(f);
-}
-using FilePtr = kuv::Handle<FILE, close_file>;
-
 // Modal: holds the input grab and runs its own loop until "ＯＫ" or a close
 // by the window manager.
 void help_error_window(const char *utf8) {
@@ -86,11 +81,10 @@ void show_topic(const HelpTopic *topic) {
 // selection handler, makes it the focus row and scrolls it into view when
 // it is not fully visible.
 void select_row(int row) {
-    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    kuv::TreePath path(gtk_tree_path_new_from_indices(row, -1));
     GtkTreeView *tv = GTK_TREE_VIEW(hwp->topic_list);
-    gtk_tree_view_set_cursor(tv, path, nullptr, FALSE);
-    gtk_tree_view_scroll_to_cell(tv, path, nullptr, FALSE, 0, 0);
-    gtk_tree_path_free(path);
+    gtk_tree_view_set_cursor(tv, path.get(), nullptr, FALSE);
+    gtk_tree_view_scroll_to_cell(tv, path.get(), nullptr, FALSE, 0, 0);
 }
 
 void on_row_selected(GtkTreeSelection *selection, gpointer) {
@@ -99,9 +93,8 @@ void on_row_selected(GtkTreeSelection *selection, gpointer) {
     if (!gtk_tree_selection_get_selected(selection, &model, &it)) {
         return;
     }
-    GtkTreePath *path = gtk_tree_model_get_path(model, &it);
-    int row = gtk_tree_path_get_indices(path)[0];
-    gtk_tree_path_free(path);
+    kuv::TreePath path(gtk_tree_model_get_path(model, &it));
+    int row = gtk_tree_path_get_indices(path.get())[0];
     if (row < 0 || static_cast<size_t>(row) >= helpdata.topics.size()) {
         help_error_window(no_topic_text);
         return;
@@ -112,13 +105,10 @@ void on_row_selected(GtkTreeSelection *selection, gpointer) {
 }
 
 gboolean on_list_key(GtkWidget *list, GdkEventKey *event, gpointer) {
-    GtkTreePath *cursor = nullptr;
-    gtk_tree_view_get_cursor(GTK_TREE_VIEW(list), &cursor, nullptr);
-    int focus = sel_row;
-    if (cursor != nullptr) {
-        focus = gtk_tree_path_get_indices(cursor)[0];
-        gtk_tree_path_free(cursor);
-    }
+    GtkTreePath *raw = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(list), &raw, nullptr);
+    kuv::TreePath cursor(raw);
+    int focus = cursor ? gtk_tree_path_get_indices(cursor.get())[0] : sel_row;
     const int last = static_cast<int>(helpdata.topics.size()) - 1;
     int target;
     switch (event->keyval) {
@@ -259,10 +249,10 @@ void build_contents_layout() {
     // A list just shown has a one-pixel allocation: a row scrolled into that
     // is out of view once the list has its size. So the row is selected now
     // and made the cursor, scrolled into view, at the first real allocation.
-    GtkTreePath *path = gtk_tree_path_new_from_indices(sel_row, -1);
+    kuv::TreePath path(gtk_tree_path_new_from_indices(sel_row, -1));
     gtk_tree_selection_select_path(
-        gtk_tree_view_get_selection(GTK_TREE_VIEW(hwp->topic_list)), path);
-    gtk_tree_path_free(path);
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(hwp->topic_list)),
+        path.get());
     g_signal_connect(hwp->topic_list, "size-allocate",
                      G_CALLBACK(scroll_when_sized), nullptr);
 }
@@ -328,7 +318,7 @@ void build_viewer() {
 } // namespace
 
 int help_file_load(const char *name) {
-    FilePtr f(fopen(help_file_path(name).c_str(), "r"));
+    kuv::FilePtr f(fopen(help_file_path(name).c_str(), "r"));
     if (!f) {
         help_error_window(not_found_text);
         return -1;

@@ -18,6 +18,7 @@
 #include "common/handle.h"
 #include "common/helpview.h"
 #include "common/orbim_check.h"
+#include "common/xhandle.h"
 #include "common/ximlink.h"
 #include "envutil/buttons.h"
 #include "envutil/core/locations.h"
@@ -91,19 +92,17 @@ void read_settings(EnvUtilRecord *r) {
 std::string adwaita_arrow_css(GtkSettings *settings) {
     gchar *icons = nullptr;
     g_object_get(settings, "gtk-icon-theme-name", &icons, nullptr);
-    bool adwaita = icons != nullptr && strcmp(icons, "Adwaita") == 0;
-    g_free(icons);
-    if (!adwaita) {
+    if (kuv::take_string(icons) != "Adwaita") {
         return {};
     }
     for (const gchar *const *dir = g_get_system_data_dirs(); *dir != nullptr;
          ++dir) {
-        auto path = kuv::Handle<gchar, g_free>(
+        auto path = kuv::GStr(
             g_build_filename(*dir, "icons", "Adwaita", "16x16", "ui",
                              "pan-down-symbolic.symbolic.png", nullptr));
         if (g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
-            auto uri = kuv::Handle<gchar, g_free>(
-                g_filename_to_uri(path.get(), nullptr, nullptr));
+            auto uri =
+                kuv::GStr(g_filename_to_uri(path.get(), nullptr, nullptr));
             if (uri) {
                 return std::string("combobox arrow { -gtk-icon-source: "
                                    "-gtk-recolor(url(\"") +
@@ -127,8 +126,7 @@ void prefer_png_marks() {
         gdk_display_get_primary_monitor(gdk_display_get_default());
     gchar *theme = nullptr;
     g_object_get(settings, "gtk-theme-name", &theme, nullptr);
-    bool adwaita = theme != nullptr && strcmp(theme, "Adwaita") == 0;
-    g_free(theme);
+    bool adwaita = kuv::take_string(theme) == "Adwaita";
     if (!adwaita ||
         (monitor != nullptr && gdk_monitor_get_scale_factor(monitor) != 1)) {
         return;
@@ -195,8 +193,7 @@ void envutil_set_xmodifiers() {
         if (keep) {
             // The toolkit opens its own connection; this one is only for
             // the check, and a start that needs no check does without it.
-            kuv::Handle<Display, XCloseDisplay> own(
-                XOpenDisplay(display_string));
+            kuv::DisplayPtr own(XOpenDisplay(display_string));
             keep = own && orbim_running_check(own.get()) == 0;
         }
         if (!keep) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/eucutf8.h"
+#include "common/gobj.h"
 #include "common/handle.h"
 #include "common/helpview.h"
 #include "envutil/ui/widgets.h"
@@ -61,8 +62,7 @@ void message_dialog(const char *text, const char *detail) {
     gtk_box_pack_start(GTK_BOX(vbox), label, TRUE, TRUE, 10);
     if (detail != nullptr && *detail != '\0') {
         GtkWidget *more = gtk_label_new(nullptr);
-        kuv::Handle<gchar, g_free> markup(
-            g_markup_printf_escaped("<small>%s</small>", detail));
+        kuv::GStr markup(g_markup_printf_escaped("<small>%s</small>", detail));
         gtk_label_set_markup(GTK_LABEL(more), markup.get());
         gtk_label_set_selectable(GTK_LABEL(more), TRUE);
         gtk_label_set_line_wrap(GTK_LABEL(more), TRUE);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "common/eucutf8.h"
+#include "common/gobj.h"
 #include "common/kuvroot.h"
 #include "envutil/core/locations.h"
 #include "envutil/ui/dialogs.h"
@@ -19,19 +20,16 @@ constexpr std::size_t kPathMax = kPathBufSize - 1;
 // in), a file's directory is entered with its name filled in. "" is the
 // working directory, where GTK 3 would show recently used files instead.
 void set_place(GtkFileChooser *chooser, const std::string &text) {
-    gchar *abs = g_canonicalize_filename(text.c_str(), nullptr);
+    kuv::GStr abs(g_canonicalize_filename(text.c_str(), nullptr));
     bool dir = text.empty() || text.back() == '/' ||
-               g_file_test(abs, G_FILE_TEST_IS_DIR) != FALSE;
-    gchar *folder = dir ? g_strdup(abs) : g_path_get_dirname(abs);
-    gtk_file_chooser_set_current_folder(chooser, folder);
+               g_file_test(abs.get(), G_FILE_TEST_IS_DIR) != FALSE;
+    kuv::GStr folder(dir ? g_strdup(abs.get()) : g_path_get_dirname(abs.get()));
+    gtk_file_chooser_set_current_folder(chooser, folder.get());
     if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-        gchar *name = g_path_get_basename(abs);
+        kuv::GStr name(g_path_get_basename(abs.get()));
         gtk_file_chooser_set_current_name(
-            chooser, dir ? "" : euc_to_utf8_lossy(name).c_str());
-        g_free(name);
+            chooser, dir ? "" : euc_to_utf8_lossy(name.get()).c_str());
     }
-    g_free(folder);
-    g_free(abs);
 }
 
 // The home directory with its "/": the settings directory without ".Kuv7/".
@@ -114,12 +112,11 @@ void file_operations_off(GtkWidget *dialog) {
 }
 
 void accept(GtkWidget *dialog, bool dir_only) {
-    gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (name == nullptr) {
+    kuv::GStr name(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    if (!name) {
         return; // nothing on the local file system: the dialog stays
     }
-    std::string path = name;
-    g_free(name);
+    std::string path = name.get();
     if (dir_only && path.back() != '/') {
         path += '/';
     }
