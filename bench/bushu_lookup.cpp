@@ -18,9 +18,9 @@
 
 #include "bench/kotod_bench.h"
 
-#include "bushu/args.h"
-#include "bushu/lookup.h"
-#include "bushu/viewer_model.h"
+#include "bushu/core/args.h"
+#include "bushu/core/lookup.h"
+#include "bushu/core/viewer_model.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
 
 namespace {
 

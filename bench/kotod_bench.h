@@ -22,9 +22,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include "common/eucutf8.h"
-#include "common/kuvroot.h"
-#include "common/kuvstr.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_root.h"
+#include "common/base/kuv_str.h"
 #include "standin/kotod/server.h"
 
 namespace kotod_bench {

@@ -9,16 +9,16 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "bushu/args.h"
-#include "bushu/lookup.h"
-#include "bushu/memory.h"
-#include "bushu/orbim.h"
-#include "bushu/windows.h"
-#include "common/banner.h"
-#include "common/gtkstart.h"
-#include "common/helpview.h"
-#include "common/orbim_check.h"
-#include "common/ximlink.h"
+#include "bushu/core/args.h"
+#include "bushu/core/lookup.h"
+#include "bushu/core/memory.h"
+#include "bushu/gui/orbim.h"
+#include "bushu/gui/windows.h"
+#include "common/base/banner.h"
+#include "common/gtk/gtk_start.h"
+#include "common/gtk/help_view.h"
+#include "common/gtk/xim_link.h"
+#include "common/x11/orbim_check.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     if (kotod_name == nullptr) {
         refuse_to_start();
     }
-    init_communication(toplevel);
+    init_communication(toplevel, popup_widgets);
     // The conversion server answers while the windows are built: neither
     // needs the other, and nothing shows before both are done, so a server
     // that fails still ends the tool before any window appears.

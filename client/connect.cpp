@@ -24,9 +24,9 @@
 #include <sys/un.h>
 
 #include "client/wire.h"
-#include "common/handle.h"
-#include "common/kuvroot.h"
-#include "common/msgcat.h"
+#include "common/base/handle.h"
+#include "common/base/kuv_root.h"
+#include "common/base/msgcat.h"
 
 namespace {
 

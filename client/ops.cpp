@@ -7,7 +7,7 @@
 #include <new>
 
 #include "client/wire.h"
-#include "common/kuvstr.h"
+#include "common/base/kuv_str.h"
 
 using namespace kt_wire;
 

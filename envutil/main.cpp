@@ -1,4 +1,4 @@
-#include "envutil/startup.h"
+#include "envutil/shell/startup.h"
 
 int main(int argc, char **argv) {
     return envutil_main(argc, argv);

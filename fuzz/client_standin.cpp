@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "standin/kotod/session.h"
 
 namespace {

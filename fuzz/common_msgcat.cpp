@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "common/msgcat.h"
+#include "common/base/msgcat.h"
 
 namespace {
 

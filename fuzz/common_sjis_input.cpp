@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {

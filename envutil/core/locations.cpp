@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "common/kuvroot.h"
+#include "common/base/kuv_root.h"
 
 int system_flg = 0;
 

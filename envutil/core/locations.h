@@ -7,8 +7,8 @@
 //
 // The directory buffers are process-wide and hold at most 1023 bytes, like
 // every path of the utility; every directory name ends in "/". The fixed
-// trees follow KUV7_ROOT (common/kuvroot.h), and so does the home directory
-// taken from the user database.
+// trees follow KUV7_ROOT (common/base/kuv_root.h), and so does the home
+// directory taken from the user database.
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "envutil/core/messages.h"
 
-#include "common/msgcat.h"
+#include "common/base/msgcat.h"
 
 MsgCatalogue *mess_cat = nullptr;
 

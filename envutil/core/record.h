@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "envutil/core/trystate.h"
+#include "envutil/core/try_state.h"
 
 typedef struct _GtkWidget GtkWidget;
 

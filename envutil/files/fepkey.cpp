@@ -8,9 +8,9 @@
 
 #include "envutil/core/locations.h"
 #include "envutil/core/record.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/keysym_map.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
 
 const FuncEntry funclist[kFuncCount + 1] = {
     {"send_string", "文字列送付", "012"},                          // 1

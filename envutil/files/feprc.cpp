@@ -5,10 +5,10 @@
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/header.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
 
 std::string current_feprc_path;
 std::string current_orbimrc_path;

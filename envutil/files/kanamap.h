@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "envutil/files/romaji.h"
+#include "envutil/files/romaji_styles.h"
 
 struct EnvUtilRecord;
 

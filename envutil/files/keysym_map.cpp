@@ -8,8 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include "common/kuvroot.h"
-#include "envutil/files/linereader.h"
+#include "common/base/kuv_root.h"
+#include "envutil/files/line_reader.h"
 
 const KeyModifier key_modifiers[9] = {
     {"Shift", 0x01}, {"Lock", 0x02},  {"Ctrl", 0x04},

@@ -9,9 +9,9 @@
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/header.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
 
 std::string current_kuvenvrc_path;
 

@@ -8,7 +8,7 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/link/link.h"
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
 
 using orbimlink::kMagic;

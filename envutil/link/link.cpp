@@ -6,13 +6,13 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "common/msgcat.h"
-#include "common/orbim_check.h"
+#include "common/base/msgcat.h"
+#include "common/x11/orbim_check.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
-#include "envutil/link/romaji.h"
-#include "envutil/link/wire.h"
+#include "envutil/link/romaji_link.h"
+#include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
 
 unsigned long window_orbim = 0;

@@ -10,7 +10,7 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
 
 using orbimlink::kMagic;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
 
 namespace orbimlink {
 

@@ -7,7 +7,7 @@
 
 #include <X11/Xlib.h>
 
-#include "common/xhandle.h"
+#include "common/x11/xhandle.h"
 
 namespace orbimlink {
 

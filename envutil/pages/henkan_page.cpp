@@ -6,7 +6,7 @@
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/slotpages.h"
 #include "envutil/pages/table.h"

@@ -6,7 +6,7 @@
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/pages/filekind.h"
+#include "envutil/pages/file_kind.h"
 #include "envutil/pages/pages.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"

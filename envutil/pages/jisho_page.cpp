@@ -6,16 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "common/eucutf8.h"
-#include "common/gobj.h"
-#include "common/gtkkuventry.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
+#include "common/gtk/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"

@@ -1,12 +1,12 @@
 #include <string>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/slotpages.h"
 #include "envutil/pages/table.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
-#include "common/gobj.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -15,7 +15,7 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
 #include "envutil/pages/key_page.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"

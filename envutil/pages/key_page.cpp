@@ -9,7 +9,7 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/pages.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/marker.h"

@@ -2,17 +2,17 @@
 #include <string>
 #include <string_view>
 
-#include "common/eucutf8.h"
-#include "common/gobj.h"
-#include "common/gtkkuventry.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
+#include "common/gtk/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
-#include "envutil/files/rkcheck.h"
-#include "envutil/files/romaji.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/files/rk_check.h"
+#include "envutil/files/romaji_styles.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/romaji_page.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"

@@ -3,7 +3,8 @@
 // The romaji page (ローマ字) and its dialogs: the style in force, the five
 // ready-made styles and the user customisation as radio buttons, the
 // customise dialog that lists the romaji-kana table, and its add / change
-// dialog. The styles, the table and their files are envutil/files/romaji.h.
+// dialog. The styles, the table and their files are
+// envutil/files/romaji_styles.h.
 
 #include <string>
 #include <string_view>

@@ -4,8 +4,9 @@
 // what the Help button opens and what each page's "初期設定に戻す" button
 // does. A new page is one module (envutil/pages/<name>_page.cpp with its
 // make_<name>_page and do_first_<name>_page) and one row here; the files
-// it reads and writes go into the sequences of start-up (envutil/startup.cpp)
-// and of Apply, Try and Cancel (envutil/buttons.cpp).
+// it reads and writes go into the sequences of start-up
+// (envutil/shell/startup.cpp) and of Apply, Try and Cancel
+// (envutil/shell/buttons.cpp).
 
 #include <span>
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
-#include "common/gobj.h"
-#include "common/handle.h"
-#include "common/helpview.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
+#include "common/gtk/gobj.h"
+#include "common/gtk/help_view.h"
 #include "envutil/ui/widgets.h"
 
 namespace {

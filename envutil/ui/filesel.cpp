@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "common/eucutf8.h"
-#include "common/gobj.h"
-#include "common/kuvroot.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_root.h"
+#include "common/gtk/gobj.h"
 #include "envutil/core/locations.h"
 #include "envutil/ui/dialogs.h"
 

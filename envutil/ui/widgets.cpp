@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/eucutf8.h"
-#include "common/gobj.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
 
 namespace {
 

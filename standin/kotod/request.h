@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
 
 namespace kotod {
 

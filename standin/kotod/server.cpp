@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include "common/kuvroot.h"
+#include "common/base/kuv_root.h"
 
 namespace kotod {
 

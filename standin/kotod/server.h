@@ -5,7 +5,7 @@
 #include <list>
 #include <string>
 
-#include "common/handle.h"
+#include "common/base/handle.h"
 #include "standin/kotod/session.h"
 
 namespace kotod {

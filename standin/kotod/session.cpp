@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/eucutf8.h"
-#include "common/handle.h"
-#include "common/kuvcode.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
+#include "common/base/kuv_code.h"
 
 namespace kotod {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
-#include "common/kuvstr.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_str.h"
 
 namespace orbim_standin {
 

@@ -11,7 +11,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
-#include "common/xhandle.h"
+#include "common/x11/xhandle.h"
 #include "standin/orbim/jsonline.h"
 
 namespace orbim_standin {

@@ -9,8 +9,8 @@
 #include <X11/keysym.h>
 #include <xcb-imdkit/encoding.h>
 
-#include "common/eucutf8.h"
-#include "common/handle.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
 #include "standin/orbim/jsonline.h"
 
 namespace orbim_standin {

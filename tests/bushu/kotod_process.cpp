@@ -12,7 +12,7 @@
 
 #include <sys/wait.h>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "tests/support/kuvtest.h"
 
 extern char **environ;

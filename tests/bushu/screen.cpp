@@ -10,7 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include "common/xhandle.h"
+#include "common/x11/xhandle.h"
 #include "tests/support/xuser.h"
 
 namespace bushutest {

@@ -20,8 +20,8 @@
 
 #include "client/kuvclient.h"
 #include "client/wire.h"
-#include "common/handle.h"
-#include "common/kuvroot.h"
+#include "common/base/handle.h"
+#include "common/base/kuv_root.h"
 #include "tests/client/fake_peer.h"
 #include "tests/support/kuvtest.h"
 

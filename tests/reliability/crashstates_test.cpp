@@ -16,7 +16,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "tests/reliability/rig.h"
 #include "tests/support/kuvtest.h"
 

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "tests/reliability/rig.h"
 #include "tests/support/kuvtest.h"
 

@@ -22,7 +22,7 @@
 
 #include <sys/stat.h>
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "tests/reliability/steps.h"
 #include "tests/support/kuvtest.h"
 

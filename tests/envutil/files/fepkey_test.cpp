@@ -5,10 +5,10 @@
 
 #include "files_fixture.h"
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"

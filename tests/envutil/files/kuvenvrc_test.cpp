@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include <X11/Xatom.h>
 #include <sys/resource.h>
 
-#include "common/orbim_check.h"
-#include "envutil/buttons.h"
+#include "common/x11/orbim_check.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -16,6 +15,7 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
+#include "envutil/shell/buttons.h"
 #include "tests/support/kuvtest.h"
 
 using linktest::LinkTest;

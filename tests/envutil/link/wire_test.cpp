@@ -4,7 +4,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
 
 using namespace orbimlink;
 

@@ -6,7 +6,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "standin/kotod/request.h"
 #include "standin/kotod/session.h"
 #include "tests/support/kuvtest.h"
