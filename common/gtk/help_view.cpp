@@ -6,6 +6,7 @@
 #include "common/base/euc_utf8.h"
 #include "common/base/handle.h"
 #include "common/gtk/gobj.h"
+#include "common/gtk/modal.h"
 
 HelpFile helpdata;
 const HelpTopic *cur_hp = nullptr;
@@ -19,43 +20,20 @@ constexpr const char *broken_text = "ヘルプファイルが異常です\n";
 constexpr const char *no_topic_text = "オンラインヘルプ情報が見つかりません\n";
 
 // Modal: holds the input grab and runs its own loop until "ＯＫ" or a close
-// by the window manager.
+// by the window manager, which acts as "ＯＫ".
 void help_error_window(const char *utf8) {
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "onlinehelp error message");
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
-
-    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_set_border_width(GTK_CONTAINER(vbox), 5);
-    gtk_container_add(GTK_CONTAINER(window), vbox);
-    gtk_box_pack_start(GTK_BOX(vbox), gtk_label_new(utf8), TRUE, TRUE, 10);
-    gtk_box_pack_start(GTK_BOX(vbox),
-                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
-                       FALSE, 0);
-    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_SPREAD);
-    gtk_box_pack_start(GTK_BOX(vbox), bbox, FALSE, FALSE, 0);
-    GtkWidget *ok = gtk_button_new_with_label("ＯＫ");
-    gtk_container_set_border_width(GTK_CONTAINER(ok), 5);
-    gtk_container_add(GTK_CONTAINER(bbox), ok);
-
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit), loop);
-    g_signal_connect(window, "delete-event",
-                     G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer l) {
-                         g_main_loop_quit(static_cast<GMainLoop *>(l));
+    kuv::MessageWindow w = kuv::message_window_new({
+        .title = "onlinehelp error message",
+        .text = utf8,
+        .buttons = {{"ＯＫ"}},
+    });
+    g_signal_connect(w.window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer) {
+                         kuv::quit_innermost_loop();
                          return TRUE; // destroyed below, like after "ＯＫ"
                      }),
-                     loop);
-
-    gtk_widget_show_all(window);
-    gtk_grab_add(window);
-    g_main_loop_run(loop);
-    gtk_grab_remove(window);
-    gtk_widget_destroy(window);
-    g_main_loop_unref(loop);
+                     nullptr);
+    kuv::run_message_window(w);
 }
 
 bool contents_shown() {

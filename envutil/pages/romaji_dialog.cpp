@@ -5,6 +5,7 @@
 #include "common/base/euc_utf8.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/gtkkuventry.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -240,7 +241,7 @@ void entry_ok(GtkWidget *, gpointer data) {
                              : romaji_change_ok(e->c, romaji, kana);
     if (done) {
         gtk_widget_destroy(e->window);
-        envutil_quit_innermost_loop();
+        kuv::quit_innermost_loop();
     }
 }
 
@@ -418,7 +419,7 @@ void romaji_customize_ok(GtkWidget *, gpointer data) {
     rk_accept_table(c->r, rows_of(GTK_TREE_MODEL(c->store.get())));
     c->confirmed = true;
     gtk_widget_destroy(c->window);
-    envutil_quit_innermost_loop();
+    kuv::quit_innermost_loop();
     mark_changed(nullptr, change_flag(kChangeKanamap));
 }
 

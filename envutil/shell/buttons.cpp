@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -226,7 +227,7 @@ void envutil_ok_clicked(GtkWidget *, gpointer record) {
     if (orbimcall == 1) {
         gtk_widget_hide(r->window);
     } else {
-        envutil_quit_innermost_loop();
+        kuv::quit_innermost_loop();
     }
 }
 
@@ -255,7 +256,7 @@ void envutil_cancel_close_clicked(GtkWidget *, gpointer window) {
     if (orbimcall == 1) {
         gtk_widget_hide(GTK_WIDGET(window));
     } else {
-        envutil_quit_innermost_loop();
+        kuv::quit_innermost_loop();
     }
 }
 

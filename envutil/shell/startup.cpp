@@ -17,6 +17,7 @@
 #include "common/gtk/gobj.h"
 #include "common/gtk/gtk_start.h"
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "common/gtk/xim_link.h"
 #include "common/x11/orbim_check.h"
 #include "common/x11/xhandle.h"
@@ -326,6 +327,6 @@ int envutil_main(int argc, char **argv) {
     if (envutil_create_window() == nullptr) {
         return 1;
     }
-    envutil_run_loop();
+    kuv::run_nested_loop();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "common/base/euc_utf8.h"
 #include "common/base/kuv_root.h"
 #include "common/gtk/gobj.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/ui/dialogs.h"
 
@@ -122,7 +123,7 @@ void accept(GtkWidget *dialog, bool dir_only) {
     }
     filesel_path = path.substr(0, kPathMax);
     filesel_accepted = 1;
-    envutil_quit_innermost_loop();
+    kuv::quit_innermost_loop();
     gtk_widget_destroy(dialog);
 }
 
@@ -189,7 +190,7 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
     if (width <= 0 || height <= 0) {
         gtk_window_resize(GTK_WINDOW(dialog), 640, 480);
     }
-    envutil_run_loop();
+    kuv::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }
 
