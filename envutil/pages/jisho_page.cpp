@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr int kMsgNoDicFile = 55;
-constexpr int kMsgDicInList = 56;
-constexpr int kMsgBlankInName = 57;
-
 constexpr int kEntryMax = 127;
 // The list's scrolled window, whose size does not follow its rows.
 constexpr int kListWidth = 400;

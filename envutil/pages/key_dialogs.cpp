@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr int kMsgOnOffChanged = 52;
-constexpr int kMsgBadKey = 53;
-constexpr int kMsgTooManyKeys = 54;
 // What a binding holds at most, and what the entry takes.
 constexpr std::size_t kBindingMax = 1023;
 constexpr int kEntryMax = 255;

@@ -3,17 +3,12 @@
 #include "common/base/euc_utf8.h"
 #include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/files/line_reader.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
-
-namespace {
-
-constexpr int kMsgCannotOpen = 62;
-
-} // namespace
 
 GtkWidget *page_label(const char *text) {
     GtkWidget *label = gtk_label_new(text);

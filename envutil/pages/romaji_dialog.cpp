@@ -70,13 +70,6 @@ int kana_text_check(std::string_view kana) {
 
 namespace {
 
-constexpr int kMsgBadRomaji = 48;
-constexpr int kMsgBadKana = 49;
-constexpr int kMsgSameRomaji = 50;
-constexpr int kMsgKeepN = 63;
-constexpr int kMsgKeepBackslash = 64;
-constexpr int kMsgCannotRead = 59;
-
 // The list's columns: what it shows (UTF-8) and the texts of the table
 // (EUC-JP), kept apart so that bytes the display cannot show survive.
 enum Column : int { kShowRomaji, kShowKana, kRomaji, kKana, kColumns };
@@ -454,7 +447,7 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     RomajiModel &m = *r->romaji;
     romaji_dialog_style = m.style_id;
     if (!fill_table(r)) {
-        message(kMsgCannotRead);
+        message(kMsgReadFailed);
         return;
     }
     CustomDialog c;

@@ -26,9 +26,6 @@
 
 namespace {
 
-// Message of a settings file that cannot be written.
-constexpr int kMsgCannotWrite = 68;
-
 // A settings path of the system tree, split into directory and name.
 int split(const std::string &path, std::string &dir, std::string &name) {
     return get_file_path_name(path, dir, kPathBufSize, name, kPathBufSize);

@@ -22,6 +22,7 @@
 #include "common/x11/orbim_check.h"
 #include "common/x11/xhandle.h"
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
@@ -42,8 +43,6 @@ namespace {
 constexpr const char *kSystemName = "kuvsysenv_client";
 constexpr int kMajor = 1;
 constexpr int kMinor = 1;
-// Message for a main record that cannot be allocated.
-constexpr int kMsgNoMemory = 32;
 
 // orbim serves input-method clients under this modifier.
 constexpr const char *kOrbimModifiers = "@im=_ORBIM";
