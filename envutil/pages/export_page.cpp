@@ -1,6 +1,8 @@
 // The export page (保存, system mode): what the pages show, written at once
 // as one settings file at any path. Neither the change bits nor the pages
 // change.
+#include "envutil/pages/export_page.h"
+
 #include <memory>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/pages/file_kind.h"
-#include "envutil/pages/pages.h"
 #include "envutil/ui/dialogs.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The import page (読込, system mode): one settings file from any path into
 // the pages. Only the pages change; Apply or OK then writes the system files.
+#include "envutil/pages/import_page.h"
+
 #include <memory>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/pages/file_kind.h"
-#include "envutil/pages/pages.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 

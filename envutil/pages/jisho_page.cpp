@@ -16,7 +16,6 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/page_parts.h"
-#include "envutil/pages/pages.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/filesel.h"

@@ -8,6 +8,9 @@
 
 struct EnvUtilRecord;
 
+// Makes the page model, stores it in the record and appends the page.
+void make_jisho_page(EnvUtilRecord *r);
+
 // Resets the page to the installed kuvenvrc: 0, or -1 after the message
 // naming the file that could not be read (the page is then unchanged).
 int do_first_jisho_page(EnvUtilRecord *r);

@@ -1,3 +1,5 @@
+#include "envutil/pages/kankyo_page.h"
+
 #include <string>
 
 #include "common/base/euc_utf8.h"
@@ -7,8 +9,6 @@
 #include "envutil/files/feprc.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/page_parts.h"
-#include "envutil/pages/pages.h"
-#include "envutil/pages/slotpages.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"

@@ -2,6 +2,8 @@
 // modes and binding, and its key-change dialog, which changes one binding.
 // Functions are found by their number in funclist (a hidden column of the
 // list), never by their label: labels repeat.
+#include "envutil/pages/key_dialogs.h"
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,5 @@
+#include "envutil/pages/nyuryoku_page.h"
+
 #include <string>
 
 #include "envutil/core/locations.h"
@@ -7,8 +9,6 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/page_parts.h"
-#include "envutil/pages/pages.h"
-#include "envutil/pages/slotpages.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"

@@ -1,4 +1,6 @@
 // The customise dialog of the romaji page and its add / change dialog.
+#include "envutil/pages/romaji_dialog.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,6 @@
 #include "envutil/files/rk_check.h"
 #include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page_parts.h"
-#include "envutil/pages/romaji_page.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"

@@ -10,7 +10,7 @@
 #include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/page_parts.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/romaji_dialog.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"

@@ -3,11 +3,15 @@
 #include <gtk/gtk.h>
 
 #include "envutil/core/settings.h"
+#include "envutil/pages/export_page.h"
+#include "envutil/pages/gakusyu_page.h"
+#include "envutil/pages/henkan_page.h"
+#include "envutil/pages/import_page.h"
 #include "envutil/pages/jisho_page.h"
+#include "envutil/pages/kankyo_page.h"
 #include "envutil/pages/key_page.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/nyuryoku_page.h"
 #include "envutil/pages/romaji_page.h"
-#include "envutil/pages/slotpages.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 

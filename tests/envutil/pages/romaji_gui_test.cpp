@@ -17,7 +17,7 @@
 #include "envutil/files/kanamap.h"
 #include "envutil/files/rk_mode.h"
 #include "envutil/files/romaji_styles.h"
-#include "envutil/pages/romaji_page.h"
+#include "envutil/pages/romaji_dialog.h"
 #include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
 #include "envutil/shell/startup.h"
