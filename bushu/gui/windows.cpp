@@ -5,6 +5,7 @@
 #include "bushu/core/lookup.h"
 #include "bushu/gui/dialogs.h"
 #include "bushu/gui/orbim.h"
+#include "common/gtk/gobj.h"
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/help_view.h"
 
@@ -102,9 +103,10 @@ GtkWidget *new_window(const char *title, GtkAccelGroup **accel) {
     GtkWidget *w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w), title);
     gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
-    *accel = gtk_accel_group_new();
-    gtk_window_add_accel_group(GTK_WINDOW(w), *accel);
-    g_object_unref(*accel); // the window holds it
+    // The window holds the group; ours goes at the end of this call.
+    auto group = kuv::GRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
+    gtk_window_add_accel_group(GTK_WINDOW(w), group.get());
+    *accel = group.get();
     return w;
 }
 

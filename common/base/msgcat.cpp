@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t line_size = 1024;
 
-using FilePtr = kuv::Handle<FILE, fclose>;
+using kuv::FilePtr;
 
 // Reads the next line, or the next 1023 bytes of a longer one, like fgets
 // into a 1024-byte buffer. Returns the length up to the first NUL, as the

@@ -1,18 +1,14 @@
 #include "envutil/pages/page_parts.h"
 
 #include "common/base/euc_utf8.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/files/line_reader.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
-
-namespace {
-
-constexpr int kMsgCannotOpen = 62;
-
-} // namespace
 
 GtkWidget *page_label(const char *text) {
     GtkWidget *label = gtk_label_new(text);
@@ -110,7 +106,7 @@ GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
 
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
     gtk_widget_show_all(dialog);
-    envutil_run_loop();
+    kuv::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }
 

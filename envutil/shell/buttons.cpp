@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -24,9 +25,6 @@
 #include "envutil/ui/dialogs.h"
 
 namespace {
-
-// Message of a settings file that cannot be written.
-constexpr int kMsgCannotWrite = 68;
 
 // A settings path of the system tree, split into directory and name.
 int split(const std::string &path, std::string &dir, std::string &name) {
@@ -226,7 +224,7 @@ void envutil_ok_clicked(GtkWidget *, gpointer record) {
     if (orbimcall == 1) {
         gtk_widget_hide(r->window);
     } else {
-        envutil_quit_innermost_loop();
+        kuv::quit_innermost_loop();
     }
 }
 
@@ -255,7 +253,7 @@ void envutil_cancel_close_clicked(GtkWidget *, gpointer window) {
     if (orbimcall == 1) {
         gtk_widget_hide(GTK_WIDGET(window));
     } else {
-        envutil_quit_innermost_loop();
+        kuv::quit_innermost_loop();
     }
 }
 

@@ -57,15 +57,6 @@ bool parse_long(std::string_view s, long &out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-struct XFreeDeleter {
-    void operator()(unsigned char *p) const {
-        if (p) {
-            XFree(p);
-        }
-    }
-};
-using XData = std::unique_ptr<unsigned char, XFreeDeleter>;
-
 } // namespace
 
 InForce::InForce() {
@@ -148,12 +139,9 @@ bool split_command(std::string_view line, std::vector<std::string> &out,
 Server::Server(Options opts) : opts_(std::move(opts)) {}
 
 Server::~Server() {
-    if (log_) {
-        fclose(log_);
-    }
-    if (dpy_) {
-        XCloseDisplay(dpy_);
-    }
+    // In this order: X errors that come with the closing are still logged.
+    log_.reset();
+    dpy_.reset();
     g_server = nullptr;
 }
 
@@ -161,8 +149,8 @@ void Server::emit(const std::string &line) {
     fwrite(line.data(), 1, line.size(), stdout);
     fflush(stdout);
     if (log_) {
-        fwrite(line.data(), 1, line.size(), log_);
-        fflush(log_);
+        fwrite(line.data(), 1, line.size(), log_.get());
+        fflush(log_.get());
     }
 }
 
@@ -186,40 +174,35 @@ void Server::log_x_error(const XErrorEvent &e) {
 }
 
 Atom Server::atom(std::string_view name) {
-    return XInternAtom(dpy_, std::string(name).c_str(), False);
+    return XInternAtom(dpy_.get(), std::string(name).c_str(), False);
 }
 
 std::string Server::atom_name(Atom a) {
     if (a == None) {
         return "None";
     }
-    char *n = XGetAtomName(dpy_, a);
-    if (!n) {
-        return "?";
-    }
-    std::string s = n;
-    XFree(n);
-    return s;
+    kuv::XPtr<char> n(XGetAtomName(dpy_.get(), a));
+    return n ? std::string(n.get()) : std::string("?");
 }
 
 void Server::take(std::string_view selection) {
     Atom a = atom(selection);
-    XSetSelectionOwner(dpy_, a, window_, CurrentTime);
-    bool ok = XGetSelectionOwner(dpy_, a) == window_;
+    XSetSelectionOwner(dpy_.get(), a, window_, CurrentTime);
+    bool ok = XGetSelectionOwner(dpy_.get(), a) == window_;
     emit(JsonLine("owns").str("selection", selection).flag("ok", ok).finish());
 }
 
 bool Server::open() {
     if (!opts_.log_path.empty()) {
-        log_ = fopen(opts_.log_path.c_str(), "a");
+        log_.reset(fopen(opts_.log_path.c_str(), "a"));
         if (!log_) {
             std::fprintf(stderr, "orbim-standin: cannot open %s: %s\n",
                          opts_.log_path.c_str(), strerror(errno));
             return false;
         }
     }
-    dpy_ =
-        XOpenDisplay(opts_.display.empty() ? nullptr : opts_.display.c_str());
+    dpy_.reset(
+        XOpenDisplay(opts_.display.empty() ? nullptr : opts_.display.c_str()));
     if (!dpy_) {
         std::fprintf(stderr, "orbim-standin: cannot open display %s\n",
                      opts_.display.empty() ? "(default)"
@@ -228,24 +211,24 @@ bool Server::open() {
     }
     g_server = this;
     XSetErrorHandler(on_x_error);
-    screen_ = DefaultScreen(dpy_);
-    root_ = RootWindow(dpy_, screen_);
-    window_ = XCreateSimpleWindow(dpy_, root_, 0, 0, 1, 1, 0, 0, 0);
-    XStoreName(dpy_, window_, "orbim-standin");
+    screen_ = DefaultScreen(dpy_.get());
+    root_ = RootWindow(dpy_.get(), screen_);
+    window_ = XCreateSimpleWindow(dpy_.get(), root_, 0, 0, 1, 1, 0, 0, 0);
+    XStoreName(dpy_.get(), window_, "orbim-standin");
 
     // On a display with several screens the running check names the screen.
-    if (ScreenCount(dpy_) > 1) {
+    if (ScreenCount(dpy_.get()) > 1) {
         take("_ORBIM." + std::to_string(screen_));
     } else {
         take("_ORBIM");
     }
     take(with_lang("_ENV_PROP_START_"));
     take("_BUSHU_START_PRO");
-    XFlush(dpy_);
+    XFlush(dpy_.get());
     emit(JsonLine("ready")
-             .str("display", DisplayString(dpy_))
+             .str("display", DisplayString(dpy_.get()))
              .num("screen", screen_)
-             .num("screens", ScreenCount(dpy_))
+             .num("screens", ScreenCount(dpy_.get()))
              .num("window", static_cast<long long>(window_))
              .num("root", static_cast<long long>(root_))
              .num("pid", getpid())
@@ -261,15 +244,15 @@ void Server::send_to(Window w, long w0, long code, long w2, long w3, long w4) {
 void Server::send_words(Window w, const long (&data)[5], long code) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
-    ev.xclient.display = dpy_;
+    ev.xclient.display = dpy_.get();
     ev.xclient.window = w;
     ev.xclient.message_type = None;
     ev.xclient.format = 32;
     for (int i = 0; i < 5; ++i) {
         ev.xclient.data.l[i] = data[i];
     }
-    XSendEvent(dpy_, w, False, NoEventMask, &ev);
-    XFlush(dpy_);
+    XSendEvent(dpy_.get(), w, False, NoEventMask, &ev);
+    XFlush(dpy_.get());
     emit(JsonLine("sent")
              .num("window", static_cast<long long>(w))
              .num("code", code)
@@ -283,8 +266,9 @@ void Server::send_bushu(long code) {
 }
 
 void Server::learn_utility(std::string_view how) {
-    Atom a = XInternAtom(dpy_, with_lang("_ENV_PROP_START_OK_").c_str(), True);
-    Window owner = a == None ? None : XGetSelectionOwner(dpy_, a);
+    Atom a =
+        XInternAtom(dpy_.get(), with_lang("_ENV_PROP_START_OK_").c_str(), True);
+    Window owner = a == None ? None : XGetSelectionOwner(dpy_.get(), a);
     emit(JsonLine("utility")
              .str("how", how)
              .num("window", static_cast<long long>(owner))
@@ -294,24 +278,25 @@ void Server::learn_utility(std::string_view how) {
     }
     utility_ = owner;
     // Watch its mapping so that waits for show and hide can be answered.
-    XSelectInput(dpy_, utility_, StructureNotifyMask);
+    XSelectInput(dpy_.get(), utility_, StructureNotifyMask);
     XWindowAttributes attr;
-    if (XGetWindowAttributes(dpy_, utility_, &attr)) {
+    if (XGetWindowAttributes(dpy_.get(), utility_, &attr)) {
         utility_mapped_ = attr.map_state != IsUnmapped;
     }
 }
 
 void Server::read_property(std::string_view name, Window where) {
-    Atom prop = XInternAtom(dpy_, std::string(name).c_str(), True);
+    Atom prop = XInternAtom(dpy_.get(), std::string(name).c_str(), True);
     Atom type = None;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char *raw = nullptr;
-    int rc = prop == None ? BadAtom
-                          : XGetWindowProperty(dpy_, where, prop, 0, kReadCap,
-                                               True, AnyPropertyType, &type,
-                                               &format, &n, &after, &raw);
-    XData data(raw);
+    int rc = prop == None
+                 ? BadAtom
+                 : XGetWindowProperty(dpy_.get(), where, prop, 0, kReadCap,
+                                      True, AnyPropertyType, &type, &format, &n,
+                                      &after, &raw);
+    kuv::XPtr<unsigned char> data(raw);
     JsonLine line("prop");
     line.str("name", name);
     if (rc != Success || type == None) {
@@ -356,15 +341,15 @@ void Server::push_record(bool with_list) {
     }
     Atom record = atom(with_lang("_ENV_PROP_FIKUV_"));
     Atom list = atom(with_lang("_ENV_PROP_FIKUV_LIST_"));
-    XChangeProperty(dpy_, root_, record, XA_INTEGER, 32, PropModeReplace,
+    XChangeProperty(dpy_.get(), root_, record, XA_INTEGER, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(rec.data()),
                     static_cast<int>(rec.size()));
     if (with_list) {
-        XChangeProperty(dpy_, root_, list, XA_STRING, 8, PropModeReplace,
+        XChangeProperty(dpy_.get(), root_, list, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(texts.data()),
                         static_cast<int>(texts.size()));
     } else {
-        XDeleteProperty(dpy_, root_, list);
+        XDeleteProperty(dpy_.get(), root_, list);
     }
     emit(JsonLine("wrote")
              .str("name", with_lang("_ENV_PROP_FIKUV_"))
@@ -383,7 +368,7 @@ void Server::write_key_property(int base, int valid,
         bytes += t;
         bytes += '\0';
     }
-    XChangeProperty(dpy_, root_, atom(with_lang("_ENV_PROP_KEYBIND_")),
+    XChangeProperty(dpy_.get(), root_, atom(with_lang("_ENV_PROP_KEYBIND_")),
                     XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(bytes.data()),
                     static_cast<int>(bytes.size()));
@@ -507,10 +492,10 @@ bool Server::spawn(std::vector<std::string> argv, pid_t &pid) {
     if (pid == 0) {
         // Our standard output is the log; the child's goes to standard error.
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        int devnull = ::open("/dev/null", O_RDONLY);
+        // Closed at the exec; the child keeps only its copy.
+        int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devnull >= 0) {
             dup2(devnull, STDIN_FILENO);
-            close(devnull);
         }
         signal(SIGCHLD, SIG_DFL);
         execvp(args[0], args.data());
@@ -624,7 +609,7 @@ void Server::run_command(const std::vector<std::string> &tok) {
         }
         argv.insert(argv.end(), tok.begin() + 1, tok.end());
         argv.push_back("--display");
-        argv.push_back(DisplayString(dpy_));
+        argv.push_back(DisplayString(dpy_.get()));
         pid_t pid = 0;
         if (!spawn(argv, pid)) {
             reply_error(cmd, strerror(errno));
@@ -768,12 +753,13 @@ void Server::run_command(const std::vector<std::string> &tok) {
         size_t done = 0;
         do {
             size_t part = std::min(kChunk, count - done);
-            XChangeProperty(dpy_, root_, prop, type, static_cast<int>(format),
+            XChangeProperty(dpy_.get(), root_, prop, type,
+                            static_cast<int>(format),
                             done == 0 ? PropModeReplace : PropModeAppend,
                             base + done * unit, static_cast<int>(part));
             done += part;
         } while (done < count);
-        XSync(dpy_, False);
+        XSync(dpy_.get(), False);
         emit(JsonLine("wrote")
                  .str("name", tok[1])
                  .str("type", tok[2])
@@ -786,8 +772,8 @@ void Server::run_command(const std::vector<std::string> &tok) {
             reply_error(cmd, "usage: delprop NAME");
             return;
         }
-        XDeleteProperty(dpy_, root_, atom(tok[1]));
-        XSync(dpy_, False);
+        XDeleteProperty(dpy_.get(), root_, atom(tok[1]));
+        XSync(dpy_.get(), False);
         reply_ok(cmd);
     } else if (cmd == "wait") {
         if (!arg_long(1, wait_code_)) {
@@ -816,7 +802,7 @@ void Server::run_command(const std::vector<std::string> &tok) {
         received_.clear();
         reply_ok(cmd);
     } else if (cmd == "sync") {
-        XSync(dpy_, False);
+        XSync(dpy_.get(), False);
         reply_ok(cmd);
     } else if (cmd == "status") {
         emit(JsonLine("ok")
@@ -873,15 +859,15 @@ int Server::run() {
     sa.sa_handler = on_sigchld;
     sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &sa, nullptr);
-    fcntl(ConnectionNumber(dpy_), F_SETFD, FD_CLOEXEC);
+    fcntl(ConnectionNumber(dpy_.get()), F_SETFD, FD_CLOEXEC);
 
     if (opts_.start) {
         run_command({"start"});
     }
     while (!quit_) {
-        while (XPending(dpy_)) {
+        while (XPending(dpy_.get())) {
             XEvent ev;
-            XNextEvent(dpy_, &ev);
+            XNextEvent(dpy_.get(), &ev);
             handle_event(ev);
         }
         reap_children();
@@ -902,7 +888,7 @@ int Server::run() {
             svc->dispatch();
         }
         std::vector<pollfd> fds = {
-            {ConnectionNumber(dpy_), POLLIN, 0},
+            {ConnectionNumber(dpy_.get()), POLLIN, 0},
             {g_sigchld_pipe[0], POLLIN, 0},
             {input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
         };
@@ -914,10 +900,10 @@ int Server::run() {
             int64_t left = (wait_deadline_ - now_us()) / 1000 + 1;
             timeout = left < 0 ? 0 : static_cast<int>(left);
         }
-        XFlush(dpy_);
+        XFlush(dpy_.get());
         // Xlib may have read events off the socket meanwhile; poll would
         // not see them.
-        if (XEventsQueued(dpy_, QueuedAlready) > 0) {
+        if (XEventsQueued(dpy_.get(), QueuedAlready) > 0) {
             timeout = 0;
         }
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {

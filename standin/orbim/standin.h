@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include "common/x11/xhandle.h"
 #include "standin/orbim/jsonline.h"
 
 namespace orbim_standin {
@@ -115,7 +116,7 @@ private:
     void check_wait();
 
     Options opts_;
-    Display *dpy_ = nullptr;
+    kuv::DisplayPtr dpy_;
     int screen_ = 0;
     Window root_ = 0;
     Window window_ = 0;  // ours: the owner of the start selections
@@ -136,7 +137,7 @@ private:
     long wait_code_ = 0;
     int64_t wait_deadline_ = 0;
     std::string wait_cmd_;
-    FILE *log_ = nullptr;
+    kuv::FilePtr log_;
     std::vector<Service *> services_;
 };
 

@@ -12,6 +12,7 @@
 #include "common/base/euc_utf8.h"
 #include "common/base/msgcat.h"
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
@@ -461,7 +462,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
                 g_idle_add(
                     [](gpointer running) -> gboolean {
                         *static_cast<bool *>(running) = true;
-                        envutil_quit_innermost_loop();
+                        kuv::quit_innermost_loop();
                         return G_SOURCE_REMOVE;
                     },
                     running);
@@ -470,7 +471,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
         }),
         &still_running);
     later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
-    envutil_run_loop();
+    kuv::run_nested_loop();
     g_signal_handler_disconnect(r->window, seen);
     EXPECT_TRUE(still_running);
     EXPECT_TRUE(GTK_IS_WINDOW(r->window));
@@ -481,7 +482,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
     g_object_add_weak_pointer(G_OBJECT(r->window),
                               reinterpret_cast<gpointer *>(&r->window));
     later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
-    envutil_run_loop();
+    kuv::run_nested_loop();
     drain();
     EXPECT_EQ(r->window, nullptr);
     delete r;
@@ -502,7 +503,7 @@ TEST_F(Shell, PageDialogButtons) {
                               reinterpret_cast<gpointer *>(&dialog));
     gtk_widget_show(dialog);
     later(0, [&] { dialog_close_clicked(nullptr, dialog); });
-    envutil_run_loop();
+    kuv::run_nested_loop();
     EXPECT_EQ(dialog, nullptr);
 }
 
