@@ -565,6 +565,26 @@ int kt_isconnect(kt_env *env) {
     return env->server->dead;
 }
 
+int kt_check_idle(kt_server *server) {
+    if (server == nullptr) {
+        return -1;
+    }
+    if (server->dead) {
+        return server->dead;
+    }
+    // No request is in progress, so anything readable is the end.
+    pollfd p{server->socket, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0) {
+        kt_wire::set_current(server);
+        kt_wire::mark_server_dead();
+    }
+    return server->dead;
+}
+
 const char *kt_get_lang(kt_env *env) {
     return env != nullptr ? env->lang : nullptr;
 }

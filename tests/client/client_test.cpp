@@ -557,6 +557,37 @@ TEST_F(ClientTest, WritingToAClosedPeerIsALostConnectionNotASignal) {
     kt_close(s);
 }
 
+// What the server may have done while no request was in progress.
+TEST_F(ClientTest, IdleCheckSeesAServerThatLeftWithoutTraffic) {
+    struct Case {
+        const char *what;
+        std::function<void(int fd)> server_side;
+        int dead;
+    } cases[] = {
+        {"still there", [](int) {}, 0},
+        {"ended the stream", [](int fd) { shutdown(fd, SHUT_WR); }, -1},
+        {"sent bytes nobody asked for",
+         [](int fd) { EXPECT_EQ(write(fd, "x", 1), 1); }, -1},
+    };
+    for (const Case &k : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        std::unique_ptr<kt_server> s(kt_wire::adopt_socket(sv[0]));
+        k.server_side(sv[1]);
+        kuv_errorno = 0;
+        EXPECT_EQ(kt_check_idle(s.get()), k.dead) << k.what;
+        EXPECT_EQ(s->dead, k.dead) << k.what;
+        EXPECT_EQ(kuv_errorno, k.dead != 0 ? KUV_ERR_DEAD : 0) << k.what;
+        if (k.dead == 0) {
+            // Nothing was sent.
+            pollfd p{sv[1], POLLIN, 0};
+            EXPECT_EQ(poll(&p, 1, 0), 0);
+        }
+        close(sv[1]);
+    }
+    EXPECT_EQ(kt_check_idle(nullptr), -1);
+}
+
 TEST_F(ClientTest, NullHandlesFailWithoutTouchingTheError) {
     kuv_errorno = 5;
     kt_result_buf buf;
