@@ -117,6 +117,19 @@ int init_kuv_connection() {
     return 0;
 }
 
+bool can_be_kanji(kuv_wchar c) {
+    const unsigned hi = c >> 8;
+    const unsigned lo = c & 0xFF;
+    if (hi < 0xB0 || hi > 0xFE) {
+        // Below the kanji rows: only 仝 々 〆 〇 of JIS X 0208's row 1.
+        return c >= 0xA1B8 && c <= 0xA1BB;
+    }
+    if (lo & 0x80) {
+        return lo >= 0xA1 && lo <= 0xFE; // JIS X 0208
+    }
+    return lo >= 0x21 && lo <= 0x7E; // JIS X 0212
+}
+
 int lookup_kanji(const char *reading) {
     int n = convert(reading);
     if (n < 0) {
@@ -129,8 +142,8 @@ int lookup_kanji(const char *reading) {
     work = malloc_array<kuv_wchar>(static_cast<size_t>(n));
     int found = 0;
     for (int i = 0; i < n; ++i) {
-        if (const kuv_wchar *text =
-                single_kanji_text(result_buf.clauses()[i])) {
+        const kuv_wchar *text = single_kanji_text(result_buf.clauses()[i]);
+        if (text != nullptr && can_be_kanji(text[0])) {
             work.get()[found++] = text[0];
         }
     }

@@ -26,8 +26,14 @@ int init_kuv_connection();
 
 // One single-clause conversion of an EUC-JP reading. Returns how many
 // single-kanji entries it gave (their first characters are in kouho_work(),
-// in order), or -1 when the request failed.
+// in order), or -1 when the request failed. Only characters that can be
+// kanji count: an entry whose text starts with a control code, a single-byte
+// character or any other non-kanji is skipped like one of another part of
+// speech.
 int lookup_kanji(const char *reading);
+// Two-byte characters of the kanji rows of JIS X 0208 and JIS X 0212 (16 and
+// up) and the ideographic marks of row 1 (仝 々 〆 〇), in internal code.
+bool can_be_kanji(kuv_wchar c);
 const kuv_wchar *kouho_work();
 
 enum class CodeLookup { Found, NotFound, Failed };
