@@ -5,6 +5,7 @@
 // radical name and stroke counts into candidate tables. No toolkit here: a
 // failed request is reported to the caller, who shows kuv_perror()'s text.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ extern int tankanji_hinsi; // part-of-speech number of "単漢字"
 // and the radical dictionary. On failure writes kuv_perror()'s text and a
 // newline to standard error and returns -1.
 int init_kuv_connection();
+
+// The connection once more, as at start-up, after it was lost: the old
+// handles are replaced when every step succeeded, else they stay as they
+// were (broken) and kuv_errorno holds the failed step's error. Nothing is
+// printed. 0 or -1.
+int reopen_kuv_connection();
+// Whether the connection is gone: it broke during a request, or the server
+// ended it since (kt_check_idle).
+bool kuv_connection_lost();
 
 // One single-clause conversion of an EUC-JP reading. Returns how many
 // single-kanji entries it gave (their first characters are in kouho_work(),
@@ -46,10 +56,23 @@ CodeLookup lookup_bushu_code(const char *name, const char **code);
 // main window), anything else gives an empty table. False when a request
 // failed; the table is then empty. A spread of 1 also fills the rows of count
 // - 1 and count + 1 (users miscount by one stroke more often than by more);
-// it does not change count 0.
+// it does not change count 0. Once *abandon is set, no further request is
+// made and the table is left empty (the one in flight is read to its end).
 bool fill_main_table(kouho_table &t, int count, const char *name,
-                     int spread = 0);
-bool fill_bs_table(kouho_table &t, int count);
+                     int spread = 0,
+                     const std::atomic<bool> *abandon = nullptr);
+bool fill_bs_table(kouho_table &t, int count,
+                   const std::atomic<bool> *abandon = nullptr);
+
+// The same as a search of the tool runs them: when the connection was lost
+// since the last request, it is opened again (reopen_kuv_connection) once,
+// right before the search's first request; a search that asks nothing opens
+// nothing. False when the reopen or a request failed (kuv_errorno says
+// which).
+bool search_main_table(kouho_table &t, int count, const char *name, int spread,
+                       const std::atomic<bool> *abandon);
+bool search_bs_table(kouho_table &t, int count,
+                     const std::atomic<bool> *abandon);
 
 // At most max_bytes of an EUC-JP text, cut before a character that would
 // not fit whole.

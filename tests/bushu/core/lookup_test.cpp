@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -387,6 +388,64 @@ TEST_F(LookupTest, OnlyCharactersThatCanBeKanjiBecomeCandidates) {
     bushu_server = nullptr;
     bushu_env = nullptr;
     close(sv[1]);
+}
+
+// The conversion server ends and comes back between two searches: the
+// second search opens the connection again, as at start-up, and finds its
+// kanji. While nothing listens, each search tries once and says why it
+// failed; a search that asks nothing opens nothing.
+TEST_F(LookupTest, ASearchOpensALostConnectionAgainOnce) {
+    const std::string name = euc("さんずい");
+    auto kotod = std::make_unique<KotodProcess>();
+    ASSERT_TRUE(kotod->ready());
+    ASSERT_EQ(init_kuv_connection(), 0) << kuv_perror();
+    kouho_table t;
+    ASSERT_TRUE(search_main_table(t, 8, name.c_str(), 0, nullptr));
+    const int eight = t.counts[8];
+    ASSERT_GT(eight, 0);
+
+    kotod->kill_now();
+    kotod = std::make_unique<KotodProcess>();
+    ASSERT_TRUE(kotod->ready());
+    EXPECT_TRUE(search_main_table(t, 8, name.c_str(), 0, nullptr))
+        << kuv_perror();
+    EXPECT_EQ(t.counts[8], eight);
+    EXPECT_EQ(kotod->readings(),
+              (std::vector<std::string>{"nさんずい", "水08"}));
+
+    kotod->kill_now();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(search_main_table(t, 8, name.c_str(), 0, nullptr));
+        EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT) << attempt;
+        EXPECT_EQ(t.nonempty, 0);
+    }
+    kuv_errorno = 0;
+    EXPECT_TRUE(search_main_table(t, 0, "", 0, nullptr));
+    EXPECT_EQ(kuv_errorno, 0);
+    // The broken handles stay until a reopen succeeds: the probe says so.
+    EXPECT_EQ(kotod_connect_check(), -1);
+
+    kotod = std::make_unique<KotodProcess>();
+    ASSERT_TRUE(kotod->ready());
+    EXPECT_TRUE(search_bs_table(t, 3, nullptr)) << kuv_perror();
+    EXPECT_GT(t.counts[3], 0);
+    EXPECT_EQ(kotod_connect_check(), 0);
+}
+
+// An abandoned search asks nothing more once its request in flight is
+// answered, and the connection is still in step for the next one.
+TEST_F(LookupTest, AnAbandonedSearchStopsBetweenRequests) {
+    KotodProcess kotod;
+    ASSERT_TRUE(kotod.ready());
+    ASSERT_EQ(init_kuv_connection(), 0) << kuv_perror();
+    std::atomic<bool> abandon{true};
+    kouho_table t;
+    EXPECT_TRUE(fill_main_table(t, 0, euc("さんずい").c_str(), 0, &abandon));
+    EXPECT_TRUE(fill_bs_table(t, 0, &abandon));
+    EXPECT_EQ(t.nonempty, 0);
+    EXPECT_EQ(kotod.readings(), std::vector<std::string>{"nさんずい"});
+    ASSERT_TRUE(fill_main_table(t, 8, ""));
+    EXPECT_GT(t.counts[8], 0);
 }
 
 TEST_F(LookupTest, AServerThatIsGoneFailsTheLookupAndTheProbe) {
