@@ -283,7 +283,9 @@ RequestWorker *worker = nullptr;
 // set, stops it before its next request.
 std::shared_ptr<std::atomic<bool>> in_flight;
 
-// A reply of the worker, run on the window's main loop.
+// A reply of the worker, run on the window's main loop. Always through an
+// idle source of the default context: g_main_context_invoke would run it on
+// the worker whenever the main thread is between two iterations.
 void deliver_to_main_loop(RequestWorker::Reply reply) {
     auto run = [](gpointer data) -> gboolean {
         (*static_cast<RequestWorker::Reply *>(data))();
@@ -293,8 +295,8 @@ void deliver_to_main_loop(RequestWorker::Reply reply) {
         std::unique_ptr<RequestWorker::Reply>(
             static_cast<RequestWorker::Reply *>(data));
     };
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT, run,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, run,
         std::make_unique<RequestWorker::Reply>(std::move(reply)).release(),
         free_reply);
 }
