@@ -4,10 +4,10 @@
 #include <string.h>
 
 #include <limits>
-#include <new>
 #include <string>
 
 #include "common/base/kuv_root.h"
+#include "common/base/no_memory.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ char fallback[256];
 } // namespace
 
 MsgCatalogue *msg_open(const char *name) {
-    std::unique_ptr<MsgCatalogue> cat(new (std::nothrow) MsgCatalogue);
+    std::unique_ptr<MsgCatalogue> cat(kuv::new_or_null<MsgCatalogue>());
     if (!cat) {
         return nullptr;
     }
@@ -168,7 +168,7 @@ MsgCatalogue *msg_open(const char *name) {
     rewind(f.get());
     const size_t array_bytes = count * sizeof(MsgEntry);
     const size_t block_bytes = array_bytes + total + 1;
-    cat->block.reset(new (std::nothrow) unsigned char[block_bytes]);
+    cat->block.reset(kuv::new_array_or_null<unsigned char>(block_bytes));
     if (!cat->block) {
         return nullptr;
     }

@@ -1,10 +1,10 @@
 #include "common/gtk/help_view.h"
 
-#include <new>
 #include <string>
 
 #include "common/base/euc_utf8.h"
 #include "common/base/handle.h"
+#include "common/base/no_memory.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/modal.h"
 
@@ -307,7 +307,7 @@ int help_file_load(const char *name) {
     if (hwp && hwp->help_window != nullptr) {
         gtk_widget_destroy(hwp->help_window);
     }
-    hwp.reset(new (std::nothrow) HelpWidgets);
+    hwp.reset(kuv::new_or_null<HelpWidgets>());
     if (!hwp) {
         return -1;
     }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "common/base/banner.h"
 #include "common/base/handle.h"
+#include "common/base/no_memory.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/gtk_start.h"
 #include "common/gtk/help_view.h"
@@ -211,7 +213,7 @@ int envutil_mode_of(const char *argv0) {
 
 EnvUtilRecord *envutil_create_window() {
     // Lives for the whole run.
-    EnvUtilRecord *r = new (std::nothrow) EnvUtilRecord;
+    EnvUtilRecord *r = kuv::new_or_null<EnvUtilRecord>();
     if (r == nullptr) {
         PrintError(envutil_msg(kMsgNoMemory));
         return nullptr;
@@ -289,7 +291,21 @@ EnvUtilRecord *envutil_create_window() {
     return r;
 }
 
+void envutil_install_new_handler() {
+    std::set_new_handler([] {
+        if (kuv::MayFail::active()) {
+            throw std::bad_alloc(); // new (std::nothrow) gives null
+        }
+        // No stdio buffer may be needed to say it.
+        static const char kText[] = "kuvenvutil: out of memory\n";
+        [[maybe_unused]] ssize_t n =
+            write(STDERR_FILENO, kText, sizeof kText - 1);
+        _exit(1);
+    });
+}
+
 int envutil_main(int argc, char **argv) {
+    envutil_install_new_handler();
     if (int status = envutil_scan_args(argc, argv); status != 0) {
         return status;
     }
