@@ -5,6 +5,8 @@
 
 #include "common/base/euc_utf8.h"
 
+namespace kuv::bushu {
+
 GtkWidget *err_dialog = nullptr;
 GtkWidget *warning_dialog = nullptr;
 
@@ -116,3 +118,5 @@ void init_warning_dialog(GtkWidget *parent, void (*end_without_text)()) {
 void show_warning_dialog(const char *text) {
     show_with_grab(warning_dialog, "warning_label", text);
 }
+
+} // namespace kuv::bushu

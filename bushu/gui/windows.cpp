@@ -8,6 +8,8 @@
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/help_view.h"
 
+namespace kuv::bushu {
+
 GtkWidget *toplevel = nullptr;
 GtkWidget *bsShell = nullptr;
 GtkWidget *stat_label = nullptr;
@@ -326,7 +328,7 @@ void cb_cancel(GtkWidget *, gpointer) {
 }
 
 void cb_help(GtkWidget *, gpointer) {
-    kuv_onlinehelp_open("BUSHU_INPUT");
+    gtk::kuv_onlinehelp_open("BUSHU_INPUT");
 }
 
 gboolean cb_main_delete(GtkWidget *, GdkEvent *, gpointer) {
@@ -356,7 +358,7 @@ void cb_popdown_bs(GtkWidget *, gpointer) {
 }
 
 void cb_bs_help(GtkWidget *, gpointer) {
-    kuv_onlinehelp_open("BUSHU_LIST");
+    gtk::kuv_onlinehelp_open("BUSHU_LIST");
 }
 
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer) {
@@ -371,3 +373,5 @@ void cb_bushu_selected(kouho_viewer *, const char *euc) {
     gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry), euc);
     close_radical_list();
 }
+
+} // namespace kuv::bushu

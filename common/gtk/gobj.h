@@ -7,7 +7,7 @@
 
 #include <glib-object.h>
 
-namespace kuv {
+namespace kuv::gtk {
 
 template <typename T>
 class GRef {
@@ -53,4 +53,4 @@ private:
     T *p_ = nullptr;
 };
 
-} // namespace kuv
+} // namespace kuv::gtk

@@ -7,6 +7,8 @@
 #include "common/base/handle.h"
 #include "common/gtk/gobj.h"
 
+namespace kuv::gtk {
+
 HelpFile helpdata;
 const HelpTopic *cur_hp = nullptr;
 int sel_row = 0;
@@ -188,8 +190,8 @@ void build_single_layout() {
 }
 
 GtkWidget *make_topic_list() {
-    auto store =
-        kuv::GRef<GtkListStore>::adopt(gtk_list_store_new(1, G_TYPE_STRING));
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(
+        gtk_list_store_new(1, G_TYPE_STRING));
     for (const HelpTopic &t : helpdata.topics) {
         GtkTreeIter it;
         gtk_list_store_append(store.get(), &it);
@@ -229,7 +231,7 @@ GtkWidget *make_topic_list() {
 // gutter as the separator's width.
 void style_paned(GtkWidget *paned) {
     gtk_paned_set_wide_handle(GTK_PANED(paned), TRUE);
-    auto css = kuv::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    auto css = kuv::gtk::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_data(
         css.get(), "paned > separator { min-width: 10px; }", -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(paned),
@@ -379,3 +381,5 @@ int kuv_onlinehelp_open(const char *key) {
     gtk_window_present(GTK_WINDOW(hwp->help_window));
     return 0;
 }
+
+} // namespace kuv::gtk

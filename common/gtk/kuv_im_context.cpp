@@ -17,7 +17,7 @@
 
 namespace {
 
-using kuv::XimLink;
+using kuv::gtk::XimLink;
 namespace xim = kuv::xim;
 
 // Fonts for the server's drawing: 14-pixel fixed faces cover ISO 8859-1,
@@ -61,7 +61,7 @@ struct InFlight {
     bool answered = false; // the server sent it back already
 };
 
-class ImState final : public kuv::XimLinkClient {
+class ImState final : public kuv::gtk::XimLinkClient {
 public:
     explicit ImState(KuvImContext *self) : self_(self) {}
     ~ImState() override { detach(); }
@@ -107,10 +107,10 @@ private:
 
     KuvImContext *self_;
     XimLink *link_ = nullptr;
-    kuv::GRef<GdkWindow> client_;
+    kuv::gtk::GRef<GdkWindow> client_;
     xcb_window_t xid_ = 0;
     // While the font set waits for the window's next frame.
-    kuv::GRef<GdkFrameClock> paint_clock_;
+    kuv::gtk::GRef<GdkFrameClock> paint_clock_;
     gulong after_paint_ = 0;
     bool focused_ = false;
     bool creating_ = false;
@@ -179,7 +179,7 @@ void ImState::set_client_window(GdkWindow *window) {
     if (link_ == nullptr) {
         return;
     }
-    client_ = kuv::GRef<GdkWindow>::ref(top);
+    client_ = kuv::gtk::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
     warned_ = status_warned_ = false;
     link_->add(this);
@@ -294,7 +294,7 @@ void ImState::maybe_create() {
         if (clock != nullptr) {
             opening_ = true;
             if (after_paint_ == 0) {
-                paint_clock_ = kuv::GRef<GdkFrameClock>::ref(clock);
+                paint_clock_ = kuv::gtk::GRef<GdkFrameClock>::ref(clock);
                 after_paint_ = g_signal_connect(clock, "after-paint",
                                                 G_CALLBACK(after_paint), this);
                 gdk_frame_clock_request_phase(

@@ -13,7 +13,7 @@
 
 #include "common/base/handle.h"
 
-namespace kuv {
+namespace kuv::gtk {
 
 namespace {
 
@@ -637,4 +637,4 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
                                             : GDK_FILTER_CONTINUE;
 }
 
-} // namespace kuv
+} // namespace kuv::gtk

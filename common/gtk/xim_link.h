@@ -26,7 +26,7 @@
 
 #include "common/base/xim_wire.h"
 
-namespace kuv {
+namespace kuv::gtk {
 
 struct XimTicket;
 
@@ -203,4 +203,4 @@ private:
     bool reinjecting_ = false;
 };
 
-} // namespace kuv
+} // namespace kuv::gtk

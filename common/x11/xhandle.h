@@ -8,7 +8,7 @@
 
 #include "common/base/handle.h"
 
-namespace kuv {
+namespace kuv::x11 {
 
 // Anything Xlib allocates and XFree releases (property data, atom names).
 template <typename T>
@@ -38,4 +38,4 @@ private:
     bool open_ = true;
 };
 
-} // namespace kuv
+} // namespace kuv::x11

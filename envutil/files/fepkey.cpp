@@ -12,6 +12,8 @@
 #include "envutil/files/keysym_map.h"
 #include "envutil/files/line_reader.h"
 
+namespace kuv::env {
+
 const FuncEntry funclist[kFuncCount + 1] = {
     {"send_string", "文字列送付", "012"},                          // 1
     {"send_string_off", "文字列送付＆変換OFF", "0123"},            // 2
@@ -674,3 +676,5 @@ KeyEndMessage key_end_message(const KeyModel &m) {
     msg.id = id;
     return msg;
 }
+
+} // namespace kuv::env

@@ -22,6 +22,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr int kMsgNoDicFile = 55;
@@ -438,7 +440,7 @@ void make_list(JishoPageModel &j, GtkWidget *scrolled) {
     for (GType &t : types) {
         t = G_TYPE_STRING;
     }
-    auto store = kuv::GRef<GtkListStore>::adopt(
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(
         gtk_list_store_newv(2 * kColumns, types));
     j.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     for (int c = 0; c < kColumns; ++c) {
@@ -596,3 +598,5 @@ int do_first_jisho_page(EnvUtilRecord *r) {
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

@@ -21,6 +21,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr int kMsgOnOffChanged = 52;
@@ -425,3 +427,5 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     }
     page_dialog_run(r, dialog);
 }
+
+} // namespace kuv::env

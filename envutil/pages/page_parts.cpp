@@ -8,6 +8,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr int kMsgCannotOpen = 62;
@@ -217,3 +219,5 @@ bool read_default_file(const std::string &path, std::string &bytes) {
     envutil_message_dialog(text.c_str());
     return false;
 }
+
+} // namespace kuv::env

@@ -18,6 +18,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 const unsigned short kigou_array[13] = {0xA1BC, 0xA1AB, 0xA1AC, 0xA1A3, 0xA1A5,
                                         0xA1D6, 0xA1D7, 0xA1A2, 0xA1A4, 0xA1A6,
                                         0xA1C4, 0xA1C1, 0};
@@ -530,3 +532,5 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     m.delete_button = nullptr;
     g_object_unref(c.store);
 }
+
+} // namespace kuv::env

@@ -23,6 +23,8 @@
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 
+namespace kuv::env {
+
 namespace {
 
 // Message of a settings file that cannot be written.
@@ -284,5 +286,7 @@ void envutil_help_clicked(GtkWidget *, gpointer record) {
     if (page < 0 || page >= static_cast<int>(pages.size())) {
         return;
     }
-    kuv_onlinehelp_open(pages[static_cast<size_t>(page)].help_topic);
+    gtk::kuv_onlinehelp_open(pages[static_cast<size_t>(page)].help_topic);
 }
+
+} // namespace kuv::env

@@ -33,6 +33,8 @@
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 const char *display_string = nullptr;
 
 namespace {
@@ -145,7 +147,8 @@ void prefer_png_marks() {
                "\")); }\n";
     }
     css += adwaita_arrow_css(settings);
-    auto provider = kuv::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    auto provider =
+        kuv::gtk::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
     if (gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1,
                                         nullptr)) {
         gtk_style_context_add_provider_for_screen(
@@ -197,13 +200,13 @@ void envutil_set_xmodifiers() {
             // the check, and a start that needs no check does without it.
             kuv::Handle<Display, XCloseDisplay> own(
                 XOpenDisplay(display_string));
-            keep = own && orbim_running_check(own.get()) == 0;
+            keep = own && x11::orbim_running_check(own.get()) == 0;
         }
         if (!keep) {
             setenv("XMODIFIERS", "@im=none", 1);
         }
     }
-    kuv::keep_toolkit_im_off_xim();
+    kuv::gtk::keep_toolkit_im_off_xim();
 }
 
 int envutil_mode_of(const char *argv0) {
@@ -302,7 +305,7 @@ int envutil_main(int argc, char **argv) {
     gdk_set_allowed_backends("x11");
     bool opened;
     {
-        kuv::NoGlProbe no_gl;
+        kuv::gtk::NoGlProbe no_gl;
         opened = gtk_init_check(&argc, &argv);
     }
     if (!opened) {
@@ -311,7 +314,7 @@ int envutil_main(int argc, char **argv) {
         return 1;
     }
     dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    kuv::start_font_setup();
+    kuv::gtk::start_font_setup();
     prefer_png_marks();
 
     system_flg = envutil_mode_of(argv[0]);
@@ -324,7 +327,8 @@ int envutil_main(int argc, char **argv) {
         envutil_message_dialog_utf8(
             "メッセージファイルの読み込みに失敗しました");
     }
-    help_file_load(system_flg != 0 ? "kuvsysenv_client.hlp" : "kuvenvutil.hlp");
+    gtk::help_file_load(system_flg != 0 ? "kuvsysenv_client.hlp"
+                                        : "kuvenvutil.hlp");
 
     if (envutil_create_window() == nullptr) {
         return 1;
@@ -332,3 +336,5 @@ int envutil_main(int argc, char **argv) {
     envutil_run_loop();
     return 0;
 }
+
+} // namespace kuv::env

@@ -9,6 +9,8 @@
 
 #include "common/base/euc_utf8.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr std::size_t kMaxText = 1023;
@@ -216,3 +218,5 @@ void set_label_on_button(GtkWidget *button, const char *text) {
             euc_to_utf8_lossy(text != nullptr ? text : "").c_str());
     }
 }
+
+} // namespace kuv::env

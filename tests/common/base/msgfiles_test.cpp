@@ -8,6 +8,8 @@
 #include "common/base/msgcat.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 namespace {
 
 std::string installed(const char *name) {

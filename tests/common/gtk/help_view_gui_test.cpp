@@ -9,6 +9,9 @@
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::gtk;
+
 namespace {
 
 using kuvgui::descendants;
