@@ -18,6 +18,9 @@
 #include "envutil/shell/buttons.h"
 #include "tests/standin/orbim/driver.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 struct Linked {

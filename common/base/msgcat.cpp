@@ -9,6 +9,8 @@
 #include "common/base/kuv_root.h"
 #include "common/base/no_memory.h"
 
+namespace kuv {
+
 namespace {
 
 constexpr size_t line_size = 1024;
@@ -225,3 +227,5 @@ const char *msg_get(const MsgCatalogue *cat, int number, const char *def) {
 void msg_close(MsgCatalogue *cat) {
     delete cat;
 }
+
+} // namespace kuv

@@ -11,7 +11,7 @@
 
 #include "common/base/handle.h"
 
-namespace kuv {
+namespace kuv::x11 {
 
 // Anything Xlib allocates and XFree releases (property data, atom names).
 template <typename T>
@@ -58,4 +58,4 @@ private:
     bool open_ = true;
 };
 
-} // namespace kuv
+} // namespace kuv::x11

@@ -11,6 +11,8 @@
 #include "common/base/no_memory.h"
 #include "envutil/files/line_reader.h"
 
+namespace kuv::env {
+
 const KeyModifier key_modifiers[9] = {
     {"Shift", 0x01}, {"Lock", 0x02},  {"Ctrl", 0x04},
     {"Meta", 0x08},  {"Meta1", 0x08}, {"Meta2", 0x10},
@@ -558,3 +560,5 @@ void keycode_merge(std::string &text, std::size_t size) {
     }
     text = std::move(out);
 }
+
+} // namespace kuv::env

@@ -17,7 +17,7 @@
 #include "standin/orbim/jsonline.h"
 #include "standin/orbim/props.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 namespace {
 
@@ -181,7 +181,7 @@ std::string Server::atom_name(Atom a) {
     if (a == None) {
         return "None";
     }
-    kuv::XPtr<char> n(XGetAtomName(dpy_.get(), a));
+    kuv::x11::XPtr<char> n(XGetAtomName(dpy_.get(), a));
     return n ? std::string(n.get()) : std::string("?");
 }
 
@@ -296,7 +296,7 @@ void Server::read_property(std::string_view name, Window where) {
                  : XGetWindowProperty(dpy_.get(), where, prop, 0, kReadCap,
                                       True, AnyPropertyType, &type, &format, &n,
                                       &after, &raw);
-    kuv::XPtr<unsigned char> data(raw);
+    kuv::x11::XPtr<unsigned char> data(raw);
     JsonLine line("prop");
     line.str("name", name);
     if (rc != Success || type == None) {
@@ -1047,4 +1047,4 @@ int Server::run() {
     return 0;
 }
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

@@ -14,7 +14,7 @@
 #include "common/x11/xhandle.h"
 #include "standin/orbim/jsonline.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 struct Options {
     std::string display; // empty: $DISPLAY
@@ -142,7 +142,7 @@ private:
     void cmd_quit(const Words &tok);
 
     Options opts_;
-    kuv::DisplayPtr dpy_;
+    kuv::x11::DisplayPtr dpy_;
     int screen_ = 0;
     Window root_ = 0;
     Window window_ = 0;  // ours: the owner of the start selections
@@ -172,4 +172,4 @@ private:
 bool split_command(std::string_view line, std::vector<std::string> &out,
                    std::string &error);
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

@@ -9,6 +9,9 @@
 #include "bushu/core/args.h"
 #include "common/base/euc_utf8.h"
 
+using namespace kuv;
+using namespace kuv::bushu;
+
 namespace {
 
 struct ArgsCase {

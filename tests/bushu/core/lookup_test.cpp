@@ -15,6 +15,9 @@
 #include "tests/bushu/kotod_process.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::bushu;
+
 namespace {
 
 using bushutest::KotodProcess;

@@ -20,6 +20,10 @@
 #include "tests/bushu/kotod_process.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::bushu;
+
 namespace {
 
 void pump() {

@@ -7,6 +7,9 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/line_reader.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 const std::string kHead = ";;\n;; kuvenvrc : created by envutil \n;;\n";

@@ -25,6 +25,9 @@
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 using kuvgui::choose;
 using kuvgui::drain;
 

@@ -26,6 +26,9 @@
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 using kuvgui::button_labelled;
 using kuvgui::drain;
 

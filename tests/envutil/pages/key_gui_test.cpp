@@ -23,6 +23,9 @@
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 using kuvgui::button_labelled;
 using kuvgui::choose;
 using kuvgui::drain;

@@ -25,6 +25,10 @@
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::env;
+
 using kuvgui::button_labelled;
 using kuvgui::drain;
 using kuvgui::when_shown;

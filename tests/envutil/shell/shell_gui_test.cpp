@@ -30,6 +30,10 @@
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::env;
+
 using kuvgui::button_labelled;
 using kuvgui::drain;
 using kuvgui::later;
@@ -462,7 +466,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
                 g_idle_add(
                     [](gpointer running) -> gboolean {
                         *static_cast<bool *>(running) = true;
-                        kuv::quit_innermost_loop();
+                        kuv::gtk::quit_innermost_loop();
                         return G_SOURCE_REMOVE;
                     },
                     running);
@@ -471,7 +475,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
         }),
         &still_running);
     later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
-    kuv::run_nested_loop();
+    kuv::gtk::run_nested_loop();
     g_signal_handler_disconnect(r->window, seen);
     EXPECT_TRUE(still_running);
     EXPECT_TRUE(GTK_IS_WINDOW(r->window));
@@ -482,7 +486,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
     g_object_add_weak_pointer(G_OBJECT(r->window),
                               reinterpret_cast<gpointer *>(&r->window));
     later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
-    kuv::run_nested_loop();
+    kuv::gtk::run_nested_loop();
     drain();
     EXPECT_EQ(r->window, nullptr);
     delete r;
@@ -503,7 +507,7 @@ TEST_F(Shell, PageDialogButtons) {
                               reinterpret_cast<gpointer *>(&dialog));
     gtk_widget_show(dialog);
     later(0, [&] { dialog_close_clicked(nullptr, dialog); });
-    kuv::run_nested_loop();
+    kuv::gtk::run_nested_loop();
     EXPECT_EQ(dialog, nullptr);
 }
 

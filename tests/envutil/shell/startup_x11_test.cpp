@@ -18,6 +18,10 @@
 #include "envutil/shell/startup.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::x11;
+using namespace kuv::env;
+
 namespace {
 
 // Owns a selection for as long as it lives, as orbim does.
