@@ -516,7 +516,9 @@ TEST_F(ClientTest, WritingToAClosedPeerIsALostConnectionNotASignal) {
     kt_server *s = open_with(peer, [](Conn &c) { c.close_now(); });
     ASSERT_NE(s, nullptr);
     peer.join();
-    usleep(10000);
+    // The peer's close has reached our end: it reads as the end.
+    pollfd closed{s->socket, POLLIN, 0};
+    ASSERT_EQ(poll(&closed, 1, 5000), 1);
     int r = 0;
     for (int i = 0; i < 3 && r != -1; ++i) {
         r = kt_hinsi_number(s, W("x").c_str());
