@@ -50,34 +50,22 @@ int recording_rename(const char *from, const char *to) {
     return real_save_syscalls().rename(from, to);
 }
 
-class Shell : public ::testing::Test {
+class Shell : public kuvgui::WindowTest {
 protected:
     void SetUp() override {
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
+        WindowTest::SetUp();
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         renamed.clear();
         save_syscalls = real_save_syscalls();
         save_syscalls.rename = recording_rename;
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
         ky_orbim.reset();
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
         // The key file Apply copies for the first key style.
         kuvtest::write_file(deflib_path + "fepkey.kuv7",
                             ";Style fepkey.kuv7\n");
     }
     void TearDown() override {
         save_syscalls = real_save_syscalls();
-        if (r != nullptr) {
-            gtk_widget_destroy(r->window);
-            delete r;
-        }
-        drain();
-        tekiyou_button = nullptr;
-        system_flg = 0;
-        orbimcall = 0;
+        WindowTest::TearDown();
     }
     EnvUtilRecord *open(int system, int w) {
         system_flg = system;
@@ -106,9 +94,6 @@ protected:
         return out;
     }
     bool apply_sensitive() { return gtk_widget_get_sensitive(r->apply_button); }
-
-    kuvtest::TempRoot root;
-    EnvUtilRecord *r = nullptr;
 };
 
 using Strings = std::vector<std::string>;
