@@ -387,9 +387,9 @@ TEST_F(Shell, ResetMarksThePageFilesOnlyWhenItWorked) {
     g_object_unref(bbox);
 }
 
-TEST(PageTable, ResetsMarkTheFilesOfTheirPages) {
-    // Each reset marks what the page feeds: the conversion page also the
-    // full-stop setting of feprc, the input page orbimrc's list settings.
+TEST_F(Shell, EachPagesResetMarksTheFilesItFeeds) {
+    // The conversion page also feeds the full-stop setting of feprc, the
+    // input page orbimrc's list settings.
     struct Case {
         PageIndex page;
         int marks;
@@ -400,16 +400,18 @@ TEST(PageTable, ResetsMarkTheFilesOfTheirPages) {
         {kPageRomaji, kSaveMode | kSaveFeprc},
         {kPageKankyo, kSaveFeprc},
     };
+    kuvgui::install_default_settings();
+    open(0, 0);
+    ASSERT_TRUE(kuvgui::eventually([this] { return envutil_pages_built(r); }));
     for (const Case &c : cases) {
-        EXPECT_NE(page_row(c.page).reset, nullptr) << c.page;
-        EXPECT_EQ(page_row(c.page).reset_marks, c.marks) << c.page;
+        GtkWidget *page =
+            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        GtkWidget *button = button_labelled(page, "初期設定に戻す");
+        ASSERT_NE(button, nullptr) << c.page;
+        save_file_flag = 0;
+        gtk_button_clicked(GTK_BUTTON(button));
+        EXPECT_EQ(save_file_flag, c.marks) << c.page;
     }
-    int user_pages = 0;
-    for (const PageRow &row : page_table()) {
-        EXPECT_NE(row.build, nullptr) << row.tab;
-        user_pages += row.system_only ? 0 : 1;
-    }
-    EXPECT_EQ(user_pages, 7);
 }
 
 TEST_F(Shell, MessageDialogBlocksUntilOk) {
