@@ -13,6 +13,8 @@
 
 #include "common/base/kuv_code.h"
 
+using namespace kuv;
+
 namespace {
 
 const char *const kanjidic = "/usr/share/edict/kanjidic";

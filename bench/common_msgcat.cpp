@@ -9,6 +9,8 @@
 
 #include "common/base/msgcat.h"
 
+using namespace kuv;
+
 namespace {
 
 constexpr int messages = 10000;

@@ -37,6 +37,10 @@
 #include "envutil/pages/table.h"
 #include "envutil/shell/startup.h"
 
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::env;
+
 namespace {
 
 constexpr double kFrameMs = 16.7;

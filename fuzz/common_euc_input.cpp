@@ -12,6 +12,8 @@
 #include "common/base/kuv_code.h"
 #include "common/base/kuv_str.h"
 
+using namespace kuv;
+
 namespace {
 
 // Well-formed EUC text made from the input: ASCII (ESC turned into 'x'),

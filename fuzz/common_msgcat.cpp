@@ -11,6 +11,8 @@
 
 #include "common/base/msgcat.h"
 
+using namespace kuv;
+
 namespace {
 
 const std::string &scratch_path() {

@@ -8,6 +8,8 @@
 
 #include "common/base/kuv_code.h"
 
+using namespace kuv;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {
         return 0;

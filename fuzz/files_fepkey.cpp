@@ -18,6 +18,9 @@
 #include "envutil/files/keysym_map.h"
 #include "envutil/files/line_reader.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 // Keys with modifiers, two names for one code, KP_Enter among the ASCII.

@@ -11,6 +11,9 @@
 #include "envutil/files/feprc.h"
 #include "envutil/files/line_reader.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 bool owned(std::string_view text) {

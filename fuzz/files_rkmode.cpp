@@ -10,6 +10,9 @@
 
 #include "envutil/files/rk_mode.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string in(reinterpret_cast<const char *>(data), size);
     std::string name = mode_table_name(in);

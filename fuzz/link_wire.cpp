@@ -9,6 +9,9 @@
 
 #include "envutil/link/wire/wire.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {
         return 0;

@@ -4,6 +4,8 @@
 
 #include "common/base/kuv_str.h"
 
+namespace kuv::bushu {
+
 namespace {
 
 // The text is converted in a buffer of this many units.
@@ -18,3 +20,5 @@ std::vector<kuv_wchar> answer_units(const char *euc) {
     units.resize(static_cast<size_t>(n));
     return units;
 }
+
+} // namespace kuv::bushu

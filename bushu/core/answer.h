@@ -8,4 +8,8 @@
 
 #include "common/base/kuv_code.h"
 
+namespace kuv::bushu {
+
 std::vector<kuv_wchar> answer_units(const char *euc);
+
+} // namespace kuv::bushu

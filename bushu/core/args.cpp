@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+namespace kuv::bushu {
+
 const char *kotod_name = nullptr;
 const char *bushu_dic_name = "bushu/bushu.dic";
 const char *bushu_fzk_name = "bushu/bushu.fzk";
@@ -40,3 +42,5 @@ ArgsResult bushu_scan_args(int argc, char **argv) {
     }
     return ArgsResult::Run;
 }
+
+} // namespace kuv::bushu

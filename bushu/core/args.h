@@ -2,6 +2,8 @@
 
 // The radical tool's command line.
 
+namespace kuv::bushu {
+
 // From -D: the conversion server's name; null until given.
 extern const char *kotod_name;
 // From -b and -f: the radical dictionary and its attached-word file, names on
@@ -21,3 +23,5 @@ enum class ArgsResult {
 // value takes the next argument, which must exist and not begin with '-'.
 // Other arguments that begin with '-' are errors, the rest are ignored.
 ArgsResult bushu_scan_args(int argc, char **argv);
+
+} // namespace kuv::bushu

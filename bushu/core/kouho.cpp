@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+namespace kuv::bushu {
+
 void kouho_table::clear() {
     for (int i = 1; i <= kKouhoRows; ++i) {
         rows[i].reset();
@@ -37,3 +39,5 @@ const char *pickup_kouho(const kouho_table &t, int index) {
     }
     return nullptr;
 }
+
+} // namespace kuv::bushu

@@ -8,6 +8,8 @@
 #include "bushu/core/memory.h"
 #include "common/base/kuv_code.h"
 
+namespace kuv::bushu {
+
 inline constexpr int kKouhoRows = 34; // stroke counts 1 to 34
 
 struct kouho_table {
@@ -27,3 +29,5 @@ struct kouho_table {
 // EUC-JP text of the candidate at a flat index (row 1 first) in a static
 // 1024-byte buffer, or null for a negative index or one beyond the total.
 const char *pickup_kouho(const kouho_table &t, int index);
+
+} // namespace kuv::bushu

@@ -11,6 +11,8 @@
 #include "common/base/euc_utf8.h"
 #include "common/base/kuv_str.h"
 
+namespace kuv::bushu {
+
 kt_server *bushu_server = nullptr;
 kt_env *bushu_env = nullptr;
 int bushu_fzk_id = -1;
@@ -305,3 +307,5 @@ int kotod_connect_check() {
     }
     return kuv_errorno == KUV_ERR_DEAD ? -1 : 0;
 }
+
+} // namespace kuv::bushu

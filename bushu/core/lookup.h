@@ -12,6 +12,8 @@
 #include "bushu/core/kouho.h"
 #include "client/kuvclient.h"
 
+namespace kuv::bushu {
+
 // Kept for the whole process; never closed by the tool.
 extern kt_server *bushu_server;
 extern kt_env *bushu_env;
@@ -80,3 +82,5 @@ std::string euc_head(std::string_view euc, size_t max_bytes);
 
 // 0 while the connection works, -1 once it is gone (kuv_errorno 70).
 int kotod_connect_check();
+
+} // namespace kuv::bushu

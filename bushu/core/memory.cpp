@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace kuv::bushu {
+
 void *Malloc(size_t size) {
     // malloc(0) may give null; a request for nothing is not an error.
     void *p = malloc(size != 0 ? size : 1);
@@ -29,3 +31,5 @@ void malloc_error() {
 void install_malloc_error() {
     std::set_new_handler([] { malloc_error(); });
 }
+
+} // namespace kuv::bushu

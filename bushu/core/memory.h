@@ -9,6 +9,8 @@
 
 #include "common/base/handle.h"
 
+namespace kuv::bushu {
+
 void *Malloc(size_t size);
 void Free(void *p);
 [[noreturn]] void malloc_error();
@@ -22,3 +24,5 @@ template <typename T>
 MallocPtr<T> malloc_array(size_t n) {
     return MallocPtr<T>(static_cast<T *>(Malloc(n * sizeof(T))));
 }
+
+} // namespace kuv::bushu

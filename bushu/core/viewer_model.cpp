@@ -8,6 +8,8 @@
 
 #include "common/base/euc_utf8.h"
 
+namespace kuv::bushu {
+
 ViewerMetrics ViewerMetrics::for_cell(int w, int h, int lx, int ly) {
     ViewerMetrics m;
     m.w = w;
@@ -336,3 +338,5 @@ KeyAction viewer_key_action(unsigned keyval, bool ctrl, bool shift, bool alt,
         return bell;
     }
 }
+
+} // namespace kuv::bushu

@@ -10,6 +10,8 @@
 
 #include "bushu/core/kouho.h"
 
+namespace kuv::bushu {
+
 struct ViewerMetrics {
     int w = 0, h = 0;   // a cell: the font's largest logical extent
     int lx = 0, ly = 0; // its x and y (y is minus the ascent)
@@ -101,3 +103,5 @@ private:
 // numbers); the modifier is judged Ctrl first, then Shift, then Alt.
 KeyAction viewer_key_action(unsigned keyval, bool ctrl, bool shift, bool alt,
                             bool radical_viewer);
+
+} // namespace kuv::bushu

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace kuv::bushu {
+
 RequestWorker::RequestWorker(Deliver deliver)
     : deliver_(std::move(deliver)), thread_([this] { run(); }) {}
 
@@ -52,3 +54,5 @@ void RequestWorker::run() {
         idle_.notify_all();
     }
 }
+
+} // namespace kuv::bushu

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace kuv::bushu {
+
 class RequestWorker {
 public:
     // Runs on the thread that deliver hands it to (the window's).
@@ -43,3 +45,5 @@ private:
     bool stopping_ = false;
     std::thread thread_;
 };
+
+} // namespace kuv::bushu

@@ -5,6 +5,8 @@
 #include "common/base/euc_utf8.h"
 #include "common/gtk/modal.h"
 
+namespace kuv::bushu {
+
 GtkWidget *err_dialog = nullptr;
 GtkWidget *warning_dialog = nullptr;
 
@@ -47,11 +49,11 @@ void cb_warning_response(GtkDialog *, int response, gpointer) {
 
 // A dialog with a label (object data key) and its buttons, placed at the
 // centre, over parent; closing it hides it.
-GtkWidget *
-make_dialog(GtkWidget *parent, const char *title, const char *label_key,
-            std::initializer_list<kuv::MessageWindowSpec::Button> buttons) {
-    kuv::MessageWindow w = kuv::message_window_new({
-        .frame = kuv::MessageFrame::dialog,
+GtkWidget *make_dialog(
+    GtkWidget *parent, const char *title, const char *label_key,
+    std::initializer_list<kuv::gtk::MessageWindowSpec::Button> buttons) {
+    kuv::gtk::MessageWindow w = kuv::gtk::message_window_new({
+        .frame = kuv::gtk::MessageFrame::dialog,
         .title = title,
         .buttons = buttons,
         .parent = parent,
@@ -101,3 +103,5 @@ void init_warning_dialog(GtkWidget *parent, void (*end_without_text)()) {
 void show_warning_dialog(const char *text) {
     show_with_grab(warning_dialog, "warning_label", text);
 }
+
+} // namespace kuv::bushu

@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+namespace kuv::bushu {
+
 // Both are transient for parent (none when null).
 
 // The error dialog: one text and "OK".
@@ -21,3 +23,5 @@ void show_warning_dialog(const char *text);
 // The two dialog windows; null before their init.
 extern GtkWidget *err_dialog;
 extern GtkWidget *warning_dialog;
+
+} // namespace kuv::bushu

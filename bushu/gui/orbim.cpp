@@ -9,6 +9,8 @@
 #include "bushu/core/answer.h"
 #include "common/x11/orbim_check.h"
 
+namespace kuv::bushu {
+
 Window orbim_window = None;
 
 namespace {
@@ -37,7 +39,7 @@ void claim(const char *selection) {
 }
 
 void send_to_orbim(long code, long word) {
-    orbim_send_message(root_dpy, orbim_window, code, word);
+    x11::orbim_send_message(root_dpy, orbim_window, code, word);
 }
 
 void take_messages(GtkWidget *main_window, gpointer) {
@@ -112,3 +114,5 @@ void send_answer_to_orbim(const char *euc) {
                     static_cast<int>(units.size() * sizeof(kuv_wchar)));
     send_to_orbim(kBushuAnswer, 0);
 }
+
+} // namespace kuv::bushu

@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+namespace kuv::bushu {
+
 enum : long {
     kBushuReady = 2000,
     kBushuAnswer = 2003,
@@ -38,3 +40,5 @@ void send_answer_to_orbim(const char *euc);
 
 // The one refusal line of the start conditions, and exit status 1.
 [[noreturn]] void refuse_to_start();
+
+} // namespace kuv::bushu

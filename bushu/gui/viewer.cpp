@@ -6,6 +6,8 @@
 #include "bushu/gui/dialogs.h"
 #include "common/gtk/gobj.h"
 
+namespace kuv::bushu {
+
 int first_call = 0;
 int bs_first_call = 0;
 
@@ -72,7 +74,7 @@ gboolean cb_canvas_draw(GtkWidget *canvas, cairo_t *cr, gpointer data) {
     if (m.lines.empty()) {
         return TRUE;
     }
-    auto layout = kuv::GRef<PangoLayout>::adopt(
+    auto layout = kuv::gtk::GRef<PangoLayout>::adopt(
         gtk_widget_create_pango_layout(canvas, ""));
     pango_layout_set_font_description(layout.get(), v->font);
     cairo_set_source(cr, v->text_source);
@@ -194,7 +196,7 @@ void load_font(kouho_viewer *v) {
     v->font = pango_font_description_from_string(kFontFamilies);
     pango_font_description_set_absolute_size(v->font,
                                              kFontPixels * PANGO_SCALE);
-    auto layout = kuv::GRef<PangoLayout>::adopt(
+    auto layout = kuv::gtk::GRef<PangoLayout>::adopt(
         gtk_widget_create_pango_layout(v->canvas, "漢"));
     pango_layout_set_font_description(layout.get(), v->font);
     PangoRectangle logical;
@@ -312,3 +314,5 @@ void update_indicator(kouho_viewer *v) {
     }
     flag = 2;
 }
+
+} // namespace kuv::bushu

@@ -8,6 +8,8 @@
 
 #include "bushu/core/viewer_model.h"
 
+namespace kuv::bushu {
+
 struct kouho_viewer;
 
 // Called with the chosen candidate's EUC-JP text, or with null for a click
@@ -45,3 +47,5 @@ void set_pos(kouho_viewer *v, int index);
 void follow_resize(kouho_viewer *v);
 void refresh_scrollbar(kouho_viewer *v);
 void update_indicator(kouho_viewer *v);
+
+} // namespace kuv::bushu

@@ -13,6 +13,8 @@
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/help_view.h"
 
+namespace kuv::bushu {
+
 GtkWidget *toplevel = nullptr;
 GtkWidget *bsShell = nullptr;
 GtkWidget *stat_label = nullptr;
@@ -108,7 +110,7 @@ GtkWidget *new_window(const char *title, GtkAccelGroup **accel) {
     gtk_window_set_title(GTK_WINDOW(w), title);
     gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
     // The window holds the group; ours goes at the end of this call.
-    auto group = kuv::GRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
+    auto group = kuv::gtk::GRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
     gtk_window_add_accel_group(GTK_WINDOW(w), group.get());
     *accel = group.get();
     return w;
@@ -464,7 +466,7 @@ void cb_cancel(GtkWidget *, gpointer) {
 }
 
 void cb_help(GtkWidget *, gpointer) {
-    kuv_onlinehelp_open("BUSHU_INPUT");
+    gtk::kuv_onlinehelp_open("BUSHU_INPUT");
 }
 
 gboolean cb_main_delete(GtkWidget *, GdkEvent *, gpointer) {
@@ -492,7 +494,7 @@ void cb_popdown_bs(GtkWidget *, gpointer) {
 }
 
 void cb_bs_help(GtkWidget *, gpointer) {
-    kuv_onlinehelp_open("BUSHU_LIST");
+    gtk::kuv_onlinehelp_open("BUSHU_LIST");
 }
 
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer) {
@@ -507,3 +509,5 @@ void cb_bushu_selected(kouho_viewer *, const char *euc) {
     gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry), euc);
     close_radical_list();
 }
+
+} // namespace kuv::bushu

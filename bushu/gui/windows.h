@@ -8,6 +8,8 @@
 
 #include "bushu/gui/viewer.h"
 
+namespace kuv::bushu {
+
 extern GtkWidget *toplevel; // the main window
 extern GtkWidget *bsShell;  // the radical list
 extern GtkWidget *stat_label;
@@ -74,3 +76,5 @@ void cb_popdown_bs(GtkWidget *, gpointer);
 void cb_bs_help(GtkWidget *, gpointer);
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer);
 void cb_bushu_selected(kouho_viewer *v, const char *euc);
+
+} // namespace kuv::bushu

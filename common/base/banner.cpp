@@ -6,6 +6,8 @@
 
 #include "common/base/kuv_code.h"
 
+namespace kuv {
+
 namespace {
 
 constexpr size_t line_size = 1024;
@@ -65,3 +67,5 @@ void kuv_version_print(int code, const char *path, int major, int minor) {
     print_centred(code, "by the Kuv7 Project");
     print_centred(code, " ");
 }
+
+} // namespace kuv

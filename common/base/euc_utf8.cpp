@@ -5,6 +5,8 @@
 #include <locale.h>
 #include <string.h>
 
+namespace kuv {
+
 namespace {
 
 enum class Bad { fail, replace };
@@ -197,3 +199,5 @@ std::string euc_strerror(int err) {
     }
     return text;
 }
+
+} // namespace kuv

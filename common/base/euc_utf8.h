@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kuv {
+
 // The one place where EUC-JP text (everything inside the programs and in their
 // files) meets UTF-8 (everything GTK sees). Built on glibc iconv "EUC-JP",
 // which covers JIS X 0208, half-width katakana (0x8E) and JIS X 0212 (0x8F).
@@ -46,3 +48,5 @@ std::string utf8_to_euc_lossy(std::string_view utf8);
 // The system's text for an errno value, in EUC-JP: the locale's own words
 // when its character set is EUC-JP or UTF-8, else the C locale's.
 std::string euc_strerror(int err);
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include "common/base/kuv_root.h"
 
+namespace kuv {
+
 namespace {
 
 constexpr size_t line_size = 1024;
@@ -144,3 +146,5 @@ const HelpTopic *help_find_topic(const HelpFile &file, std::string_view key,
     }
     return nullptr;
 }
+
+} // namespace kuv

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kuv {
+
 struct HelpTopic {
     std::string key;   // what kuv_onlinehelp_open looks for
     std::string label; // the name shown in the contents and the topic entry
@@ -50,3 +52,5 @@ HelpParse help_file_parse(FILE *fp, HelpFile &out);
 // *row untouched) when there is none.
 const HelpTopic *help_find_topic(const HelpFile &file, std::string_view key,
                                  int *row);
+
+} // namespace kuv

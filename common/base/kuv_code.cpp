@@ -10,6 +10,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+
+namespace kuv {
+
 #endif
 
 namespace {
@@ -1067,3 +1070,5 @@ void kuv_code_reset_state() {
     jis_out_pending = PendingEuc{};
     jis_in = JisInput{};
 }
+
+} // namespace kuv

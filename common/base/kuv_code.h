@@ -9,7 +9,11 @@
 //   0x00A1-0x00DF              code set 2, half-width katakana; encoders also
 //                              take 0x8E00 | byte
 //   0x8000 | row << 8 | cell   code set 3, JIS X 0212
+// Outside the namespace: the conversion-server client's C interface speaks
+// it too.
 using kuv_wchar = uint16_t;
+
+namespace kuv {
 
 // EUC texts are char arrays holding EUC-JP bytes; every byte is read as
 // unsigned. A count or a size below 0 means "no limit" (up to the terminator
@@ -62,3 +66,5 @@ int jis_to_sjis(char *out, int size, const char *in, int count);
 // half character they hold. The programs never call it; tests and fuzzers do,
 // so that one case does not leak state into the next.
 void kuv_code_reset_state();
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+namespace kuv {
+
 std::string kuv_root() {
     const char *root = getenv("KUV7_ROOT");
     if (root == nullptr || *root == '\0') {
@@ -31,3 +33,5 @@ std::string kuv_etc_tree() {
 std::string kuv_socket_path() {
     return kuv_rooted("/tmp/kd_sockV7=");
 }
+
+} // namespace kuv

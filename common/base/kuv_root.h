@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kuv {
+
 // Every fixed absolute path the programs own (the library and configuration
 // trees, the conversion server's Unix socket, the temporary files of Try and
 // the user's home directory from the user database) is taken relative to the
@@ -25,3 +27,5 @@ std::string kuv_etc_tree();
 
 // The conversion server's Unix-domain socket, "/tmp/kd_sockV7=" by default.
 std::string kuv_socket_path();
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+namespace kuv {
+
 int kuv_sStrcpy(char *euc, const kuv_wchar *units) {
     return kuv_sStrncpy(euc, -1, units, -1);
 }
@@ -104,3 +106,5 @@ kuv_wchar *kuv_Sreverse(kuv_wchar *dst, const kuv_wchar *src) {
     dst[n] = 0;
     return dst;
 }
+
+} // namespace kuv

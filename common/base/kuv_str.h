@@ -2,6 +2,8 @@
 
 #include "common/base/kuv_code.h"
 
+namespace kuv {
+
 // 16-bit string functions over the internal code.
 
 // Internal code -> EUC with a NUL after the bytes; returns the byte count.
@@ -28,3 +30,5 @@ int kuv_Substr(const kuv_wchar *a, const kuv_wchar *b);
 kuv_wchar *kuv_Strncpy(kuv_wchar *dst, const kuv_wchar *src, int n);
 // src reversed into dst, terminated; returns dst.
 kuv_wchar *kuv_Sreverse(kuv_wchar *dst, const kuv_wchar *src);
+
+} // namespace kuv

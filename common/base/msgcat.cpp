@@ -4,10 +4,12 @@
 #include <string.h>
 
 #include <limits>
-#include <new>
 #include <string>
 
 #include "common/base/kuv_root.h"
+#include "common/base/no_memory.h"
+
+namespace kuv {
 
 namespace {
 
@@ -138,7 +140,7 @@ char fallback[256];
 } // namespace
 
 MsgCatalogue *msg_open(const char *name) {
-    std::unique_ptr<MsgCatalogue> cat(new (std::nothrow) MsgCatalogue);
+    std::unique_ptr<MsgCatalogue> cat(kuv::new_or_null<MsgCatalogue>());
     if (!cat) {
         return nullptr;
     }
@@ -168,7 +170,7 @@ MsgCatalogue *msg_open(const char *name) {
     rewind(f.get());
     const size_t array_bytes = count * sizeof(MsgEntry);
     const size_t block_bytes = array_bytes + total + 1;
-    cat->block.reset(new (std::nothrow) unsigned char[block_bytes]);
+    cat->block.reset(kuv::new_array_or_null<unsigned char>(block_bytes));
     if (!cat->block) {
         return nullptr;
     }
@@ -225,3 +227,5 @@ const char *msg_get(const MsgCatalogue *cat, int number, const char *def) {
 void msg_close(MsgCatalogue *cat) {
     delete cat;
 }
+
+} // namespace kuv

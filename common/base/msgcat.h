@@ -6,6 +6,8 @@
 
 #include "common/base/handle.h"
 
+namespace kuv {
+
 // Numbered message texts read from an EUC-JP file, one "number<blanks>text"
 // line each, in ascending order of the numbers.
 
@@ -36,3 +38,5 @@ const char *msg_get(const MsgCatalogue *cat, int number, const char *def);
 void msg_close(MsgCatalogue *cat);
 
 using MsgCataloguePtr = kuv::Handle<MsgCatalogue, msg_close>;
+
+} // namespace kuv

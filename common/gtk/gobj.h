@@ -13,7 +13,7 @@
 
 #include "common/base/handle.h"
 
-namespace kuv {
+namespace kuv::gtk {
 
 template <typename T>
 class GRef {
@@ -86,7 +86,7 @@ inline std::string model_string(GtkTreeModel *model, GtkTreeIter *it,
     return take_string(text);
 }
 
-} // namespace kuv
+} // namespace kuv::gtk
 
 // GLib's precondition checks, naming the function as C code would (G_STRFUNC
 // is the whole C++ signature).

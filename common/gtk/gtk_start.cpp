@@ -4,7 +4,7 @@
 
 #include <pango/pangocairo.h>
 
-namespace kuv {
+namespace kuv::gtk {
 
 NoGlProbe::NoGlProbe() : set_(getenv("GDK_GL") == nullptr) {
     if (set_) {
@@ -22,4 +22,4 @@ void start_font_setup() {
     pango_cairo_font_map_get_default();
 }
 
-} // namespace kuv
+} // namespace kuv::gtk

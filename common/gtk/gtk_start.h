@@ -2,7 +2,7 @@
 
 // Start-up steps that both GTK programs take.
 
-namespace kuv {
+namespace kuv::gtk {
 
 // GDK probes GLX when it opens the display, which loads the whole GL stack
 // before the first window can map, unless an earlier program of the
@@ -27,4 +27,4 @@ private:
 // holding up the first text measured.
 void start_font_setup();
 
-} // namespace kuv
+} // namespace kuv::gtk

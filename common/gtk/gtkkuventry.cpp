@@ -39,12 +39,12 @@ guint effective_max(guint max) {
 
 // What the instance holds besides GtkEntry.
 struct EntryState {
-    guint16 max_length = 0;      // as set; 0 = no limit of its own
-    std::string euc;             // cached EUC-JP form of the text
-    bool euc_dirty = true;       // the cache is out of date
-    kuv::GRef<GtkWidget> status; // attached status widget
-    kuv::GRef<GtkIMContext> im;  // our input context
-    guint geometry_idle = 0;     // pending spot and area update
+    guint16 max_length = 0;           // as set; 0 = no limit of its own
+    std::string euc;                  // cached EUC-JP form of the text
+    bool euc_dirty = true;            // the cache is out of date
+    kuv::gtk::GRef<GtkWidget> status; // attached status widget
+    kuv::gtk::GRef<GtkIMContext> im;  // our input context
+    guint geometry_idle = 0;          // pending spot and area update
 };
 
 enum { PROP_0, PROP_MAX_LENGTH, NUM_PROPERTIES };
@@ -141,7 +141,7 @@ static void gtk_kuventry_init(GtkKuvEntry *self) {
     apply_inner_border(GTK_WIDGET(self));
 
     EntryState &st = self->state;
-    st.im = kuv::GRef<GtkIMContext>::adopt(kuv_im_context_new());
+    st.im = kuv::gtk::GRef<GtkIMContext>::adopt(kuv_im_context_new());
     g_signal_connect(st.im.get(), "commit", G_CALLBACK(gtk_kuventry_commit_cb),
                      self);
     for (const char *prop :
@@ -505,7 +505,7 @@ void apply_inner_border(GtkWidget *widget) {
 // Inserts EUC-JP text at pos (characters), moving pos past it; text that is
 // not EUC-JP inserts nothing.
 void insert_euc(GtkKuvEntry *entry, const gchar *text, gint *pos) {
-    std::optional<std::string> utf8 = euc_to_utf8(text);
+    std::optional<std::string> utf8 = kuv::euc_to_utf8(text);
     if (!utf8 || utf8->empty()) {
         return;
     }
@@ -576,7 +576,7 @@ const gchar *gtk_kuventry_get_text(GtkKuvEntry *entry) {
     KUV_RETURN_VAL_IF_FAIL(GTK_IS_KUVENTRY(entry), nullptr);
     EntryState &st = entry->state;
     if (st.euc_dirty) {
-        st.euc = utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(entry)));
+        st.euc = kuv::utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(entry)));
         st.euc_dirty = false;
     }
     return st.euc.c_str();
@@ -605,7 +605,7 @@ void gtk_kuventry_change_stat_area(GtkKuvEntry *entry, GtkWidget *widget) {
     if (st.status) {
         g_signal_handlers_disconnect_by_data(st.status.get(), entry);
     }
-    st.status = kuv::GRef<GtkWidget>::ref(widget);
+    st.status = kuv::gtk::GRef<GtkWidget>::ref(widget);
     g_signal_connect(widget, "draw",
                      G_CALLBACK(gtk_kuventry_update_status_area), entry);
 }

@@ -1,12 +1,14 @@
 #include "common/gtk/help_view.h"
 
-#include <new>
 #include <string>
 
 #include "common/base/euc_utf8.h"
 #include "common/base/handle.h"
+#include "common/base/no_memory.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/modal.h"
+
+namespace kuv::gtk {
 
 HelpFile helpdata;
 const HelpTopic *cur_hp = nullptr;
@@ -22,18 +24,18 @@ constexpr const char *no_topic_text = "オンラインヘルプ情報が見つ�
 // Modal: holds the input grab and runs its own loop until "ＯＫ" or a close
 // by the window manager, which acts as "ＯＫ".
 void help_error_window(const char *utf8) {
-    kuv::MessageWindow w = kuv::message_window_new({
+    kuv::gtk::MessageWindow w = kuv::gtk::message_window_new({
         .title = "onlinehelp error message",
         .text = utf8,
         .buttons = {{"ＯＫ"}},
     });
     g_signal_connect(w.window, "delete-event",
                      G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer) {
-                         kuv::quit_innermost_loop();
+                         kuv::gtk::quit_innermost_loop();
                          return TRUE; // destroyed below, like after "ＯＫ"
                      }),
                      nullptr);
-    kuv::run_message_window(w);
+    kuv::gtk::run_message_window(w);
 }
 
 bool contents_shown() {
@@ -59,7 +61,7 @@ void show_topic(const HelpTopic *topic) {
 // selection handler, makes it the focus row and scrolls it into view when
 // it is not fully visible.
 void select_row(int row) {
-    kuv::TreePath path(gtk_tree_path_new_from_indices(row, -1));
+    kuv::gtk::TreePath path(gtk_tree_path_new_from_indices(row, -1));
     GtkTreeView *tv = GTK_TREE_VIEW(hwp->topic_list);
     gtk_tree_view_set_cursor(tv, path.get(), nullptr, FALSE);
     gtk_tree_view_scroll_to_cell(tv, path.get(), nullptr, FALSE, 0, 0);
@@ -71,7 +73,7 @@ void on_row_selected(GtkTreeSelection *selection, gpointer) {
     if (!gtk_tree_selection_get_selected(selection, &model, &it)) {
         return;
     }
-    kuv::TreePath path(gtk_tree_model_get_path(model, &it));
+    kuv::gtk::TreePath path(gtk_tree_model_get_path(model, &it));
     int row = gtk_tree_path_get_indices(path.get())[0];
     if (row < 0 || static_cast<size_t>(row) >= helpdata.topics.size()) {
         help_error_window(no_topic_text);
@@ -85,7 +87,7 @@ void on_row_selected(GtkTreeSelection *selection, gpointer) {
 gboolean on_list_key(GtkWidget *list, GdkEventKey *event, gpointer) {
     GtkTreePath *raw = nullptr;
     gtk_tree_view_get_cursor(GTK_TREE_VIEW(list), &raw, nullptr);
-    kuv::TreePath cursor(raw);
+    kuv::gtk::TreePath cursor(raw);
     int focus = cursor ? gtk_tree_path_get_indices(cursor.get())[0] : sel_row;
     const int last = static_cast<int>(helpdata.topics.size()) - 1;
     int target;
@@ -156,8 +158,8 @@ void build_single_layout() {
 }
 
 GtkWidget *make_topic_list() {
-    auto store =
-        kuv::GRef<GtkListStore>::adopt(gtk_list_store_new(1, G_TYPE_STRING));
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(
+        gtk_list_store_new(1, G_TYPE_STRING));
     for (const HelpTopic &t : helpdata.topics) {
         GtkTreeIter it;
         gtk_list_store_append(store.get(), &it);
@@ -197,7 +199,7 @@ GtkWidget *make_topic_list() {
 // gutter as the separator's width.
 void style_paned(GtkWidget *paned) {
     gtk_paned_set_wide_handle(GTK_PANED(paned), TRUE);
-    auto css = kuv::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    auto css = kuv::gtk::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_data(
         css.get(), "paned > separator { min-width: 10px; }", -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(paned),
@@ -227,7 +229,7 @@ void build_contents_layout() {
     // A list just shown has a one-pixel allocation: a row scrolled into that
     // is out of view once the list has its size. So the row is selected now
     // and made the cursor, scrolled into view, at the first real allocation.
-    kuv::TreePath path(gtk_tree_path_new_from_indices(sel_row, -1));
+    kuv::gtk::TreePath path(gtk_tree_path_new_from_indices(sel_row, -1));
     gtk_tree_selection_select_path(
         gtk_tree_view_get_selection(GTK_TREE_VIEW(hwp->topic_list)),
         path.get());
@@ -307,7 +309,7 @@ int help_file_load(const char *name) {
     if (hwp && hwp->help_window != nullptr) {
         gtk_widget_destroy(hwp->help_window);
     }
-    hwp.reset(new (std::nothrow) HelpWidgets);
+    hwp.reset(kuv::new_or_null<HelpWidgets>());
     if (!hwp) {
         return -1;
     }
@@ -347,3 +349,5 @@ int kuv_onlinehelp_open(const char *key) {
     gtk_window_present(GTK_WINDOW(hwp->help_window));
     return 0;
 }
+
+} // namespace kuv::gtk

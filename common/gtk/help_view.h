@@ -11,6 +11,8 @@
 
 #include "common/base/help_file.h"
 
+namespace kuv::gtk {
+
 // The viewer's widgets, all nullptr until it is built.
 struct HelpWidgets {
     GtkWidget *help_window = nullptr;
@@ -42,3 +44,5 @@ int help_file_load(const char *name);
 // Shows the topic whose key is key (the first one in file order): 0, or -1
 // when no help is loaded or there is no such topic (the latter is said).
 int kuv_onlinehelp_open(const char *key);
+
+} // namespace kuv::gtk

@@ -17,7 +17,7 @@
 
 namespace {
 
-using kuv::XimLink;
+using kuv::gtk::XimLink;
 namespace xim = kuv::xim;
 
 // Fonts for the server's drawing: 14-pixel fixed faces cover ISO 8859-1,
@@ -41,8 +41,9 @@ bool same_rect(const xcb_rectangle_t &a, const xcb_rectangle_t &b) {
            a.height == b.height;
 }
 
-kuv::EventPtr copy_of(GdkEventKey *event) {
-    return kuv::EventPtr(gdk_event_copy(reinterpret_cast<GdkEvent *>(event)));
+kuv::gtk::EventPtr copy_of(GdkEventKey *event) {
+    return kuv::gtk::EventPtr(
+        gdk_event_copy(reinterpret_cast<GdkEvent *>(event)));
 }
 
 xcb_rectangle_t to_xcb(const GdkRectangle &r) {
@@ -61,11 +62,11 @@ struct Sent {
 
 struct InFlight {
     xcb_key_press_event_t key;
-    kuv::EventPtr copy;    // the event as GTK had it
-    bool answered = false; // the server sent it back already
+    kuv::gtk::EventPtr copy; // the event as GTK had it
+    bool answered = false;   // the server sent it back already
 };
 
-class ImState final : public kuv::XimLinkClient {
+class ImState final : public kuv::gtk::XimLinkClient {
 public:
     explicit ImState(KuvImContext *self) : self_(self) {}
     ~ImState() override { detach(); }
@@ -95,7 +96,7 @@ public:
     void ic_created(xcb_xic_t ic) override;
     void ic_values_set() override;
     void key_done() override;
-    kuv::EventPtr key_back(const xcb_key_press_event_t &key) override;
+    kuv::gtk::EventPtr key_back(const xcb_key_press_event_t &key) override;
     void deliver_commit(const std::string &utf8) override;
     void deliver_key(GdkEvent *event) override;
     xcb_xic_t ic() const override { return ic_; }
@@ -110,14 +111,14 @@ private:
     void drop_in_flight();
     void forward_press(GdkEventKey *event);
     void give_back_early();
-    kuv::EventPtr event_from(const xcb_key_press_event_t &key) const;
+    kuv::gtk::EventPtr event_from(const xcb_key_press_event_t &key) const;
 
     KuvImContext *self_;
     XimLink *link_ = nullptr;
-    kuv::GRef<GdkWindow> client_;
+    kuv::gtk::GRef<GdkWindow> client_;
     xcb_window_t xid_ = 0;
     // While the font set waits for the window's next frame.
-    kuv::GRef<GdkFrameClock> paint_clock_;
+    kuv::gtk::GRef<GdkFrameClock> paint_clock_;
     gulong after_paint_ = 0;
     bool focused_ = false;
     bool creating_ = false;
@@ -131,7 +132,7 @@ private:
     Sent sent_;
     std::deque<InFlight> in_flight_;
     // Keys pressed while the IC was being made, for it.
-    std::deque<kuv::EventPtr> early_;
+    std::deque<kuv::gtk::EventPtr> early_;
 };
 
 } // namespace
@@ -193,7 +194,7 @@ void ImState::set_client_window(GdkWindow *window) {
     if (link_ == nullptr) {
         return;
     }
-    client_ = kuv::GRef<GdkWindow>::ref(top);
+    client_ = kuv::gtk::GRef<GdkWindow>::ref(top);
     xid_ = static_cast<xcb_window_t>(GDK_WINDOW_XID(top));
     warned_ = status_warned_ = false;
     link_->add(this);
@@ -229,7 +230,7 @@ void ImState::drop_in_flight() {
 // No IC came for the keys typed while it was being made: they are the
 // entry's, in order.
 void ImState::give_back_early() {
-    for (kuv::EventPtr &e : early_) {
+    for (kuv::gtk::EventPtr &e : early_) {
         link_->queue_key(this, std::move(e));
     }
     early_.clear();
@@ -301,7 +302,7 @@ void ImState::maybe_create() {
         if (clock != nullptr) {
             opening_ = true;
             if (after_paint_ == 0) {
-                paint_clock_ = kuv::GRef<GdkFrameClock>::ref(clock);
+                paint_clock_ = kuv::gtk::GRef<GdkFrameClock>::ref(clock);
                 after_paint_ = g_signal_connect(clock, "after-paint",
                                                 G_CALLBACK(after_paint), this);
                 gdk_frame_clock_request_phase(
@@ -436,7 +437,7 @@ void ImState::ic_created(xcb_xic_t ic) {
             xcb_xim_set_ic_focus(link_->im(), ic_);
         }
     }
-    for (const kuv::EventPtr &e : std::exchange(early_, {})) {
+    for (const kuv::gtk::EventPtr &e : std::exchange(early_, {})) {
         forward_press(&e->key);
     }
     send_changes(); // what moved while the IC was being made
@@ -538,7 +539,7 @@ bool ImState::filter(GdkEventKey *event) {
         }
         // Typed right after focus-in, before the server made the IC.
         if ((creating_ || opening_) && event->type == GDK_KEY_PRESS) {
-            kuv::EventPtr copy = copy_of(event);
+            kuv::gtk::EventPtr copy = copy_of(event);
             if (early_.size() < kMaxInFlight) {
                 early_.push_back(std::move(copy));
             } else {
@@ -574,25 +575,26 @@ void ImState::forward_press(GdkEventKey *event) {
     in_flight_.push_back({k, copy_of(event)});
 }
 
-kuv::EventPtr ImState::key_back(const xcb_key_press_event_t &key) {
+kuv::gtk::EventPtr ImState::key_back(const xcb_key_press_event_t &key) {
     for (InFlight &k : in_flight_) {
         if (!k.answered && k.key.detail == key.detail &&
             k.key.time == key.time && k.key.state == key.state) {
             k.answered = true;
-            return kuv::EventPtr(gdk_event_copy(k.copy.get()));
+            return kuv::gtk::EventPtr(gdk_event_copy(k.copy.get()));
         }
     }
     return event_from(key);
 }
 
 // A key the server made up itself, as GDK would have made it.
-kuv::EventPtr ImState::event_from(const xcb_key_press_event_t &key) const {
+kuv::gtk::EventPtr ImState::event_from(const xcb_key_press_event_t &key) const {
     if (!client_) {
         return nullptr;
     }
     GdkDisplay *display = gdk_window_get_display(client_.get());
     bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
-    kuv::EventPtr owned(gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE));
+    kuv::gtk::EventPtr owned(
+        gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE));
     GdkEvent *ev = owned.get();
     ev->key.window = GDK_WINDOW(g_object_ref(client_.get()));
     ev->key.time = key.time;

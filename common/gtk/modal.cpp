@@ -2,7 +2,7 @@
 
 #include "common/gtk/gobj.h"
 
-namespace kuv {
+namespace kuv::gtk {
 
 namespace {
 
@@ -133,4 +133,4 @@ void run_message_window(const MessageWindow &w) {
     }
 }
 
-} // namespace kuv
+} // namespace kuv::gtk

@@ -9,7 +9,7 @@
 
 #include <gtk/gtk.h>
 
-namespace kuv {
+namespace kuv::gtk {
 
 // Runs a main loop nested in the current one until quit_innermost_loop() is
 // called while it is the innermost, or the loop is quit otherwise. A
@@ -65,4 +65,4 @@ MessageWindow message_window_new(const MessageWindowSpec &spec);
 // releases the grab and destroys the window, unless it is gone already.
 void run_message_window(const MessageWindow &w);
 
-} // namespace kuv
+} // namespace kuv::gtk

@@ -14,7 +14,7 @@
 #include "common/base/handle.h"
 #include "common/x11/xhandle.h"
 
-namespace kuv {
+namespace kuv::gtk {
 
 namespace {
 
@@ -223,9 +223,9 @@ std::optional<std::string> XimLink::fontset_names(const std::string &pattern) {
     char **missing = nullptr;
     int n_missing = 0;
     char *def = nullptr;
-    FontSetPtr fs(
+    x11::FontSetPtr fs(
         XCreateFontSet(x, pattern.c_str(), &missing, &n_missing, &def),
-        FontSetFree{x});
+        x11::FontSetFree{x});
     Handle<char *, XFreeStringList> missing_owner(missing);
     bool usable = fs != nullptr;
     for (int i = 0; i < n_missing; ++i) {
@@ -621,4 +621,4 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
                                             : GDK_FILTER_CONTINUE;
 }
 
-} // namespace kuv
+} // namespace kuv::gtk

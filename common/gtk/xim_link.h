@@ -27,7 +27,7 @@
 #include "common/base/xim_wire.h"
 #include "common/gtk/gobj.h"
 
-namespace kuv {
+namespace kuv::gtk {
 
 struct XimTicket;
 
@@ -204,4 +204,4 @@ private:
     bool reinjecting_ = false;
 };
 
-} // namespace kuv
+} // namespace kuv::gtk

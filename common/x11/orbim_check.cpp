@@ -4,6 +4,8 @@
 
 #include "common/x11/xhandle.h"
 
+namespace kuv::x11 {
+
 int orbim_running_check(Display *dpy) {
     if (dpy == nullptr) {
         return -1;
@@ -18,7 +20,7 @@ int orbim_running_check(Display *dpy) {
 
     // A broken or hostile server must not end the program through Xlib's
     // default error handler.
-    kuv::XTrap trap(dpy);
+    kuv::x11::XTrap trap(dpy);
     Window owner = None;
     Atom atom = XInternAtom(dpy, name, True);
     if (atom != None) {
@@ -40,9 +42,11 @@ bool orbim_send_message(Display *dpy, unsigned long window, long l0, long l1) {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = l0;
     ev.xclient.data.l[1] = l1;
-    kuv::XTrap trap(dpy);
+    kuv::x11::XTrap trap(dpy);
     Status sent = XSendEvent(dpy, window, False, NoEventMask, &ev);
     XFlush(dpy);
     trap.pop_ignored();
     return sent != 0;
 }
+
+} // namespace kuv::x11

@@ -2,6 +2,8 @@
 
 typedef struct _XDisplay Display; // as Xlib declares it
 
+namespace kuv::x11 {
+
 // What the programs require of orbim: while it serves a display it owns the
 // selection "_ORBIM", or on a display with several screens "_ORBIM.n" with n
 // the default screen's number.
@@ -17,3 +19,5 @@ int orbim_running_check(Display *dpy);
 // that is a lost message, not the end of the program. True when Xlib sent
 // it.
 bool orbim_send_message(Display *dpy, unsigned long window, long l0, long l1);
+
+} // namespace kuv::x11

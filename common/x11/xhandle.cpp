@@ -1,6 +1,6 @@
 #include "common/x11/xhandle.h"
 
-namespace kuv {
+namespace kuv::x11 {
 
 namespace {
 
@@ -42,4 +42,4 @@ void XTrap::pop_ignored() {
     pop();
 }
 
-} // namespace kuv
+} // namespace kuv::x11

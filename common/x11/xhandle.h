@@ -11,7 +11,7 @@
 
 #include "common/base/handle.h"
 
-namespace kuv {
+namespace kuv::x11 {
 
 // Anything Xlib allocates and XFree releases (property data, atom names).
 template <typename T>
@@ -46,8 +46,8 @@ public:
 
     // Waits for the requests so far and returns the first error code, or 0.
     int pop();
-    // The same wait as pop(), for a caller with no use for the code: the
-    // errors of the trapped requests are dropped, none reaches Xlib's
+    // pop() for a caller with no use for the code: the same round trip, so
+    // the errors of the trapped requests are dropped, none reaches Xlib's
     // handler later.
     void pop_ignored();
 
@@ -58,4 +58,4 @@ private:
     bool open_ = true;
 };
 
-} // namespace kuv
+} // namespace kuv::x11

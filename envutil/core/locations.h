@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace kuv::env {
+
 // Room of every path and text buffer of the utility, terminator included.
 inline constexpr std::size_t kPathBufSize = 1024;
 
@@ -100,3 +102,5 @@ int expand_expr(char *buf, std::size_t size);
 // directory; other paths give -1. "@VARDIR" is never produced.
 int normalize_expr(std::string &buf, std::size_t size = kPathBufSize);
 int normalize_expr(char *buf, std::size_t size);
+
+} // namespace kuv::env

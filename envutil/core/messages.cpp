@@ -2,6 +2,8 @@
 
 #include "common/base/msgcat.h"
 
+namespace kuv::env {
+
 MsgCatalogue *mess_cat = nullptr;
 
 int message_file_load(const char *name) {
@@ -13,3 +15,5 @@ int message_file_load(const char *name) {
 const char *envutil_msg(int number) {
     return msg_get(mess_cat, number, nullptr);
 }
+
+} // namespace kuv::env

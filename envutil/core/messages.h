@@ -3,7 +3,11 @@
 // The utility's message catalogue ("kuvenvutil.msg") and the numbers of the
 // texts it shows.
 
+namespace kuv {
 struct MsgCatalogue;
+} // namespace kuv
+
+namespace kuv::env {
 
 // May hold no entries; closed by code 4 of orbim just before the end.
 extern MsgCatalogue *mess_cat;
@@ -46,3 +50,5 @@ enum EnvUtilMessage : int { KUV_ENVUTIL_MESSAGES(KUV_ENVUTIL_MESSAGE_ENUM) };
 inline constexpr EnvUtilMessage kEnvUtilMessages[] = {
     KUV_ENVUTIL_MESSAGES(KUV_ENVUTIL_MESSAGE_ITEM)};
 #undef KUV_ENVUTIL_MESSAGE_ITEM
+
+} // namespace kuv::env

@@ -11,6 +11,8 @@
 
 typedef struct _GtkWidget GtkWidget;
 
+namespace kuv::env {
+
 struct HenkanModel;    // conversion page
 struct NyuryokuModel;  // input and display page
 struct GakusyuModel;   // learning page
@@ -54,3 +56,5 @@ struct EnvUtilRecord {
     // What Try has handed to orbim and Apply or Cancel must end.
     TryState try_state;
 };
+
+} // namespace kuv::env

@@ -10,6 +10,8 @@
 #include "common/base/kuv_root.h"
 #include "envutil/core/settings.h"
 
+namespace kuv::env {
+
 namespace {
 
 // The directory of the last Try, removed when the program ends.
@@ -69,3 +71,5 @@ bool TryState::make_mode_file(std::string &path) const {
     path = tmpl;
     return true;
 }
+
+} // namespace kuv::env

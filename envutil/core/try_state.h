@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kuv::env {
+
 struct TryState {
     int test_fikuv = 0;    // the conversion-settings record was sent
     int test_keystyle = 0; // key bindings were sent
@@ -34,3 +36,5 @@ struct TryState {
 private:
     std::string dir_; // ends in "/"; empty when none
 };
+
+} // namespace kuv::env

@@ -12,6 +12,8 @@
 #include "envutil/core/locations.h"
 #include "envutil/files/line_reader.h"
 
+namespace kuv::env {
+
 namespace {
 
 int open_dir_real(const char *path) {
@@ -249,3 +251,5 @@ int write_temp_file(const std::string &dir, const char *pattern,
     path = std::move(tmp);
     return 0;
 }
+
+} // namespace kuv::env

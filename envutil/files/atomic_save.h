@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+namespace kuv::env {
+
 // Writes bytes as dir + name (dir ends in "/"), making the missing
 // directories first. An existing file keeps its mode (and, where the system
 // lets us, its owner); a new one gets the mode the umask leaves of 0644. A
@@ -56,3 +58,5 @@ struct SaveSysCalls {
 };
 extern SaveSysCalls save_syscalls;
 const SaveSysCalls &real_save_syscalls();
+
+} // namespace kuv::env

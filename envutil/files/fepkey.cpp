@@ -12,6 +12,8 @@
 #include "envutil/files/keysym_map.h"
 #include "envutil/files/line_reader.h"
 
+namespace kuv::env {
+
 const KeyStyle fepkeylist[kKeyStyles] = {
     {0, "fepkey", "Ｋｕｖ"},
     {1, "fepkey.kuv7", "Ｋｕｖ"},
@@ -514,3 +516,5 @@ KeyEndMessage key_end_message(const KeyModel &m) {
     msg.id = id;
     return msg;
 }
+
+} // namespace kuv::env

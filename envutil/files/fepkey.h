@@ -20,6 +20,8 @@
 #include "envutil/core/models.h"
 #include "envutil/files/funclist.h"
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // The key styles: id, file of the style's key file (none for the user
@@ -126,3 +128,5 @@ KeyEndMessage key_end_message(const KeyModel &m);
 std::string fepkey_detect_style(KeyModel &m, std::string_view bytes);
 void fepkey_parse_bindings(KeyModel *m, std::string_view bytes);
 std::string fepkey_custom_merge(std::string_view source, const char *base_file);
+
+} // namespace kuv::env

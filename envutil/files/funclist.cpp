@@ -1,5 +1,7 @@
 #include "envutil/files/funclist.h"
 
+namespace kuv::env {
+
 const FuncEntry funclist[kFuncCount + 1] = {
     {"send_string", "文字列送付", "012"},                          // 1
     {"send_string_off", "文字列送付＆変換OFF", "0123"},            // 2
@@ -159,3 +161,5 @@ int func_index(std::string_view keyword) {
     }
     return -1;
 }
+
+} // namespace kuv::env

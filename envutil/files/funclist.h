@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace kuv::env {
+
 // One bindable function: keyword of the key files, label, and the digits of
 // the input modes it works in (0 after conversion, 1 before, 2 clause
 // operations, 3 nothing entered, 4 candidate selection, 5 easy input).
@@ -20,3 +22,5 @@ extern const FuncEntry funclist[kFuncCount + 1];
 
 // The position of a keyword in funclist, or -1.
 int func_index(std::string_view keyword);
+
+} // namespace kuv::env

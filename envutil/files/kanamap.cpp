@@ -8,6 +8,8 @@
 #include "envutil/files/header.h"
 #include "envutil/files/line_reader.h"
 
+namespace kuv::env {
+
 namespace {
 
 // A candidate longer than this cannot change what it adds: a romaji of at
@@ -381,3 +383,5 @@ int x_fihs_savefile(EnvUtilRecord *r, const char *dir, const char *name,
     }
     return save_settings_file(dir, name, bytes, "KANAMAP.XXXXXX");
 }
+
+} // namespace kuv::env

@@ -20,6 +20,8 @@
 
 #include "envutil/files/romaji_styles.h"
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // At most this many candidates come from one template line; a candidate
@@ -56,3 +58,5 @@ int x_fihs_openfile(EnvUtilRecord *r, const char *dir, const char *name,
 // read, or the file cannot be written.
 int x_fihs_savefile(EnvUtilRecord *r, const char *dir, const char *name,
                     std::string *out);
+
+} // namespace kuv::env

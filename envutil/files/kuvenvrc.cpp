@@ -13,6 +13,8 @@
 #include "envutil/files/header.h"
 #include "envutil/files/line_reader.h"
 
+namespace kuv::env {
+
 std::string current_kuvenvrc_path;
 
 namespace {
@@ -659,3 +661,5 @@ int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
     }
     return save_settings_file(dir, name, kuvenvrc_merge(r, source, name));
 }
+
+} // namespace kuv::env

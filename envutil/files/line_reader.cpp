@@ -12,6 +12,8 @@
 #include "common/base/euc_utf8.h"
 #include "common/base/handle.h"
 
+namespace kuv::env {
+
 namespace {
 
 // The text of a piece without its line end; it ends early at a NUL byte,
@@ -197,3 +199,5 @@ std::string read_failure_text(ReadResult why, int err) {
         return euc_strerror(err);
     }
 }
+
+} // namespace kuv::env

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace kuv::env {
+
 // Piece size: what a 1024-byte buffer holds besides its terminator.
 inline constexpr std::size_t kPieceMax = 1023;
 
@@ -274,3 +276,5 @@ void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
     }
     out.end_source(ln, copied);
 }
+
+} // namespace kuv::env

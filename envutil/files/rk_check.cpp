@@ -5,6 +5,8 @@
 
 #include "envutil/files/line_reader.h"
 
+namespace kuv::env {
+
 namespace {
 
 // "っ" in EUC-JP.
@@ -134,3 +136,5 @@ std::vector<RkFinding> rk_check_table(const RkTable &table,
     }
     return out;
 }
+
+} // namespace kuv::env

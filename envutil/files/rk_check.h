@@ -15,6 +15,8 @@
 
 #include "envutil/files/romaji_styles.h"
 
+namespace kuv::env {
+
 // The kana (EUC-JP) typed gives.
 std::string rk_convert(const RkTable &table, std::string_view tch_line,
                        std::string_view typed, bool keep_case);
@@ -32,3 +34,5 @@ struct RkFinding {
 // What is wrong with a table, row by row in table order.
 std::vector<RkFinding>
 rk_check_table(const RkTable &table, std::string_view tch_line, bool keep_case);
+
+} // namespace kuv::env

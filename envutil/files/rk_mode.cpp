@@ -9,6 +9,8 @@
 #include "envutil/files/line_reader.h"
 #include "envutil/files/romaji_styles.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr std::string_view kTableWord = "KANAMAP";
@@ -108,3 +110,5 @@ int x_md_savefile(EnvUtilRecord *r, const char *dir, const char *name,
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // Without files: the table a mode file names; empty when none.
@@ -32,3 +34,5 @@ int x_md_openfile(EnvUtilRecord *r, const char *dir, const char *name);
 // library's cannot be read, or the file cannot be written.
 int x_md_savefile(EnvUtilRecord *r, const char *dir, const char *name,
                   const char *table);
+
+} // namespace kuv::env

@@ -5,6 +5,8 @@
 #include "envutil/core/record.h"
 #include "envutil/files/kanamap.h"
 
+namespace kuv::env {
+
 // The codes of ids 3 and 4 are 75 and 74: that is what orbim expects.
 const RkStyle rklist[kRkStyles] = {
     {0, "mode.kuv7", "KANAMAP", "Ｋｕｖ", 71},
@@ -219,3 +221,5 @@ std::string_view rk_next_piece(std::string_view file, std::size_t &pos) {
 std::string_view rk_piece_text(std::string_view piece) {
     return piece.substr(0, piece.find('\0'));
 }
+
+} // namespace kuv::env

@@ -16,6 +16,8 @@
 
 #include "envutil/core/models.h"
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // One row of rklist. A style is a mode file and a table file in the
@@ -126,3 +128,5 @@ int rk_read_style_table(EnvUtilRecord *r, int id);
 std::string_view rk_next_piece(std::string_view file, std::size_t &pos);
 // A piece's text as a C string sees it: up to a NUL.
 std::string_view rk_piece_text(std::string_view piece);
+
+} // namespace kuv::env

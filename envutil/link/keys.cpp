@@ -11,6 +11,8 @@
 #include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
 
+namespace kuv::env {
+
 using orbimlink::kMagic;
 
 int fk_to_orbim(Display *dpy, int id) {
@@ -50,3 +52,5 @@ int orbim_to_fk(Display *dpy, EnvUtilRecord *r, int code) {
     kystyle_orbim = key_style_from_orbim(r, code, base, valid);
     return 0;
 }
+
+} // namespace kuv::env

@@ -15,6 +15,8 @@
 #include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
 
+namespace kuv::env {
+
 unsigned long window_orbim = 0;
 unsigned long window_top = 0;
 std::array<std::int32_t, 61> fikuv_orbim{};
@@ -128,7 +130,7 @@ int SendMessage(Display *dpy, unsigned long dest, long w0, long code) {
             return -1;
         }
     }
-    return orbim_send_message(dpy, dest, w0, code) ? 0 : -1;
+    return x11::orbim_send_message(dpy, dest, w0, code) ? 0 : -1;
 }
 
 int DoCallFromOrbim(Display *dpy, unsigned long xid, GtkWidget *) {
@@ -189,3 +191,5 @@ int ShellKBFile(Display *dpy) {
 int ShellRKFile(Display *dpy) {
     return SendMessage(dpy, window_orbim, kMagic, 70);
 }
+
+} // namespace kuv::env

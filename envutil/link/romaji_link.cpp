@@ -14,6 +14,8 @@
 #include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
 
+namespace kuv::env {
+
 using orbimlink::kMagic;
 
 int rk_to_orbim(Display *dpy, int style_id) {
@@ -68,3 +70,5 @@ int orbim_to_rk(Display *, EnvUtilRecord *r, int code) {
     rkstyle_orbim = code;
     return 0;
 }
+
+} // namespace kuv::env

@@ -5,8 +5,11 @@
 // announcements (codes 70-76). The styles and their codes are
 // envutil/files/romaji_styles.h.
 
-struct EnvUtilRecord;
 typedef struct _XDisplay Display; // as Xlib declares it
+
+namespace kuv::env {
+
+struct EnvUtilRecord;
 
 // Sends the code of a style id (77 for ids outside 0-6).
 int rk_to_orbim(Display *dpy, int style_id);
@@ -28,3 +31,5 @@ int x_fi_rk_end(EnvUtilRecord *r, const char *mode_path,
 // table file, and kept for Cancel; 71 shows nothing and keeps the code of
 // the style the page shows.
 int orbim_to_rk(Display *dpy, EnvUtilRecord *r, int code);
+
+} // namespace kuv::env

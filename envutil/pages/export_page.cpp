@@ -12,6 +12,8 @@
 #include "envutil/pages/file_kind.h"
 #include "envutil/ui/dialogs.h"
 
+namespace kuv::env {
+
 namespace {
 
 void export_clicked(GtkWidget *, gpointer record) {
@@ -38,3 +40,5 @@ void make_export_page(EnvUtilRecord *r) {
     make_file_kind_page(r, kPageExport, *r->export_page, "保存",
                         G_CALLBACK(export_clicked));
 }
+
+} // namespace kuv::env

@@ -18,6 +18,8 @@
 #include "envutil/ui/filesel.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr int kPathEntryMax = 127;
@@ -170,3 +172,5 @@ bool make_kind_path(const FileKindPageData &data, std::string &dir,
     }
     return true;
 }
+
+} // namespace kuv::env

@@ -10,6 +10,8 @@
 
 #include "envutil/pages/table.h"
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 struct FileKindPageData;
 
@@ -40,3 +42,5 @@ const FileKind *chosen_kind(const FileKindPageData &data);
 // path cannot be split.
 bool make_kind_path(const FileKindPageData &data, std::string &dir,
                     std::string &name);
+
+} // namespace kuv::env

@@ -12,6 +12,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 const SlotComboRow kCombos[] = {
@@ -92,3 +94,5 @@ int do_first_gakusyu_page(EnvUtilRecord *r) {
     show(r, 0, kGakusyuSlots - 1);
     return 0;
 }
+
+} // namespace kuv::env

@@ -14,6 +14,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 // The combos of the page, rows 0 to 4 of its table.
@@ -169,3 +171,5 @@ int do_first_henkan_page(EnvUtilRecord *r) {
     show(r, 0, kHenkanSlots - 1);
     return 0;
 }
+
+} // namespace kuv::env

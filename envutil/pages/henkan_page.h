@@ -3,6 +3,8 @@
 // The conversion page (変換): its combos and switches, the parts of speech
 // not used for conversion, and the input correction dialog (入力補正設定).
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // Makes the page model, stores it in the record and appends the page.
@@ -12,3 +14,5 @@ void make_henkan_page(EnvUtilRecord *r);
 // naming the default file that could not be read (the page is then
 // unchanged).
 int do_first_henkan_page(EnvUtilRecord *r);
+
+} // namespace kuv::env

@@ -13,6 +13,8 @@
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 
+namespace kuv::env {
+
 namespace {
 
 void import_clicked(GtkWidget *button, gpointer record) {
@@ -46,3 +48,5 @@ void make_import_page(EnvUtilRecord *r) {
     make_file_kind_page(r, kPageImport, *r->import_page, "読込",
                         G_CALLBACK(import_clicked));
 }
+
+} // namespace kuv::env

@@ -22,6 +22,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr int kEntryMax = 127;
@@ -57,7 +59,7 @@ void store_set(GtkListStore *store, GtkTreeIter *it, const DicRow &row) {
 DicRow store_get(GtkTreeModel *model, GtkTreeIter *it) {
     DicRow row;
     for (int c = 0; c < kColumns; ++c) {
-        row[c] = kuv::model_string(model, it, c + kColumns);
+        row[c] = kuv::gtk::model_string(model, it, c + kColumns);
     }
     return row;
 }
@@ -71,7 +73,7 @@ int selected_row(const JishoPageModel &j) {
     if (!gtk_tree_selection_get_selected(sel, &model, &it)) {
         return -1;
     }
-    kuv::TreePath path(gtk_tree_model_get_path(model, &it));
+    kuv::gtk::TreePath path(gtk_tree_model_get_path(model, &it));
     return gtk_tree_path_get_indices(path.get())[0];
 }
 
@@ -88,7 +90,7 @@ void nothing_chosen(JishoPageModel &j) {
     auto *view = GTK_TREE_VIEW(j.list_view);
     GtkTreePath *raw = nullptr;
     gtk_tree_view_get_cursor(view, &raw, nullptr);
-    kuv::TreePath cursor(raw);
+    kuv::gtk::TreePath cursor(raw);
     GtkTreeIter first;
     if (!cursor &&
         gtk_tree_model_get_iter_first(gtk_tree_view_get_model(view), &first)) {
@@ -270,7 +272,8 @@ void dic_ok(GtkWidget *button, gpointer data) {
     if (d->changing < 0) {
         gtk_list_store_append(store, &it);
         store_set(store, &it, row);
-        kuv::TreePath path(gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it));
+        kuv::gtk::TreePath path(
+            gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it));
         gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(j.list_view), path.get(),
                                      nullptr, FALSE, 0, 0);
     } else if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &it,
@@ -421,7 +424,7 @@ void make_list(JishoPageModel &j, GtkWidget *scrolled) {
     for (GType &t : types) {
         t = G_TYPE_STRING;
     }
-    auto store = kuv::GRef<GtkListStore>::adopt(
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(
         gtk_list_store_newv(2 * kColumns, types));
     j.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     for (int c = 0; c < kColumns; ++c) {
@@ -579,3 +582,5 @@ int do_first_jisho_page(EnvUtilRecord *r) {
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

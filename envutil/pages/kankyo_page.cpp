@@ -13,6 +13,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr int kEntryMax = 255;
@@ -180,3 +182,5 @@ int do_first_kankyo_page(EnvUtilRecord *r) {
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

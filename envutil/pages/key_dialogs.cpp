@@ -22,6 +22,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 // What a binding holds at most, and what the entry takes.
@@ -375,7 +377,7 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     GtkWidget *scroll = page_list_scroll();
     gtk_container_set_border_width(GTK_CONTAINER(scroll), 5);
     gtk_box_pack_start(GTK_BOX(middle), scroll, TRUE, TRUE, 0);
-    auto store = kuv::GRef<GtkListStore>::adopt(gtk_list_store_new(
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(gtk_list_store_new(
         kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT));
     m.function_list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     const char *titles[] = {"機能名", "モード", "キーコード"};
@@ -420,3 +422,5 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     }
     page_dialog_run(r, dialog);
 }
+
+} // namespace kuv::env

@@ -15,6 +15,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 // The radio buttons' labels, in creation order (style ids 1 to 5).
@@ -105,3 +107,5 @@ int do_first_key_page(EnvUtilRecord *r) {
     key_page_show(r);
     return 0;
 }
+
+} // namespace kuv::env

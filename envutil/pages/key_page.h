@@ -5,6 +5,8 @@
 // customisation, and the button of the customize dialog (key_dialogs.h)
 // over the binding table of the key files layer.
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // Makes the page model, stores it in the record and appends the page.
@@ -16,3 +18,5 @@ int do_first_key_page(EnvUtilRecord *r);
 
 // Shows the key page model in the page's widgets, when they are made.
 void key_page_show(EnvUtilRecord *r);
+
+} // namespace kuv::env

@@ -14,6 +14,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 const SlotComboRow kStyles[] = {
@@ -177,3 +179,5 @@ int do_first_nyuryoku_page(EnvUtilRecord *r) {
     show(r, 0, kNyuryokuSlots - 1);
     return 0;
 }
+
+} // namespace kuv::env

@@ -4,6 +4,8 @@
 // symbol modes, the candidate list (次候補一覧) and the dialog of
 // 楽々入力設定.
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // Makes the page model, stores it in the record and appends the page.
@@ -13,3 +15,5 @@ void make_hyouji_nyuryoku_page(EnvUtilRecord *r);
 // naming the default file that could not be read (the page is then
 // unchanged).
 int do_first_nyuryoku_page(EnvUtilRecord *r);
+
+} // namespace kuv::env

@@ -10,6 +10,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 GtkWidget *page_label(const char *text) {
     GtkWidget *label = gtk_label_new(text);
     gtk_widget_set_halign(label, GTK_ALIGN_START);
@@ -106,7 +108,7 @@ GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
 
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
     gtk_widget_show_all(dialog);
-    kuv::run_nested_loop();
+    kuv::gtk::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }
 
@@ -213,3 +215,5 @@ bool read_default_file(const std::string &path, std::string &bytes) {
     envutil_message_dialog(text.c_str());
     return false;
 }
+
+} // namespace kuv::env

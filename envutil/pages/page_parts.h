@@ -14,6 +14,8 @@
 #include "envutil/core/settings.h"
 #include "envutil/pages/table.h"
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // A left-aligned, vertically centred label.
@@ -102,3 +104,5 @@ StylePageWidgets build_style_page(EnvUtilRecord *r, GtkWidget *page,
 // Reads an installed default for a reset; when it cannot be read, shows its
 // path followed by message 62 and returns false.
 bool read_default_file(const std::string &path, std::string &bytes);
+
+} // namespace kuv::env

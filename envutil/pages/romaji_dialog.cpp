@@ -20,6 +20,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 const unsigned short kigou_array[13] = {0xA1BC, 0xA1AB, 0xA1AC, 0xA1A3, 0xA1A5,
                                         0xA1D6, 0xA1D7, 0xA1A2, 0xA1A4, 0xA1A6,
                                         0xA1C4, 0xA1C1, 0};
@@ -80,7 +82,7 @@ constexpr int kEntryChars = 3;
 struct CustomDialog {
     EnvUtilRecord *r = nullptr;
     GtkWidget *window = nullptr;
-    kuv::GRef<GtkListStore> store;
+    kuv::gtk::GRef<GtkListStore> store;
     bool confirmed = false;
     // The test box: romaji typed, and the kana the table makes of it.
     GtkWidget *try_entry = nullptr;
@@ -110,7 +112,7 @@ void set_row(GtkListStore *store, GtkTreeIter *it, const std::string &romaji,
 }
 
 std::string text_at(GtkTreeModel *model, GtkTreeIter *it, int column) {
-    return kuv::model_string(model, it, column);
+    return kuv::gtk::model_string(model, it, column);
 }
 
 RkTable rows_of(GtkTreeModel *model) {
@@ -138,7 +140,7 @@ bool romaji_taken(GtkTreeModel *model, const std::string &romaji, int except) {
 }
 
 int index_of(GtkTreeModel *model, GtkTreeIter *it) {
-    kuv::TreePath path(gtk_tree_model_get_path(model, it));
+    kuv::gtk::TreePath path(gtk_tree_model_get_path(model, it));
     return gtk_tree_path_get_indices(path.get())[0];
 }
 
@@ -196,7 +198,7 @@ bool romaji_add_ok(CustomDialog *c, const std::string &romaji,
     GtkTreeIter it;
     gtk_list_store_append(c->store.get(), &it);
     set_row(c->store.get(), &it, romaji, kana);
-    kuv::TreePath path(
+    kuv::gtk::TreePath path(
         gtk_tree_model_get_path(GTK_TREE_MODEL(c->store.get()), &it));
     // Without alignment the list scrolls only when the row is not in view.
     gtk_tree_view_scroll_to_cell(view_of(c), path.get(), nullptr, FALSE, 0, 0);
@@ -235,7 +237,7 @@ void entry_ok(GtkWidget *, gpointer data) {
                              : romaji_change_ok(e->c, romaji, kana);
     if (done) {
         gtk_widget_destroy(e->window);
-        kuv::quit_innermost_loop();
+        kuv::gtk::quit_innermost_loop();
     }
 }
 
@@ -413,7 +415,7 @@ void romaji_customize_ok(GtkWidget *, gpointer data) {
     rk_accept_table(c->r, rows_of(GTK_TREE_MODEL(c->store.get())));
     c->confirmed = true;
     gtk_widget_destroy(c->window);
-    kuv::quit_innermost_loop();
+    kuv::gtk::quit_innermost_loop();
     mark_changed(nullptr, change_flag(kChangeKanamap));
 }
 
@@ -455,7 +457,7 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     c.r = r;
     c.window = page_dialog_new(r, "Romaji Customize");
     r->romaji_custom_dialog = c.window;
-    c.store = kuv::GRef<GtkListStore>::adopt(gtk_list_store_new(
+    c.store = kuv::gtk::GRef<GtkListStore>::adopt(gtk_list_store_new(
         kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING));
     for (const RkEntry &e : rkhyo) {
         GtkTreeIter it;
@@ -519,3 +521,5 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     m.change_button = nullptr;
     m.delete_button = nullptr;
 }
+
+} // namespace kuv::env

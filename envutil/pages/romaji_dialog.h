@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+namespace kuv::env {
+
 // "clicked" of "ローマ字カスタマイズ", data the main record: the customise
 // dialog for the style chosen on the page, until it is closed.
 void romaji_customize_dialog(GtkWidget *button, gpointer record);
@@ -24,3 +26,5 @@ int is_kigou(unsigned code);
 // (EUC-JP): hiragana, katakana and the symbols above only. 0 or -1.
 int romaji_text_check(std::string &romaji, bool keep_case);
 int kana_text_check(std::string_view kana);
+
+} // namespace kuv::env

@@ -16,6 +16,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr const char *kCustomLabel = "ユーザカスタマイズ";
@@ -105,3 +107,5 @@ int do_first_romaji_page(EnvUtilRecord *r) {
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

@@ -15,6 +15,8 @@
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr PageRow kPages[kPageCount] = {
@@ -64,3 +66,5 @@ void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, PageIndex page) {
     g_signal_connect(reset, "clicked", G_CALLBACK(reset_clicked), r);
     gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
 }
+
+} // namespace kuv::env

@@ -10,8 +10,11 @@
 
 #include <span>
 
-struct EnvUtilRecord;
 typedef struct _GtkWidget GtkWidget;
+
+namespace kuv::env {
+
+struct EnvUtilRecord;
 
 // Positions in the notebook. orbim's codes 80 to 82 name pages 0, 3 and 4.
 enum PageIndex : int {
@@ -49,3 +52,5 @@ const PageRow &page_row(PageIndex page);
 // The page's reset button, packed into bbox: runs the row's reset and marks
 // its files.
 void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, PageIndex page);
+
+} // namespace kuv::env

@@ -24,6 +24,8 @@
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 
+namespace kuv::env {
+
 namespace {
 
 // A settings path of the system tree, split into directory and name.
@@ -224,7 +226,7 @@ void envutil_ok_clicked(GtkWidget *, gpointer record) {
     if (orbimcall == 1) {
         gtk_widget_hide(r->window);
     } else {
-        kuv::quit_innermost_loop();
+        kuv::gtk::quit_innermost_loop();
     }
 }
 
@@ -253,7 +255,7 @@ void envutil_cancel_close_clicked(GtkWidget *, gpointer window) {
     if (orbimcall == 1) {
         gtk_widget_hide(GTK_WIDGET(window));
     } else {
-        kuv::quit_innermost_loop();
+        kuv::gtk::quit_innermost_loop();
     }
 }
 
@@ -282,5 +284,7 @@ void envutil_help_clicked(GtkWidget *, gpointer record) {
     if (page < 0 || page >= static_cast<int>(pages.size())) {
         return;
     }
-    kuv_onlinehelp_open(pages[static_cast<size_t>(page)].help_topic);
+    gtk::kuv_onlinehelp_open(pages[static_cast<size_t>(page)].help_topic);
 }
+
+} // namespace kuv::env

@@ -9,6 +9,8 @@
 
 #include <gtk/gtk.h>
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // Apply: writes the changed files (and with -w hands the changes to orbim).
@@ -24,3 +26,5 @@ void envutil_cancel_close_clicked(GtkWidget *widget, gpointer window);
 void envutil_try_clicked(GtkWidget *widget, gpointer record);
 // Opens the help at the topic of the page in front (the page table's).
 void envutil_help_clicked(GtkWidget *widget, gpointer record);
+
+} // namespace kuv::env

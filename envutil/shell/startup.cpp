@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "common/base/banner.h"
 #include "common/base/handle.h"
+#include "common/base/no_memory.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/gtk_start.h"
 #include "common/gtk/help_view.h"
@@ -35,6 +37,8 @@
 #include "envutil/shell/buttons.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 const char *display_string = nullptr;
 
@@ -92,17 +96,17 @@ void read_settings(EnvUtilRecord *r) {
 std::string adwaita_arrow_css(GtkSettings *settings) {
     gchar *icons = nullptr;
     g_object_get(settings, "gtk-icon-theme-name", &icons, nullptr);
-    if (kuv::take_string(icons) != "Adwaita") {
+    if (kuv::gtk::take_string(icons) != "Adwaita") {
         return {};
     }
     for (const gchar *const *dir = g_get_system_data_dirs(); *dir != nullptr;
          ++dir) {
-        auto path = kuv::GStr(
+        auto path = kuv::gtk::GStr(
             g_build_filename(*dir, "icons", "Adwaita", "16x16", "ui",
                              "pan-down-symbolic.symbolic.png", nullptr));
         if (g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
             auto uri =
-                kuv::GStr(g_filename_to_uri(path.get(), nullptr, nullptr));
+                kuv::gtk::GStr(g_filename_to_uri(path.get(), nullptr, nullptr));
             if (uri) {
                 return std::string("combobox arrow { -gtk-icon-source: "
                                    "-gtk-recolor(url(\"") +
@@ -126,7 +130,7 @@ void prefer_png_marks() {
         gdk_display_get_primary_monitor(gdk_display_get_default());
     gchar *theme = nullptr;
     g_object_get(settings, "gtk-theme-name", &theme, nullptr);
-    bool adwaita = kuv::take_string(theme) == "Adwaita";
+    bool adwaita = kuv::gtk::take_string(theme) == "Adwaita";
     if (!adwaita ||
         (monitor != nullptr && gdk_monitor_get_scale_factor(monitor) != 1)) {
         return;
@@ -143,7 +147,8 @@ void prefer_png_marks() {
                "\")); }\n";
     }
     css += adwaita_arrow_css(settings);
-    auto provider = kuv::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    auto provider =
+        kuv::gtk::GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
     if (gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1,
                                         nullptr)) {
         gtk_style_context_add_provider_for_screen(
@@ -193,14 +198,14 @@ void envutil_set_xmodifiers() {
         if (keep) {
             // The toolkit opens its own connection; this one is only for
             // the check, and a start that needs no check does without it.
-            kuv::DisplayPtr own(XOpenDisplay(display_string));
-            keep = own && orbim_running_check(own.get()) == 0;
+            x11::DisplayPtr own(XOpenDisplay(display_string));
+            keep = own && x11::orbim_running_check(own.get()) == 0;
         }
         if (!keep) {
             setenv("XMODIFIERS", "@im=none", 1);
         }
     }
-    kuv::keep_toolkit_im_off_xim();
+    kuv::gtk::keep_toolkit_im_off_xim();
 }
 
 int envutil_mode_of(const char *argv0) {
@@ -211,7 +216,7 @@ int envutil_mode_of(const char *argv0) {
 
 EnvUtilRecord *envutil_create_window() {
     // Lives for the whole run.
-    EnvUtilRecord *r = new (std::nothrow) EnvUtilRecord;
+    EnvUtilRecord *r = kuv::new_or_null<EnvUtilRecord>();
     if (r == nullptr) {
         PrintError(envutil_msg(kMsgNoMemory));
         return nullptr;
@@ -289,7 +294,21 @@ EnvUtilRecord *envutil_create_window() {
     return r;
 }
 
+void envutil_install_new_handler() {
+    std::set_new_handler([] {
+        if (kuv::MayFail::active()) {
+            throw std::bad_alloc(); // new (std::nothrow) gives null
+        }
+        // No stdio buffer may be needed to say it.
+        static const char kText[] = "kuvenvutil: out of memory\n";
+        [[maybe_unused]] ssize_t n =
+            write(STDERR_FILENO, kText, sizeof kText - 1);
+        _exit(1);
+    });
+}
+
 int envutil_main(int argc, char **argv) {
+    envutil_install_new_handler();
     if (int status = envutil_scan_args(argc, argv); status != 0) {
         return status;
     }
@@ -299,7 +318,7 @@ int envutil_main(int argc, char **argv) {
     gdk_set_allowed_backends("x11");
     bool opened;
     {
-        kuv::NoGlProbe no_gl;
+        kuv::gtk::NoGlProbe no_gl;
         opened = gtk_init_check(&argc, &argv);
     }
     if (!opened) {
@@ -308,7 +327,7 @@ int envutil_main(int argc, char **argv) {
         return 1;
     }
     dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    kuv::start_font_setup();
+    kuv::gtk::start_font_setup();
     prefer_png_marks();
 
     system_flg = envutil_mode_of(argv[0]);
@@ -321,11 +340,14 @@ int envutil_main(int argc, char **argv) {
         envutil_message_dialog_utf8(
             "メッセージファイルの読み込みに失敗しました");
     }
-    help_file_load(system_flg != 0 ? "kuvsysenv_client.hlp" : "kuvenvutil.hlp");
+    gtk::help_file_load(system_flg != 0 ? "kuvsysenv_client.hlp"
+                                        : "kuvenvutil.hlp");
 
     if (envutil_create_window() == nullptr) {
         return 1;
     }
-    kuv::run_nested_loop();
+    kuv::gtk::run_nested_loop();
     return 0;
 }
+
+} // namespace kuv::env

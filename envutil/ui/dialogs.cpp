@@ -4,18 +4,20 @@
 #include "common/gtk/help_view.h"
 #include "common/gtk/modal.h"
 
+namespace kuv::env {
+
 gboolean envutil_delete_event(GtkWidget *widget, GdkEvent *, gpointer) {
     if (!gtk_widget_is_sensitive(widget)) {
         return TRUE;
     }
-    kuv::quit_innermost_loop();
+    kuv::gtk::quit_innermost_loop();
     return FALSE;
 }
 
 namespace {
 
 void message_dialog(const char *text, const char *detail) {
-    kuv::MessageWindow w = kuv::message_window_new({
+    kuv::gtk::MessageWindow w = kuv::gtk::message_window_new({
         .title = "Message",
         .text = text,
         .buttons = {{"ＯＫ"}},
@@ -24,7 +26,7 @@ void message_dialog(const char *text, const char *detail) {
     });
     g_signal_connect(w.window, "delete-event", G_CALLBACK(envutil_delete_event),
                      nullptr);
-    kuv::run_message_window(w);
+    kuv::gtk::run_message_window(w);
 }
 
 } // namespace
@@ -49,7 +51,7 @@ void PrintError(const char *text) {
 
 void dialog_help_clicked(GtkWidget *, gpointer topic) {
     if (topic != nullptr) {
-        kuv_onlinehelp_open(static_cast<const char *>(topic));
+        gtk::kuv_onlinehelp_open(static_cast<const char *>(topic));
     }
 }
 
@@ -57,5 +59,7 @@ void dialog_close_clicked(GtkWidget *, gpointer dialog) {
     if (dialog != nullptr) {
         gtk_widget_destroy(GTK_WIDGET(dialog));
     }
-    kuv::quit_innermost_loop();
+    kuv::gtk::quit_innermost_loop();
 }
+
+} // namespace kuv::env

@@ -8,6 +8,8 @@
 
 #include "envutil/core/messages.h"
 
+namespace kuv::env {
+
 // Shows text (EUC-JP) in a modal dialog that holds the input grab and
 // returns once the user pressed "ＯＫ" or closed it. Usable before the main
 // loop runs.
@@ -30,3 +32,5 @@ void dialog_help_clicked(GtkWidget *widget, gpointer topic);
 // Page dialogs' Cancel buttons: data is the dialog window, which is
 // destroyed, and the dialog's nested loop ends.
 void dialog_close_clicked(GtkWidget *widget, gpointer dialog);
+
+} // namespace kuv::env

@@ -9,6 +9,8 @@
 #include "envutil/core/locations.h"
 #include "envutil/ui/dialogs.h"
 
+namespace kuv::env {
+
 int filesel_accepted = 0;
 std::string filesel_path;
 
@@ -21,13 +23,14 @@ constexpr std::size_t kPathMax = kPathBufSize - 1;
 // in), a file's directory is entered with its name filled in. "" is the
 // working directory, where GTK 3 would show recently used files instead.
 void set_place(GtkFileChooser *chooser, const std::string &text) {
-    kuv::GStr abs(g_canonicalize_filename(text.c_str(), nullptr));
+    kuv::gtk::GStr abs(g_canonicalize_filename(text.c_str(), nullptr));
     bool dir = text.empty() || text.back() == '/' ||
                g_file_test(abs.get(), G_FILE_TEST_IS_DIR) != FALSE;
-    kuv::GStr folder(dir ? g_strdup(abs.get()) : g_path_get_dirname(abs.get()));
+    kuv::gtk::GStr folder(dir ? g_strdup(abs.get())
+                              : g_path_get_dirname(abs.get()));
     gtk_file_chooser_set_current_folder(chooser, folder.get());
     if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-        kuv::GStr name(g_path_get_basename(abs.get()));
+        kuv::gtk::GStr name(g_path_get_basename(abs.get()));
         gtk_file_chooser_set_current_name(
             chooser, dir ? "" : euc_to_utf8_lossy(name.get()).c_str());
     }
@@ -113,7 +116,8 @@ void file_operations_off(GtkWidget *dialog) {
 }
 
 void accept(GtkWidget *dialog, bool dir_only) {
-    kuv::GStr name(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    kuv::gtk::GStr name(
+        gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     if (!name) {
         return; // nothing on the local file system: the dialog stays
     }
@@ -123,7 +127,7 @@ void accept(GtkWidget *dialog, bool dir_only) {
     }
     filesel_path = path.substr(0, kPathMax);
     filesel_accepted = 1;
-    kuv::quit_innermost_loop();
+    kuv::gtk::quit_innermost_loop();
     gtk_widget_destroy(dialog);
 }
 
@@ -190,7 +194,7 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
     if (width <= 0 || height <= 0) {
         gtk_window_resize(GTK_WINDOW(dialog), 640, 480);
     }
-    kuv::run_nested_loop();
+    kuv::gtk::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }
 
@@ -207,3 +211,5 @@ void file_selection_plain(const char *start, GtkWidget *parent, int dir_only) {
 std::string server_dic_dir() {
     return kuv_lib_tree() + "/dic/";
 }
+
+} // namespace kuv::env

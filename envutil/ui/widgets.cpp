@@ -10,6 +10,8 @@
 #include "common/base/euc_utf8.h"
 #include "common/gtk/gobj.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr std::size_t kMaxText = 1023;
@@ -42,7 +44,7 @@ void combo_show_label(GtkWidget *combo, const char *label) {
          ok = gtk_tree_model_iter_next(model, &it), ++index) {
         gchar *raw = nullptr;
         gtk_tree_model_get(model, &it, column, &raw, -1);
-        kuv::GStr text(raw);
+        kuv::gtk::GStr text(raw);
         if (text && strcmp(text.get(), label) == 0) {
             gtk_combo_box_set_active(GTK_COMBO_BOX(combo), index);
             return;
@@ -62,7 +64,7 @@ std::string combo_text(GtkWidget *combo) {
     if (combo == nullptr || !GTK_IS_COMBO_BOX_TEXT(combo)) {
         return {};
     }
-    return kuv::take_string(
+    return kuv::gtk::take_string(
         gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo)));
 }
 
@@ -213,3 +215,5 @@ void set_label_on_button(GtkWidget *button, const char *text) {
             euc_to_utf8_lossy(text != nullptr ? text : "").c_str());
     }
 }
+
+} // namespace kuv::env

@@ -21,7 +21,7 @@
 
 #include "common/base/kuv_root.h"
 
-namespace kotod {
+namespace kuv::standin::kotod {
 
 namespace {
 
@@ -296,4 +296,4 @@ void Server::run(int stop_fd) {
     }
 }
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

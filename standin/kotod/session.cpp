@@ -13,7 +13,7 @@
 #include "common/base/handle.h"
 #include "common/base/kuv_code.h"
 
-namespace kotod {
+namespace kuv::standin::kotod {
 namespace {
 
 constexpr const char *kDicMagic = "#KUV7-BUSHU-DIC 1";
@@ -481,4 +481,4 @@ void Session::log_request(const Request &r, const std::string &outcome) const {
     fprintf(stderr, ": %s\n", outcome.c_str());
 }
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

@@ -13,7 +13,7 @@
 #include "common/base/handle.h"
 #include "standin/orbim/jsonline.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 namespace {
 
@@ -861,4 +861,4 @@ bool XimServer::command(const std::vector<std::string> &tok) {
     return true;
 }
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

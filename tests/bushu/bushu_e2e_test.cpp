@@ -27,6 +27,8 @@
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 extern char **environ;
 
 namespace {

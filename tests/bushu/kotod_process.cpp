@@ -15,6 +15,8 @@
 #include "common/base/euc_utf8.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 extern char **environ;
 
 namespace bushutest {

@@ -73,7 +73,7 @@ struct Pair {
 } // namespace
 
 SlowRelay::SlowRelay(std::string server_path)
-    : server_path_(server_path.empty() ? kuv_socket_path()
+    : server_path_(server_path.empty() ? kuv::kuv_socket_path()
                                        : std::move(server_path)) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};

@@ -27,6 +27,8 @@
 #include "tests/client/fake_peer.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 using fake::Bytes;
 using fake::Conn;
 using fake::Peer;
@@ -101,7 +103,9 @@ protected:
                             "41\tno such environment\n70\tconnection lost\n");
         kuv_errorno = 0;
     }
-    void TearDown() override { kt_set_stall_timeout(kt_wire::kDefaultStallMs); }
+    void TearDown() override {
+        kt_set_stall_timeout(kuv::client::kDefaultStallMs);
+    }
 
     // An open connection whose server side runs script after the open.
     kt_server *open_with(Peer &peer, std::function<void(Conn &)> after_open) {
@@ -148,13 +152,13 @@ TEST_F(ClientTest, OtherNamesGoOverTcp) {
         EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
     }
     // Nobody came to the Unix socket; let the peer's accept time out early.
-    int fd = kt_wire::connect_local_socket();
+    int fd = kuv::client::connect_local_socket();
     close(fd);
     EXPECT_EQ(peer.join(), 1);
 }
 
 TEST_F(ClientTest, ServerSpecGivesHostAndPort) {
-    ASSERT_EQ(kt_wire::service_port("kuv7"), -1)
+    ASSERT_EQ(kuv::client::service_port("kuv7"), -1)
         << "this machine knows the kuv7 service; the default port is moot";
     struct Case {
         const char *spec, *host;
@@ -177,7 +181,7 @@ TEST_F(ClientTest, ServerSpecGivesHostAndPort) {
     for (const Case &c : cases) {
         std::string host;
         int port = 0;
-        bool ok = kt_wire::parse_server_spec(c.spec, &host, &port);
+        bool ok = kuv::client::parse_server_spec(c.spec, &host, &port);
         EXPECT_EQ(host, c.host) << c.spec;
         EXPECT_EQ(ok ? port : -1, c.port) << c.spec;
     }
@@ -547,7 +551,9 @@ TEST_F(ClientTest, WritingToAClosedPeerIsALostConnectionNotASignal) {
     kt_server *s = open_with(peer, [](Conn &c) { c.close_now(); });
     ASSERT_NE(s, nullptr);
     peer.join();
-    usleep(10000);
+    // The peer's close has reached our end: it reads as the end.
+    pollfd closed{s->socket, POLLIN, 0};
+    ASSERT_EQ(poll(&closed, 1, 5000), 1);
     int r = 0;
     for (int i = 0; i < 3 && r != -1; ++i) {
         r = kt_hinsi_number(s, W("x").c_str());
@@ -572,7 +578,7 @@ TEST_F(ClientTest, IdleCheckSeesAServerThatLeftWithoutTraffic) {
     for (const Case &k : cases) {
         int sv[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        std::unique_ptr<kt_server> s(kt_wire::adopt_socket(sv[0]));
+        std::unique_ptr<kt_server> s(kuv::client::adopt_socket(sv[0]));
         k.server_side(sv[1]);
         kuv_errorno = 0;
         EXPECT_EQ(kt_check_idle(s.get()), k.dead) << k.what;
@@ -733,7 +739,7 @@ TEST_F(ClientTest, RedirectLoopStops) {
     first.join();
     // Eight hops are followed, the ninth is refused; unblock the rest.
     for (int i = 0; i < 12; ++i) {
-        close(kt_wire::connect_ipv4(0x7F000001, port, 1));
+        close(kuv::client::connect_ipv4(0x7F000001, port, 1));
     }
     EXPECT_EQ(loop.join(), 20);
 }
@@ -889,7 +895,7 @@ TEST_F(ClientTest, RedirectGoodbyesAreSentButNotWaitedFor) {
         }
         c.wait_closed(kPeerPatienceMs);
     };
-    loop.serve(hop, kt_wire::kMaxRedirects);
+    loop.serve(hop, kuv::client::kMaxRedirects);
     Peer first(Peer::Kind::Unix);
     first.serve(hop);
     auto t0 = std::chrono::steady_clock::now();
@@ -897,8 +903,8 @@ TEST_F(ClientTest, RedirectGoodbyesAreSentButNotWaitedFor) {
     EXPECT_EQ(kuv_errorno, KUV_ERR_REDIRECT);
     EXPECT_LT(seconds_since(t0), kStall / 1000.0);
     first.join();
-    EXPECT_EQ(loop.join(), kt_wire::kMaxRedirects);
-    EXPECT_EQ(goodbyes, kt_wire::kMaxRedirects + 1);
+    EXPECT_EQ(loop.join(), kuv::client::kMaxRedirects);
+    EXPECT_EQ(goodbyes, kuv::client::kMaxRedirects + 1);
 }
 
 // A Unix listener that accepts nobody, with its queue full.
@@ -958,12 +964,12 @@ TEST_F(ClientTest, UnixConnectToAFullBacklogTimesOut) {
 TEST_F(ClientTest, CommandAboveTheProtocolLevelIsNotSent) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    std::unique_ptr<kt_server> s(kt_wire::adopt_socket(sv[0]));
-    ASSERT_TRUE(kt_wire::prologue(s.get()));
-    EXPECT_FALSE(kt_wire::request_begin(0xF02001));
+    std::unique_ptr<kt_server> s(kuv::client::adopt_socket(sv[0]));
+    ASSERT_TRUE(kuv::client::prologue(s.get()));
+    EXPECT_FALSE(kuv::client::request_begin(0xF02001));
     EXPECT_EQ(kuv_errorno, KUV_ERR_LEVEL);
-    kt_wire::put_u32(1);
-    EXPECT_EQ(kt_wire::request_flush(), -1);
+    kuv::client::put_u32(1);
+    EXPECT_EQ(kuv::client::request_flush(), -1);
     EXPECT_EQ(s->dead, 0);
     shutdown(sv[0], SHUT_WR);
     char b;

@@ -15,6 +15,8 @@
 
 #include "common/base/kuv_root.h"
 
+using namespace kuv;
+
 namespace fake {
 
 Bytes &Bytes::u32(uint32_t v) {

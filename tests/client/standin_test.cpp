@@ -25,6 +25,8 @@
 #include "common/base/kuv_str.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 extern char **environ;
 
 namespace {

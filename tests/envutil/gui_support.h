@@ -5,10 +5,15 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
 
+#include "tests/support/kuvtest.h"
+
+namespace kuv::env {
 struct EnvUtilRecord;
+} // namespace kuv::env
 
 namespace kuvgui {
 
@@ -18,7 +23,7 @@ void drain();
 // Ends what a test made with envutil_create_window: the window destroyed,
 // the record freed (r null after), the page view's hooks cleared, pending
 // work run and no Apply button remembered. With r null only the clearing.
-void close_window(EnvUtilRecord *&r);
+void close_window(kuv::env::EnvUtilRecord *&r);
 
 // The shown toplevel with this title, or nullptr.
 GtkWidget *toplevel_titled(const char *title);
@@ -76,5 +81,25 @@ bool eventually(const std::function<bool()> &ready);
 // In a file chooser dialog: selects path, waits until the chooser reports it
 // (it loads folders in the background) and presses its OK button.
 void accept_file(GtkWidget *chooser, const std::string &path);
+
+// The base of the tests that build the utility's window in process: a root
+// of their own with the user's home in it, the globals as start-up finds
+// them (no change marked, no Apply button, user mode, not started by orbim)
+// and the shipped catalogue loaded. At the end the window it holds in r is
+// closed and the modes are back to user mode without orbim.
+class WindowTest : public ::testing::Test {
+protected:
+    explicit WindowTest(std::string login = "taro",
+                        std::string home = "home/taro")
+        : login_(std::move(login)), home_(std::move(home)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    kuvtest::TempRoot root;
+    kuv::env::EnvUtilRecord *r = nullptr;
+
+private:
+    std::string login_, home_;
+};
 
 } // namespace kuvgui

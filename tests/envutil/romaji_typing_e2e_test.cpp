@@ -19,6 +19,8 @@
 #include "tests/support/kuvtest.h"
 #include "tests/support/xuser.h"
 
+using namespace kuv;
+
 namespace {
 
 using bushutest::Screen;

@@ -21,6 +21,9 @@
 #include "tests/reliability/rig.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 const std::string kName = "kuvenvrc";

@@ -26,6 +26,9 @@
 #include "tests/reliability/steps.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 int stop_at = -1;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace kuv::env {
+
 namespace orbimlink {
 
 std::string orbim_name(const char *prefix) {
@@ -81,3 +83,5 @@ decode_key_property(std::span<const unsigned char> bytes) {
 }
 
 } // namespace orbimlink
+
+} // namespace kuv::env

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace kuv::env {
+
 namespace orbimlink {
 
 // Data word 0 of every message of the protocol.
@@ -74,3 +76,5 @@ inline std::int32_t word32(long v) {
 }
 
 } // namespace orbimlink
+
+} // namespace kuv::env

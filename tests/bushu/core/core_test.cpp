@@ -16,6 +16,9 @@
 #include "bushu/core/worker.h"
 #include "common/base/euc_utf8.h"
 
+using namespace kuv;
+using namespace kuv::bushu;
+
 namespace {
 
 struct ArgsCase {

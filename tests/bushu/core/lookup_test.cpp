@@ -21,6 +21,9 @@
 #include "tests/bushu/kotod_process.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::bushu;
+
 namespace {
 
 using bushutest::KotodProcess;
@@ -365,7 +368,7 @@ TEST_F(LookupTest, OnlyCharactersThatCanBeKanjiBecomeCandidates) {
     }
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    std::unique_ptr<kt_server> server(kt_wire::adopt_socket(sv[0]));
+    std::unique_ptr<kt_server> server(kuv::client::adopt_socket(sv[0]));
     kt_env env;
     env.server = server.get();
     bushu_server = server.get();

@@ -10,6 +10,9 @@
 #include "common/base/euc_utf8.h"
 #include "common/base/kuv_str.h"
 
+using namespace kuv;
+using namespace kuv::bushu;
+
 namespace {
 
 std::vector<kuv_wchar> units_of(const std::string &utf8) {

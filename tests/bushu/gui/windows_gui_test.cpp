@@ -22,6 +22,10 @@
 #include "tests/bushu/slow_relay.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::bushu;
+
 namespace {
 
 void pump() {

@@ -5,6 +5,8 @@
 #include "common/base/banner.h"
 #include "common/base/kuv_code.h"
 
+using namespace kuv;
+
 namespace {
 
 std::string pad(int n) {

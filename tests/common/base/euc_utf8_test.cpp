@@ -7,6 +7,8 @@
 
 #include "common/base/euc_utf8.h"
 
+using namespace kuv;
+
 namespace {
 
 TEST(EucUtf8, ExactConversions) {

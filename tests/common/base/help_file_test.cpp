@@ -7,6 +7,8 @@
 #include "common/base/help_file.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 namespace {
 
 const std::string head = "Kuv7 helpfile\n%%Kuv7 のヘルプ\n";

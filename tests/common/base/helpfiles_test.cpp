@@ -15,6 +15,8 @@
 #include "common/base/help_file.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 namespace {
 
 HelpFile load_installed(const char *name) {

@@ -18,6 +18,8 @@
 #include "common/base/kuv_code.h"
 #include "common/base/kuv_str.h"
 
+using namespace kuv;
+
 namespace {
 
 using units = std::vector<kuv_wchar>;

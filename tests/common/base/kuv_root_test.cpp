@@ -3,6 +3,8 @@
 #include "common/base/kuv_root.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 TEST(KuvRoot, BuiltInPathsWithoutRelocation) {
     unsetenv("KUV7_ROOT");
     EXPECT_EQ(kuv_lib_tree(), KUV_LIBDIR);

@@ -3,6 +3,8 @@
 
 #include "common/base/kuv_str.h"
 
+using namespace kuv;
+
 namespace {
 
 using units = std::vector<kuv_wchar>;

@@ -5,6 +5,8 @@
 #include "common/base/msgcat.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 namespace {
 
 MsgCataloguePtr open_text(const kuvtest::TempRoot &root,

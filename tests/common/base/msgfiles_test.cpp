@@ -10,6 +10,8 @@
 #include "envutil/core/messages.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 namespace {
 
 std::string installed(const char *name) {
@@ -38,8 +40,8 @@ void check_file(const char *name, const std::vector<int> &numbers) {
 }
 
 TEST(MessageFiles, EnvUtilHasEveryNumberItUses) {
-    check_file("kuvenvutil.msg",
-               {std::begin(kEnvUtilMessages), std::end(kEnvUtilMessages)});
+    check_file("kuvenvutil.msg", {std::begin(kuv::env::kEnvUtilMessages),
+                                  std::end(kuv::env::kEnvUtilMessages)});
 }
 
 TEST(MessageFiles, ClientHasItsOwnCodesAndTheServerErrors) {

@@ -10,6 +10,9 @@
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::gtk;
+
 namespace {
 
 using kuvgui::descendants;
@@ -292,7 +295,7 @@ TEST_F(HelpViewTest, ErrorWindowRunsOnTheProgramsStackOfNestedLoops) {
     // utility's) ends the error window's too, grab and all.
     kuvgui::when_shown(error_title, [](GtkWidget *w) {
         EXPECT_EQ(gtk_grab_get_current(), w);
-        kuv::quit_innermost_loop();
+        kuv::gtk::quit_innermost_loop();
     });
     EXPECT_EQ(help_file_load("absent.hlp"), -1);
     drain();

@@ -9,6 +9,9 @@
 #include "envutil/core/locations.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 // A relocated tree with the user "taro" whose home is <root>/home/taro.

@@ -23,6 +23,9 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/line_reader.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 namespace fs = std::filesystem;

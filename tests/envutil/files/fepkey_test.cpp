@@ -9,6 +9,9 @@
 #include "envutil/files/keysym_map.h"
 #include "envutil/files/line_reader.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 using testing::internal::CaptureStderr;

@@ -8,6 +8,9 @@
 #include "envutil/files/line_reader.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 const std::string kHead = ";;\n;; kuvenvrc : created by envutil \n;;\n";

@@ -12,6 +12,9 @@
 #include "envutil/files/rk_mode.h"
 #include "envutil/files/romaji_styles.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,9 @@
 #include "envutil/link/link.h"
 #include "envutil/shell/buttons.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace linktest {
 
 Seen seen;

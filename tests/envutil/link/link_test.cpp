@@ -18,6 +18,10 @@
 #include "envutil/shell/buttons.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::x11;
+using namespace kuv::env;
+
 using linktest::LinkTest;
 using linktest::seen;
 using orbimtest::Event;

@@ -6,6 +6,9 @@
 
 #include "envutil/link/wire/wire.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 using namespace orbimlink;
 
 namespace {
