@@ -1,9 +1,11 @@
 #pragma once
 
 // The radical tool's side of the conversion server: one connection and one
-// environment for the life of the process, and the lookups that turn a
-// radical name and stroke counts into candidate tables. No toolkit here: a
-// failed request is reported to the caller, who shows kuv_perror()'s text.
+// environment, opened at start and again by a search after the server went
+// away, and the lookups that turn a radical name and stroke counts into
+// candidate tables. No toolkit here: a failed request is reported to the
+// caller, who shows kuv_perror()'s text. Once the tool runs, only its worker
+// calls these.
 
 #include <atomic>
 #include <string>
@@ -14,7 +16,8 @@
 
 namespace kuv::bushu {
 
-// Kept for the whole process; never closed by the tool.
+// Kept for the whole process; replaced only when a reopen succeeds (the
+// broken connection they held is closed without traffic).
 extern kt_server *bushu_server;
 extern kt_env *bushu_env;
 extern int bushu_fzk_id;

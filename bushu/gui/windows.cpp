@@ -1,6 +1,7 @@
 #include "bushu/gui/windows.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
