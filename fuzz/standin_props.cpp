@@ -1,7 +1,9 @@
 // What another X client can put into a property that the stand-in orbim
 // reads and logs: the first byte picks the format and whether the property
 // is the radical tool's answer, the rest is the data. Whatever it is, the log
-// gets one line of JSON: no control byte, no quote or backslash unescaped.
+// gets one line of JSON in UTF-8: no control byte, no quote or backslash
+// unescaped.
+#include <iconv.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool in_string = false;
     for (size_t i = 0; i + 1 < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (c < 0x20 || c >= 0x7F) {
+        if (c < 0x20 || c == 0x7F) {
             __builtin_trap();
         }
         if (c == '\\') {
@@ -46,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     if (in_string || out.back() != '\n' || out[out.size() - 2] != '}') {
+        __builtin_trap();
+    }
+    // glibc's decoder refuses what is no UTF-8 (cut, overlong, surrogates).
+    static iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::vector<char> wide(out.size() * 4);
+    char *in = out.data(), *to = wide.data();
+    size_t in_left = out.size(), to_left = wide.size();
+    if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<size_t>(-1)) {
         __builtin_trap();
     }
     return 0;

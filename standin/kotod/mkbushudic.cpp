@@ -1,13 +1,15 @@
 // Builds the stand-in server's radical dictionary and attached-word file.
 //
-//   mkbushudic RADICALS DIC FZK < Unihan records
+//   mkbushudic RADICALS DIC FZK [SOURCE] < Unihan records
 //
 // RADICALS is our table of the 214 radicals (EUC-JP, see data/radicals). The
 // Unihan records on standard input give each ideograph's radical (kRSUnicode)
 // and total stroke count (the Japanese glyph's from kRSAdobe_Japan1_6, else
 // kTotalStrokes); only kanji that EUC-JP encodes, in
 // the kanji rows of JIS X 0208 and JIS X 0212, go into the dictionary. Both
-// outputs are EUC-JP text.
+// outputs are EUC-JP text. SOURCE says where the records come from (the
+// files and the tool that decompresses them), for the complaint when they
+// do not arrive.
 
 #include <iconv.h>
 #include <stdio.h>
@@ -226,7 +228,8 @@ struct Kanji {
 
 // Reads kRSUnicode, kTotalStrokes and kRSAdobe_Japan1_6 records, wherever
 // they come from.
-std::vector<Kanji> read_unihan(std::istream &in, ToEuc &to_euc) {
+std::vector<Kanji> read_unihan(std::istream &in, ToEuc &to_euc,
+                               std::size_t &records) {
     struct Fields {
         int radical = 0;
         int strokes = 0;  // kTotalStrokes: often the Chinese count
@@ -242,6 +245,7 @@ std::vector<Kanji> read_unihan(std::istream &in, ToEuc &to_euc) {
         if (f.size() < 3) {
             continue;
         }
+        ++records;
         uint32_t cp =
             static_cast<uint32_t>(strtoul(f[0].c_str() + 2, nullptr, 16));
         // Several values: the first is the usual one.
@@ -312,16 +316,23 @@ std::string count_word(int n, ToEuc &to_euc) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        std::cerr << "usage: mkbushudic RADICALS DIC FZK < unihan\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: mkbushudic RADICALS DIC FZK [SOURCE] < unihan\n";
         return 2;
     }
+    const std::string source =
+        argc == 5 ? argv[4] : std::string("standard input");
     ToEuc to_euc;
     std::vector<Radical> radicals = read_radicals(argv[1]);
-    std::vector<Kanji> kanji = read_unihan(std::cin, to_euc);
+    std::size_t records = 0;
+    std::vector<Kanji> kanji = read_unihan(std::cin, to_euc, records);
+    if (records == 0) {
+        die("no Unihan records from " + source +
+            " (is that tool installed, and are those files readable?)");
+    }
     if (kanji.size() < 6000) {
-        die("too few kanji in the Unihan input (" +
-            std::to_string(kanji.size()) + ")");
+        die("too few kanji (" + std::to_string(kanji.size()) + ") in the " +
+            std::to_string(records) + " Unihan records from " + source);
     }
     const std::string tankanji = *to_euc("単漢字");
     const std::string meishi = *to_euc("名詞");

@@ -8,8 +8,9 @@
 namespace orbim_standin {
 
 // One flat JSON object on one line. Keys are ours; string values may come
-// from other X clients, so every byte outside printable ASCII is escaped and
-// the line stays valid JSON whatever a peer wrote.
+// from other X clients: well-formed UTF-8 is written as it is, control codes
+// and bytes that are no UTF-8 as "\u00XX" escapes of their values, so the line
+// stays valid JSON whatever a peer wrote.
 class JsonLine {
 public:
     explicit JsonLine(std::string_view ev);

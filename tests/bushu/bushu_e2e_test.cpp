@@ -106,7 +106,7 @@ Outcome run_bushu(const kuvtest::TempRoot &root,
     }
     o.status = WIFEXITED(o.status) ? WEXITSTATUS(o.status) : -1;
     o.out = kuvtest::read_file(out);
-    o.err = kuvtest::read_file(err);
+    o.err = kuvtest::own_lines(kuvtest::read_file(err));
     return o;
 }
 

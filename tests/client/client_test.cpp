@@ -1,6 +1,7 @@
 // The client against scripted peers: framing, each operation, and what a
 // broken or hostile server can do to it.
 
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -45,6 +46,36 @@ std::string local_host() {
     char buf[256] = {};
     gethostname(buf, sizeof buf - 1);
     return buf;
+}
+
+// What the machine's name lookup cannot do that some cases need: this
+// machine's own name to an address (the local display), and the loopback
+// address to a name (a redirect names its new server so). Every installed
+// system has both from /etc/hosts; without them those cases are skipped with
+// the reason instead of failing for one they would not tell.
+const std::string &name_lookup_missing() {
+    static const std::string why = [] {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo *res = nullptr;
+        const std::string host = local_host();
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0) {
+            return "this machine's name \"" + host +
+                   "\" does not resolve (no /etc/hosts entry?)";
+        }
+        freeaddrinfo(res);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        char name[NI_MAXHOST];
+        if (getnameinfo(reinterpret_cast<sockaddr *>(&sa), sizeof sa, name,
+                        sizeof name, nullptr, 0, NI_NAMEREQD) != 0) {
+            return std::string("127.0.0.1 has no host name (no localhost line "
+                               "in /etc/hosts?)");
+        }
+        return std::string();
+    }();
+    return why;
 }
 
 const std::string kExtRequest = Bytes().u32(0xF00001);
@@ -174,6 +205,9 @@ TEST_F(ClientTest, TcpWithPortAndOffsetAndDisplayAddress) {
 }
 
 TEST_F(ClientTest, DisplayNamesToAddresses) {
+    if (const std::string &why = name_lookup_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     EXPECT_EQ(dispname_to_ipaddr(nullptr), 0u);
     EXPECT_EQ(dispname_to_ipaddr(""), 0u);
     EXPECT_EQ(dispname_to_ipaddr("10.1.2.3:0.0"), 0x0A010203u);
@@ -612,6 +646,9 @@ std::string redirect_to(int port, int addr_len = 4) {
 }
 
 TEST_F(ClientTest, RedirectGoesToTheNewServerWithThePlainHandshake) {
+    if (const std::string &why = name_lookup_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     Peer second(Peer::Kind::Tcp);
     Peer first(Peer::Kind::Unix);
     std::string after_redirect, handshake;
@@ -639,6 +676,9 @@ TEST_F(ClientTest, RedirectGoesToTheNewServerWithThePlainHandshake) {
 }
 
 TEST_F(ClientTest, RedirectLoopStops) {
+    if (const std::string &why = name_lookup_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     Peer loop(Peer::Kind::Tcp);
     const int port = loop.port();
     loop.serve(
@@ -772,6 +812,9 @@ TEST_F(ClientTest, SilentOrTricklingServersRunIntoTheStallDeadline) {
 }
 
 TEST_F(ClientTest, RedirectWhoseGoodbyeGoesUnansweredStillOpens) {
+    if (const std::string &why = name_lookup_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     kt_set_stall_timeout(kStallMs);
     Peer second(Peer::Kind::Tcp);
     Peer first(Peer::Kind::Unix);

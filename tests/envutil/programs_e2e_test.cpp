@@ -140,7 +140,7 @@ Result run(std::vector<std::string> argv) {
         kill(c.pid, SIGKILL);
         waitpid(c.pid, nullptr, 0);
     }
-    return {status.value_or(-1), out, err};
+    return {status.value_or(-1), out, kuvtest::own_lines(err)};
 }
 
 // The -v banner: lines centred on 60 columns, at least one blank before.

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,52 @@ void write_file(const std::string &path, std::string_view bytes) {
 bool file_exists(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string case_name(std::string_view what) {
+    std::string name;
+    bool gap = false;
+    for (char c : what) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            if (gap && !name.empty()) {
+                name += '_';
+            }
+            name += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return name;
+}
+
+std::string own_lines(std::string_view err) {
+    std::string kept;
+    bool in_message = false;
+    while (!err.empty()) {
+        std::size_t end = err.find('\n');
+        std::string_view line =
+            err.substr(0, end == std::string_view::npos ? err.size() : end + 1);
+        err.remove_prefix(line.size());
+        // GLib starts a message with "(prgname:pid): Domain-LEVEL **: " and
+        // an empty line before it; its further lines are indented by a tab.
+        bool head = line.starts_with('(') &&
+                    line.find("): ") != std::string_view::npos &&
+                    line.find(" **: ") != std::string_view::npos;
+        if (head) {
+            in_message = true;
+            if (kept.ends_with("\n\n") || kept == "\n") {
+                kept.pop_back();
+            }
+            continue;
+        }
+        if (in_message && line.starts_with('\t')) {
+            continue;
+        }
+        in_message = false;
+        kept += line;
+    }
+    return kept;
 }
 
 std::string source_dir() {

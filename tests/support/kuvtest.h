@@ -31,6 +31,16 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, std::string_view bytes);
 bool file_exists(const std::string &path);
 
+// A parameterised case's name from its description: letters and digits kept,
+// every run of anything else one underscore, so names stay readable and the
+// same at every discovery.
+std::string case_name(std::string_view what);
+
+// What a program wrote to its standard error without the toolkit's log
+// messages ("(process:N): Gtk-WARNING **: ..." and their continuation
+// lines), which depend on the caller's locale and not on the program.
+std::string own_lines(std::string_view err);
+
 // The source tree and build tree of the project (set by CTest).
 std::string source_dir();
 std::string binary_dir();

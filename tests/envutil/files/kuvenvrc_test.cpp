@@ -6,6 +6,7 @@
 
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/linereader.h"
+#include "tests/support/kuvtest.h"
 
 namespace {
 
@@ -232,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "bunsetsugiri_gakusyuu\\", "bunsetsugiri_gakusyuu\\ \n"},
         MergeCase{"the same behind a NUL",
                   std::string("giji_number\\\0 x\\", 16),
-                  std::string("giji_number\\\0 x\\\n\\ \n", 19)}));
+                  std::string("giji_number\\\0 x\\\n\\ \n", 19)}),
+    [](const auto &info) { return kuvtest::case_name(info.param.what); });
 
 TEST_F(KuvenvrcTest, EditedValuesReplaceTheirLines) {
     std::string in = euc("bunsetsugiri_gakusyuu 1 0 2 3 4\n"
