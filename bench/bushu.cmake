@@ -2,7 +2,7 @@
 # stand-in server, beside a bare connect-and-35-round-trips floor; and its
 # start-up (bench/startup-bushu) against a minimal GTK 3 window of ours.
 kuv_bench(bushu_lookup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bushu_lookup.cpp
-    LIBS kuvbushu_core kotod_standin)
+    LIBS kuv::bushu_core kuv::kotod_standin)
 target_compile_definitions(bushu_lookup PRIVATE
     KOTOD_STANDIN_DATA="${PROJECT_BINARY_DIR}/standin/kotod/dic")
 add_dependencies(bushu_lookup kotod_bushu_dic)

@@ -18,9 +18,11 @@
 
 #include "bench/kotod_bench.h"
 
-#include "bushu/args.h"
-#include "bushu/lookup.h"
-#include "bushu/viewer_model.h"
+#include "bushu/core/args.h"
+#include "bushu/core/lookup.h"
+#include "bushu/core/viewer_model.h"
+
+using namespace kuv::bushu;
 
 namespace {
 
@@ -105,7 +107,7 @@ StandinThread *standin;
 // size (16-pixel kanji in 300 by 200 pixels).
 struct Tool {
     bool connected = false;
-    std::string name = utf8_to_euc_lossy(kName);
+    std::string name = kuv::utf8_to_euc_lossy(kName);
     ViewerModel m;
 };
 

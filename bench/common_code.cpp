@@ -11,7 +11,9 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
+
+using namespace kuv;
 
 namespace {
 

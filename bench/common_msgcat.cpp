@@ -7,7 +7,9 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 
-#include "common/msgcat.h"
+#include "common/base/msgcat.h"
+
+using namespace kuv;
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "common/gtkkuventry.h"
-#include "tests/common/entry_support.h"
-#include "tests/common/xim_support.h"
+#include "common/gtk/gtkkuventry.h"
+#include "tests/common/gtk/entry_support.h"
+#include "tests/common/gtk/xim_support.h"
 
 namespace {
 

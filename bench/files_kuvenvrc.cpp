@@ -14,6 +14,9 @@
 #include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 // n lines: nine in ten foreign (comments in EUC-JP, unknown keywords, blank

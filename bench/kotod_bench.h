@@ -22,9 +22,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include "common/eucutf8.h"
-#include "common/kuvroot.h"
-#include "common/kuvstr.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_root.h"
+#include "common/base/kuv_str.h"
 #include "standin/kotod/server.h"
 
 namespace kotod_bench {
@@ -32,9 +32,9 @@ namespace kotod_bench {
 using WStr = std::basic_string<kuv_wchar>;
 
 inline WStr wide(const std::string &utf8) {
-    std::string euc = utf8_to_euc_lossy(utf8);
+    std::string euc = kuv::utf8_to_euc_lossy(utf8);
     WStr w(euc.size() + 1, 0);
-    w.resize(static_cast<size_t>(kuv_Sstrcpy(w.data(), euc.c_str())));
+    w.resize(static_cast<size_t>(kuv::kuv_Sstrcpy(w.data(), euc.c_str())));
     return w;
 }
 
@@ -61,8 +61,8 @@ inline const std::string kHello =
 // session of its own with the radical dictionary added once.
 inline std::vector<size_t>
 reply_sizes(const std::vector<std::string> &requests) {
-    kotod::ServerState state(KOTOD_STANDIN_DATA);
-    kotod::Session s(&state, "sizes", false);
+    kuv::standin::kotod::ServerState state(KOTOD_STANDIN_DATA);
+    kuv::standin::kotod::Session s(&state, "sizes", false);
     s.feed(kHello + be32(5) + std::string("Bushu\0", 6) + be32(0x61) + be32(1) +
            std::string("bushu/bushu.dic\0", 16) + be32(0x21) + be32(1) +
            be32(0) + be32(-1) + be32(1) + be32(1) + be32(1) +
@@ -84,10 +84,10 @@ public:
                 .string();
         root_ = mkdtemp(tmpl.data());
         setenv("KUV7_ROOT", root_.c_str(), 1);
-        kotod::Options o;
+        kuv::standin::kotod::Options o;
         o.use_tcp = false;
         o.data_dir = KOTOD_STANDIN_DATA;
-        server_ = std::make_unique<kotod::Server>(o);
+        server_ = std::make_unique<kuv::standin::kotod::Server>(o);
         std::string error;
         if (!server_->listen(&error) || pipe(stop_) != 0) {
             fprintf(stderr, "kotod stand-in: %s\n", error.c_str());
@@ -105,12 +105,12 @@ public:
 
 private:
     std::string root_;
-    std::unique_ptr<kotod::Server> server_;
+    std::unique_ptr<kuv::standin::kotod::Server> server_;
     int stop_[2] = {-1, -1};
     std::thread thread_;
 };
 
-inline int connect_unix(const std::string &path = kuv_socket_path()) {
+inline int connect_unix(const std::string &path = kuv::kuv_socket_path()) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;

@@ -1,5 +1,5 @@
 # The link with orbim against the stand-in (starts an Xvfb of its own).
-if(KUV_GUI AND TARGET orbim_driver AND TARGET kuvenv)
+if(KUV_GUI)
     kuv_bench(link_latency SOURCES link_latency.cpp
-        LIBS kuvenv orbim_driver PkgConfig::GTK3)
+        LIBS ${KUV_ENVUTIL_LIBS} kuv::orbim_driver)
 endif()

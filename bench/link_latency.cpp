@@ -11,12 +11,15 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "envutil/buttons.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
+#include "envutil/shell/buttons.h"
 #include "tests/standin/orbim/driver.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

@@ -28,14 +28,18 @@
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 
-#include "common/helpview.h"
+#include "common/gtk/help_view.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
-#include "envutil/startup.h"
+#include "envutil/shell/startup.h"
+
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::env;
 
 namespace {
 

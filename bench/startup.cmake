@@ -10,5 +10,5 @@ endif()
 if(KUV_GUI)
     # The first show of each notebook page, in process; bench/startup runs it.
     add_executable(page_show page_show.cpp)
-    target_link_libraries(page_show PRIVATE kuvenv)
+    target_link_libraries(page_show PRIVATE ${KUV_ENVUTIL_LIBS})
 endif()

@@ -9,25 +9,25 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "bushu/args.h"
-#include "bushu/lookup.h"
-#include "bushu/memory.h"
-#include "bushu/orbim.h"
-#include "bushu/windows.h"
-#include "common/banner.h"
-#include "common/gtkstart.h"
-#include "common/helpview.h"
-#include "common/orbim_check.h"
-#include "common/ximlink.h"
+#include "bushu/core/args.h"
+#include "bushu/core/lookup.h"
+#include "bushu/core/memory.h"
+#include "bushu/gui/orbim.h"
+#include "bushu/gui/windows.h"
+#include "common/base/banner.h"
+#include "common/gtk/gtk_start.h"
+#include "common/gtk/help_view.h"
+#include "common/gtk/xim_link.h"
+#include "common/x11/orbim_check.h"
+
+namespace kuv::bushu {
 
 namespace {
 
 constexpr int kMajor = 1;
 constexpr int kMinor = 1;
 
-} // namespace
-
-int main(int argc, char **argv) {
+int bushu_main(int argc, char **argv) {
     install_malloc_error();
     switch (bushu_scan_args(argc, argv)) {
     case ArgsResult::Version:
@@ -41,27 +41,27 @@ int main(int argc, char **argv) {
     }
     // The entries' input method is orbim's.
     setenv("XMODIFIERS", "@im=_ORBIM", 1);
-    kuv::keep_toolkit_im_off_xim();
+    gtk::keep_toolkit_im_off_xim();
     setlocale(LC_ALL, "");
     gdk_set_allowed_backends("x11");
     bool opened;
     {
-        kuv::NoGlProbe no_gl;
+        gtk::NoGlProbe no_gl;
         opened = gtk_init_check(&argc, &argv);
     }
     // Asked on the toolkit's own connection: a second one only for the
     // check would cost a connection set-up before the window can map.
-    if (!opened || orbim_running_check(
+    if (!opened || x11::orbim_running_check(
                        GDK_DISPLAY_XDISPLAY(gdk_display_get_default())) != 0) {
         refuse_to_start();
     }
-    kuv::start_font_setup();
+    gtk::start_font_setup();
     create_toplevel();
-    help_file_load("kuvbushu.hlp");
+    gtk::help_file_load("kuvbushu.hlp");
     if (kotod_name == nullptr) {
         refuse_to_start();
     }
-    init_communication(toplevel);
+    init_communication(toplevel, popup_widgets);
     // The conversion server answers while the windows are built: neither
     // needs the other, and nothing shows before both are done, so a server
     // that fails still ends the tool before any window appears.
@@ -77,4 +77,12 @@ int main(int argc, char **argv) {
     send_ok();
     gtk_main();
     return 0;
+}
+
+} // namespace
+
+} // namespace kuv::bushu
+
+int main(int argc, char **argv) {
+    return kuv::bushu::bushu_main(argc, argv);
 }

@@ -24,13 +24,13 @@
 #include <sys/un.h>
 
 #include "client/wire.h"
-#include "common/handle.h"
-#include "common/kuvroot.h"
-#include "common/msgcat.h"
+#include "common/base/handle.h"
+#include "common/base/kuv_root.h"
+#include "common/base/msgcat.h"
 
 namespace {
 
-MsgCatalogue *kuv_msg_cat = nullptr;
+kuv::MsgCatalogue *kuv_msg_cat = nullptr;
 
 struct ServicePort {
     std::string name;
@@ -99,7 +99,7 @@ int connect_wait_ms(int time_out) {
     if (time_out > 0) {
         return time_out > INT_MAX / 1000 ? INT_MAX : time_out * 1000;
     }
-    return kt_wire::stall_ms() > 0 ? kt_wire::stall_ms() : -1;
+    return kuv::client::stall_ms() > 0 ? kuv::client::stall_ms() : -1;
 }
 
 // TCP connect() bounded by poll instead of an alarm signal, so no signal
@@ -115,10 +115,10 @@ bool connect_with_timeout(int fd, const sockaddr *sa, socklen_t len,
         }
         pollfd p{fd, POLLOUT, 0};
         const int wait_ms = connect_wait_ms(time_out);
-        if (kt_wire::poll_until(&p,
-                                std::chrono::steady_clock::now() +
-                                    std::chrono::milliseconds(wait_ms),
-                                wait_ms < 0) <= 0) {
+        if (kuv::client::poll_until(&p,
+                                    std::chrono::steady_clock::now() +
+                                        std::chrono::milliseconds(wait_ms),
+                                    wait_ms < 0) <= 0) {
             return false;
         }
         int err = 0;
@@ -144,10 +144,10 @@ void free_extensions(kt_extension *list) {
 int open_connection(const char *server, int time_out, std::string *host) {
     if (server == nullptr || server[0] == '\0' || strcmp(server, "unix") == 0) {
         *host = "unix";
-        return kt_wire::connect_local_socket(time_out);
+        return kuv::client::connect_local_socket(time_out);
     }
     *host = local_host_name();
-    return kt_wire::connect_tcp(server, time_out);
+    return kuv::client::connect_tcp(server, time_out);
 }
 
 // Closes a server whose handshake failed (which also leaves no server
@@ -170,8 +170,8 @@ std::unique_ptr<kt_server> new_server() {
 // serves (the list stays empty); one that breaks the connection meanwhile
 // gives no server at all, with 70.
 kt_server *with_extensions(std::unique_ptr<kt_server> s) {
-    kt_wire::set_current(s.get());
-    kt_wire::fetch_extension_list();
+    kuv::client::set_current(s.get());
+    kuv::client::fetch_extension_list();
     if (s->dead) {
         kuv_errorno = KUV_ERR_DEAD;
         return nullptr;
@@ -182,8 +182,8 @@ kt_server *with_extensions(std::unique_ptr<kt_server> s) {
 kt_server *follow_redirect(kt_server *old, const std::string &user,
                            const std::string &host, int time_out) {
     for (int hops = 1;; ++hops) {
-        kt_wire::Redirect r;
-        bool read_ok = kt_wire::read_redirect(&r);
+        kuv::client::Redirect r;
+        bool read_ok = kuv::client::read_redirect(&r);
         kt_close(old);
         if (r.addr_len < 0 || r.addr_len > 32) {
             kuv_errorno = KUV_ERR_REDIRECT_ADDR;
@@ -195,7 +195,7 @@ kt_server *follow_redirect(kt_server *old, const std::string &user,
         }
         // Only the 4-byte IPv4 form can be connected to; a server that keeps
         // sending us on is stopped after a few hops.
-        if (r.addr_len != 4 || hops > kt_wire::kMaxRedirects) {
+        if (r.addr_len != 4 || hops > kuv::client::kMaxRedirects) {
             kuv_errorno = KUV_ERR_REDIRECT;
             return nullptr;
         }
@@ -213,15 +213,15 @@ kt_server *follow_redirect(kt_server *old, const std::string &user,
             return nullptr;
         }
         copy_cut(s->host_name, canon, 255);
-        s->socket =
-            kt_wire::connect_ipv4(ntohl(sa.sin_addr.s_addr), r.port, time_out);
+        s->socket = kuv::client::connect_ipv4(ntohl(sa.sin_addr.s_addr), r.port,
+                                              time_out);
         if (s->socket < 0) {
             kuv_errorno = KUV_ERR_REDIRECT;
             return nullptr;
         }
-        s->protocol_version = kt_wire::kProtocolVersion;
-        kt_wire::set_current(s.get());
-        int result = kt_wire::server_hello(host.c_str(), user.c_str());
+        s->protocol_version = kuv::client::kProtocolVersion;
+        kuv::client::set_current(s.get());
+        int result = kuv::client::server_hello(host.c_str(), user.c_str());
         if (result == -1) {
             close_keeping_error(s.release());
             return nullptr;
@@ -236,7 +236,7 @@ kt_server *follow_redirect(kt_server *old, const std::string &user,
 kt_server *open_body(const char *server, const char *display, bool with_display,
                      int time_out) {
     if (kuv_msg_cat == nullptr) {
-        kuv_msg_cat = msg_open("libkuv.msg");
+        kuv_msg_cat = kuv::msg_open("libkuv.msg");
         if (kuv_msg_cat == nullptr) {
             fputs("libkuv: Can't open message file for libkuv.a\n", stderr);
         }
@@ -245,7 +245,7 @@ kt_server *open_body(const char *server, const char *display, bool with_display,
     if (s == nullptr) {
         return nullptr;
     }
-    kt_wire::set_current(s.get());
+    kuv::client::set_current(s.get());
     copy_cut(s->host_name, server, 255);
     std::string user = login_name();
     std::string host;
@@ -254,12 +254,12 @@ kt_server *open_body(const char *server, const char *display, bool with_display,
         kuv_errorno = KUV_ERR_CONNECT;
         return nullptr;
     }
-    s->protocol_version = kt_wire::kProtocolVersion;
+    s->protocol_version = kuv::client::kProtocolVersion;
     int result =
         with_display
-            ? kt_wire::server_hello_with_display(host.c_str(), user.c_str(),
-                                                 dispname_to_ipaddr(display))
-            : kt_wire::server_hello(host.c_str(), user.c_str());
+            ? kuv::client::server_hello_with_display(
+                  host.c_str(), user.c_str(), dispname_to_ipaddr(display))
+            : kuv::client::server_hello(host.c_str(), user.c_str());
     if (result == -1) {
         close_keeping_error(s.release());
         return nullptr;
@@ -277,12 +277,12 @@ kt_server::~kt_server() {
         close(socket);
     }
     free_extensions(extensions);
-    if (kt_wire::current() == this) {
-        kt_wire::set_current(nullptr);
+    if (kuv::client::current() == this) {
+        kuv::client::set_current(nullptr);
     }
 }
 
-namespace kt_wire {
+namespace kuv::client {
 
 bool parse_server_spec(const char *spec, std::string *host, int *port) {
     char buf[256];
@@ -514,7 +514,7 @@ int fetch_extension_list() {
     return 0;
 }
 
-} // namespace kt_wire
+} // namespace kuv::client
 
 kt_server *kt_open_lang(const char *server, const char *lang, int time_out) {
     (void)lang; // the language names the environment, not the connection
@@ -532,17 +532,17 @@ int kt_close(kt_server *server) {
         return -1;
     }
     std::unique_ptr<kt_server> record(server);
-    kt_wire::set_current(server);
+    kuv::client::set_current(server);
     if (server->dead) {
         kuv_errorno = KUV_ERR_DEAD;
         return -1;
     }
-    if (!kt_wire::prologue(server)) {
+    if (!kuv::client::prologue(server)) {
         return -1;
     }
-    kt_wire::request_begin(3);
-    kt_wire::request_flush();
-    int result = kt_wire::read_result();
+    kuv::client::request_begin(3);
+    kuv::client::request_flush();
+    int result = kuv::client::read_result();
     return result;
 }
 
@@ -588,5 +588,5 @@ uint32_t dispname_to_ipaddr(const char *display) {
 const char *kuv_perror() {
     static char fallback[256];
     snprintf(fallback, sizeof fallback, "%d:BAD ERRORNO!!! ", kuv_errorno);
-    return msg_get(kuv_msg_cat, kuv_errorno, fallback);
+    return kuv::msg_get(kuv_msg_cat, kuv_errorno, fallback);
 }

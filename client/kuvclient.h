@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
 
 // Client of the kana-kanji conversion server kotod. One record per connection;
 // the buffers, the current server and kuv_errorno are process-wide, so one

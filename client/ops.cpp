@@ -7,9 +7,9 @@
 #include <new>
 
 #include "client/wire.h"
-#include "common/kuvstr.h"
+#include "common/base/kuv_str.h"
 
-using namespace kt_wire;
+using namespace kuv::client;
 
 namespace {
 
@@ -193,7 +193,7 @@ int kt_kanzen_sho(kt_env *env, const kuv_wchar *reading, int q3,
                                 &clauses[i].str3};
         for (kuv_wchar **slot : slots) {
             get_wstr(text, kClauseStringUnits);
-            int64_t bytes = 2 * (int64_t{kuv_Strlen(text)} + 1);
+            int64_t bytes = 2 * (int64_t{kuv::kuv_Strlen(text)} + 1);
             // Once one string does not fit, later ones are read but not kept,
             // so the stream stays in step.
             if (storing && bytes <= room) {

@@ -14,7 +14,7 @@
 
 int kuv_errorno = 0;
 
-namespace kt_wire {
+namespace kuv::client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -314,8 +314,8 @@ int read_result() {
     return r;
 }
 
-} // namespace kt_wire
+} // namespace kuv::client
 
 void kt_set_stall_timeout(int milliseconds) {
-    kt_wire::state.stall_ms = milliseconds;
+    kuv::client::state.stall_ms = milliseconds;
 }

@@ -12,7 +12,7 @@
 
 #include "client/kuvclient.h"
 
-namespace kt_wire {
+namespace kuv::client {
 
 constexpr size_t kBufferSize = 1024;
 // Most memory one reply may make the client allocate; a reply that would need
@@ -103,4 +103,4 @@ struct Redirect {
 // Reads the redirect data that follows a handshake result of 1.
 bool read_redirect(Redirect *out);
 
-} // namespace kt_wire
+} // namespace kuv::client

@@ -1,18 +1,26 @@
-# Project-wide helpers for declaring libraries, tests, benchmarks and fuzzers.
+# kuv_library and kuv_gui_program, for the libraries and the two GTK
+# programs. Tests, benchmarks and fuzz targets have helpers of their own in
+# their folders (kuv_test, kuv_bench, kuv_fuzz).
 
-# kuv_library(name [GTK] SOURCES ... [LIBS ...])
-# A static library whose headers are included as "area/file.h" from the tree root.
+# kuv_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# The static library kuv_<name>, which everything links by its alias
+# kuv::<name>: a misspelt alias stops the configuration instead of turning
+# into a -l flag. Its headers are included from the tree root, as
+# "common/base/msgcat.h". PUBLIC: what its headers include; PRIVATE: what
+# only its .cpp files use.
 function(kuv_library name)
-    cmake_parse_arguments(A "GTK" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${A_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(${name} PUBLIC
-        KUV_LIBDIR="${KUV_LIBDIR}" KUV_ETCDIR="${KUV_ETCDIR}")
-    if(A_GTK)
-        target_link_libraries(${name} PUBLIC PkgConfig::GTK3 PkgConfig::X11)
+    cmake_parse_arguments(A "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    if(A_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "kuv_library(${name}): ${A_UNPARSED_ARGUMENTS}?")
     endif()
-    if(A_LIBS)
-        target_link_libraries(${name} PUBLIC ${A_LIBS})
+    add_library(kuv_${name} STATIC ${A_SOURCES})
+    add_library(kuv::${name} ALIAS kuv_${name})
+    target_include_directories(kuv_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(A_PUBLIC)
+        target_link_libraries(kuv_${name} PUBLIC ${A_PUBLIC})
+    endif()
+    if(A_PRIVATE)
+        target_link_libraries(kuv_${name} PRIVATE ${A_PRIVATE})
     endif()
 endfunction()
 

@@ -1,5 +1,5 @@
-#include "envutil/startup.h"
+#include "envutil/shell/startup.h"
 
 int main(int argc, char **argv) {
-    return envutil_main(argc, argv);
+    return kuv::env::envutil_main(argc, argv);
 }

@@ -23,13 +23,13 @@ void first_request(unsigned kind, kt_server *s, kt_env *env,
                    kt_result_buf *buf) {
     switch (kind % 9) {
     case 0: {
-        kt_wire::set_current(s);
-        int r = kt_wire::server_hello("unix", "user");
+        kuv::client::set_current(s);
+        int r = kuv::client::server_hello("unix", "user");
         if (r == 1) {
-            kt_wire::Redirect redirect;
-            kt_wire::read_redirect(&redirect);
+            kuv::client::Redirect redirect;
+            kuv::client::read_redirect(&redirect);
         } else if (r != -1) {
-            kt_wire::fetch_extension_list();
+            kuv::client::fetch_extension_list();
         }
         break;
     }
@@ -55,8 +55,8 @@ void first_request(unsigned kind, kt_server *s, kt_env *env,
         kt_kanzen_sho(env, kReading, -1, nullptr, 1, -1, buf);
         break;
     default:
-        kt_wire::set_current(s);
-        kt_wire::fetch_extension_list();
+        kuv::client::set_current(s);
+        kuv::client::fetch_extension_list();
         break;
     }
 }
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     shutdown(sv[1], SHUT_WR);
 
-    std::unique_ptr<kt_server> s(kt_wire::adopt_socket(sv[0]));
+    std::unique_ptr<kt_server> s(kuv::client::adopt_socket(sv[0]));
     kt_env env;
     env.env_id = 1;
     env.server = s.get();

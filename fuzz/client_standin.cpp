@@ -10,8 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "standin/kotod/session.h"
+
+using namespace kuv;
 
 namespace {
 
@@ -47,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     size_t piece = data[0] % 32 + 1;
-    kotod::ServerState state(data_dir());
-    kotod::Session session(&state, "fuzz", false);
+    kuv::standin::kotod::ServerState state(data_dir());
+    kuv::standin::kotod::Session session(&state, "fuzz", false);
     for (size_t at = 1; at < size && !session.closing(); at += piece) {
         size_t n = std::min(piece, size - at);
         session.feed(

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/kuvcode.h"
-#include "common/kuvstr.h"
+#include "common/base/kuv_code.h"
+#include "common/base/kuv_str.h"
+
+using namespace kuv;
 
 namespace {
 

@@ -9,7 +9,9 @@
 
 #include <string>
 
-#include "common/msgcat.h"
+#include "common/base/msgcat.h"
+
+using namespace kuv;
 
 namespace {
 

@@ -6,7 +6,9 @@
 
 #include <vector>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
+
+using namespace kuv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {

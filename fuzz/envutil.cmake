@@ -1,1 +1,1 @@
-kuv_fuzz(envutil_expr SOURCES envutil_expr.cpp LIBS kuvenv_core)
+kuv_fuzz(envutil_expr SOURCES envutil_expr.cpp LIBS kuv::env_core)

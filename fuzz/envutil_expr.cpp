@@ -10,6 +10,9 @@
 
 #include "envutil/core/locations.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool ready = [] {
         unsetenv("KUV7_ROOT");

@@ -16,7 +16,10 @@
 
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

@@ -9,7 +9,10 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

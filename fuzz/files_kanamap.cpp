@@ -13,6 +13,9 @@
 
 #include "envutil/files/kanamap.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 bool writable(const RkEntry &e) {

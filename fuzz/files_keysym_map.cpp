@@ -13,6 +13,9 @@
 
 #include "envutil/files/keysym_map.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string in(reinterpret_cast<const char *>(data), size);
     KeyCodeTable a;

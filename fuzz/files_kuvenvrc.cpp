@@ -12,6 +12,9 @@
 #include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 // The models as a new file written from them alone.

@@ -8,7 +8,10 @@
 
 #include "fuzz/files_support.h"
 
-#include "envutil/files/rkmode.h"
+#include "envutil/files/rk_mode.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string in(reinterpret_cast<const char *>(data), size);

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 void check_foreign_lines_kept(std::string_view in, std::string_view out,
                               bool (*owned)(std::string_view text)) {

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     static const int formats[] = {8, 16, 32, 0};
     int format = formats[data[0] & 3];
-    const char *name =
-        (data[0] & 4) ? orbim_standin::kBushuAnswer : "_ENV_PROP_FIKUV_ja_JP";
+    const char *name = (data[0] & 4) ? kuv::standin::orbim::kBushuAnswer
+                                     : "_ENV_PROP_FIKUV_ja_JP";
     const uint8_t *rest = data + 1;
     size_t bytes = size - 1;
     // Xlib's buffers: n items of the format's C type, suitably aligned.
@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<long> aligned((bytes + sizeof(long) - 1) / sizeof(long) + 1);
     std::memcpy(aligned.data(), rest, bytes);
 
-    orbim_standin::JsonLine line("prop");
+    kuv::standin::orbim::JsonLine line("prop");
     line.str("name", name);
-    orbim_standin::describe_property_data(
+    kuv::standin::orbim::describe_property_data(
         line, name, format,
         reinterpret_cast<const unsigned char *>(aligned.data()), n);
     std::string out = line.finish();

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
-#include "common/kuvroot.h"
+#include "common/base/kuv_root.h"
+
+namespace kuv::env {
 
 int system_flg = 0;
 
@@ -338,3 +340,5 @@ int normalize_expr(char *buf, std::size_t size) {
     memcpy(buf, s.c_str(), s.size() + 1);
     return 0;
 }
+
+} // namespace kuv::env

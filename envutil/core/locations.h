@@ -7,12 +7,14 @@
 //
 // The directory buffers are process-wide and hold at most 1023 bytes, like
 // every path of the utility; every directory name ends in "/". The fixed
-// trees follow KUV7_ROOT (common/kuvroot.h), and so does the home directory
-// taken from the user database.
+// trees follow KUV7_ROOT (common/base/kuv_root.h), and so does the home
+// directory taken from the user database.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+namespace kuv::env {
 
 // Room of every path and text buffer of the utility, terminator included.
 inline constexpr std::size_t kPathBufSize = 1024;
@@ -100,3 +102,5 @@ int expand_expr(char *buf, std::size_t size);
 // directory; other paths give -1. "@VARDIR" is never produced.
 int normalize_expr(std::string &buf, std::size_t size = kPathBufSize);
 int normalize_expr(char *buf, std::size_t size);
+
+} // namespace kuv::env

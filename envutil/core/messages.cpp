@@ -1,6 +1,8 @@
 #include "envutil/core/messages.h"
 
-#include "common/msgcat.h"
+#include "common/base/msgcat.h"
+
+namespace kuv::env {
 
 MsgCatalogue *mess_cat = nullptr;
 
@@ -13,3 +15,5 @@ int message_file_load(const char *name) {
 const char *envutil_msg(int number) {
     return msg_get(mess_cat, number, nullptr);
 }
+
+} // namespace kuv::env

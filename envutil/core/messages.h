@@ -2,7 +2,11 @@
 
 // The utility's message catalogue ("kuvenvutil.msg").
 
+namespace kuv {
 struct MsgCatalogue;
+} // namespace kuv
+
+namespace kuv::env {
 
 // May hold no entries; closed by code 4 of orbim just before the end.
 extern MsgCatalogue *mess_cat;
@@ -13,3 +17,5 @@ int message_file_load(const char *name);
 
 // A catalogue text (EUC-JP), never NULL.
 const char *envutil_msg(int number);
+
+} // namespace kuv::env

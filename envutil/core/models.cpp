@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kuv::env {
+
 FilePageView file_page_view;
 
 std::string_view slot_text(const SettingSlot &slot) {
@@ -107,3 +109,5 @@ std::string spin_value(std::string_view value, long lo, long hi) {
 const char *const kRkNoBase = "なし";
 
 RomajiModel::RomajiModel() : base_label(kRkNoBase) {}
+
+} // namespace kuv::env

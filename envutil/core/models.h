@@ -14,9 +14,12 @@
 
 #include "envutil/core/settings.h"
 
-struct EnvUtilRecord;
 typedef struct _GtkAdjustment GtkAdjustment;
 typedef struct _GSList GSList;
+
+namespace kuv::env {
+
+struct EnvUtilRecord;
 
 // Every value of the settings files holds at most this many bytes.
 inline constexpr std::size_t kValueMax = 1023;
@@ -242,3 +245,5 @@ struct FilePageView {
     void (*pull_kankyo)(EnvUtilRecord *r) = nullptr;
 };
 extern FilePageView file_page_view;
+
+} // namespace kuv::env

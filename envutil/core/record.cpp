@@ -2,6 +2,8 @@
 
 #include "envutil/core/models.h"
 
+namespace kuv::env {
+
 EnvUtilRecord::EnvUtilRecord()
     : henkan(std::make_unique<HenkanModel>()),
       nyuryoku(std::make_unique<NyuryokuModel>()),
@@ -16,3 +18,5 @@ EnvUtilRecord::EnvUtilRecord()
 }
 
 EnvUtilRecord::~EnvUtilRecord() = default;
+
+} // namespace kuv::env

@@ -7,9 +7,11 @@
 
 #include <memory>
 
-#include "envutil/core/trystate.h"
+#include "envutil/core/try_state.h"
 
 typedef struct _GtkWidget GtkWidget;
+
+namespace kuv::env {
 
 struct HenkanModel;    // conversion page
 struct NyuryokuModel;  // input and display page
@@ -54,3 +56,5 @@ struct EnvUtilRecord {
     // What Try has handed to orbim and Apply or Cancel must end.
     TryState try_state;
 };
+
+} // namespace kuv::env

@@ -1,5 +1,7 @@
 #include "envutil/core/settings.h"
 
+namespace kuv::env {
+
 // Labels are the combos' texts; the codes are what the settings record sent
 // to orbim carries, so they must stay exactly as they are.
 const ItemPtn item_ptn1[] = {
@@ -66,3 +68,5 @@ GtkWidget *tekiyou_button = nullptr;
 
 Display *dpy = nullptr;
 std::optional<std::vector<unsigned char>> ky_orbim;
+
+} // namespace kuv::env

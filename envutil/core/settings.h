@@ -12,6 +12,8 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _XDisplay Display; // as Xlib declares it
 
+namespace kuv::env {
+
 // One setting of a page model: the widget that shows it (a check button or a
 // combo box) and its file keyword ("TRUE", "HIGH", ...), never the label.
 // value is a 1024-byte text like every text of the settings files.
@@ -84,3 +86,5 @@ extern Display *dpy;
 // Cancel; empty (nullopt) when none is held. Ending a Try of key bindings
 // drops it (TryState::clear).
 extern std::optional<std::vector<unsigned char>> ky_orbim;
+
+} // namespace kuv::env

@@ -8,9 +8,11 @@
 
 #include "envutil/core/locations.h"
 #include "envutil/core/record.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/keysym_map.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+namespace kuv::env {
 
 const FuncEntry funclist[kFuncCount + 1] = {
     {"send_string", "文字列送付", "012"},                          // 1
@@ -674,3 +676,5 @@ KeyEndMessage key_end_message(const KeyModel &m) {
     msg.id = id;
     return msg;
 }
+
+} // namespace kuv::env

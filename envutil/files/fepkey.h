@@ -20,6 +20,8 @@
 
 #include "envutil/core/models.h"
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // One bindable function: keyword of the key files, label, and the digits of
@@ -142,3 +144,5 @@ KeyEndMessage key_end_message(const KeyModel &m);
 std::string fepkey_detect_style(KeyModel &m, std::string_view bytes);
 void fepkey_parse_bindings(KeyModel *m, std::string_view bytes);
 std::string fepkey_custom_merge(std::string_view source, const char *base_file);
+
+} // namespace kuv::env

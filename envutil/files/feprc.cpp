@@ -5,10 +5,12 @@
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/header.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+namespace kuv::env {
 
 std::string current_feprc_path;
 std::string current_orbimrc_path;
@@ -327,3 +329,5 @@ void kankyo_set_fepkey_expr(EnvUtilRecord *r, const char *expr) {
 void kankyo_set_rkdir_expr(EnvUtilRecord *r, const char *expr) {
     text_set(r->kankyo->rkfile_path, expr);
 }
+
+} // namespace kuv::env

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // The files last read (set by every read, also one that then fails).
@@ -37,3 +39,5 @@ std::string orbimrc_merge(EnvUtilRecord *r, std::string_view source,
 // input and display page: every setposition and setlayout line, a missing
 // value included.
 void orbimrc_defaults_nyuryoku(EnvUtilRecord *r, std::string_view bytes);
+
+} // namespace kuv::env

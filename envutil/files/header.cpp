@@ -1,5 +1,7 @@
 #include "envutil/files/header.h"
 
+namespace kuv::env {
+
 void x_envfile_output_head(std::string &out, std::string_view name) {
     out += ";;\n;; ";
     out.append(name);
@@ -11,3 +13,5 @@ void x_envfile_output_head(FILE *fp, const char *name) {
     x_envfile_output_head(head, name);
     fputs(head.c_str(), fp);
 }
+
+} // namespace kuv::env

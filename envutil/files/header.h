@@ -8,8 +8,12 @@
 #include <string>
 #include <string_view>
 
+namespace kuv::env {
+
 // Writes the header to a stream.
 void x_envfile_output_head(FILE *fp, const char *name);
 // The same appended to out, for the writers, which build the whole file
 // before it replaces the old one.
 void x_envfile_output_head(std::string &out, std::string_view name);
+
+} // namespace kuv::env

@@ -8,6 +8,8 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 
+namespace kuv::env {
+
 std::int32_t henv[kHenvCount];
 std::int32_t tankan;
 std::int32_t jinmei;
@@ -135,3 +137,5 @@ void set_fikuv_to_widget(EnvUtilRecord *r,
         v.show_gakusyu(r, 0, kGakusyuSlots - 1);
     }
 }
+
+} // namespace kuv::env

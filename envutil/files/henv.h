@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 struct ItemPtn;
 
@@ -33,3 +35,5 @@ void set_fikuv_to_widget(EnvUtilRecord *r,
 
 // The value of the first row of table whose code is code, or nullptr.
 const char *set_value_from_orbim(int code, const ItemPtn *table);
+
+} // namespace kuv::env

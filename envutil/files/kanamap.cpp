@@ -4,9 +4,11 @@
 
 #include "envutil/core/locations.h"
 #include "envutil/core/record.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/header.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -381,3 +383,5 @@ int x_fihs_savefile(EnvUtilRecord *r, const char *dir, const char *name,
     }
     return save_settings_file(dir, name, bytes, "KANAMAP.XXXXXX");
 }
+
+} // namespace kuv::env

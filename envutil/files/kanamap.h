@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "envutil/files/romaji.h"
+#include "envutil/files/romaji_styles.h"
+
+namespace kuv::env {
 
 struct EnvUtilRecord;
 
@@ -56,3 +58,5 @@ int x_fihs_openfile(EnvUtilRecord *r, const char *dir, const char *name,
 // read, or the file cannot be written.
 int x_fihs_savefile(EnvUtilRecord *r, const char *dir, const char *name,
                     std::string *out);
+
+} // namespace kuv::env

@@ -8,8 +8,10 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include "common/kuvroot.h"
-#include "envutil/files/linereader.h"
+#include "common/base/kuv_root.h"
+#include "envutil/files/line_reader.h"
+
+namespace kuv::env {
 
 const KeyModifier key_modifiers[9] = {
     {"Shift", 0x01}, {"Lock", 0x02},  {"Ctrl", 0x04},
@@ -558,3 +560,5 @@ void keycode_merge(std::string &text, std::size_t size) {
     }
     text = std::move(out);
 }
+
+} // namespace kuv::env

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kuv::env {
+
 // Key codes lie below this.
 inline constexpr int kKeyCodes = 512;
 // The table holds at most this many declarations.
@@ -123,3 +125,5 @@ void keycode_merge(std::string &text, std::size_t size);
 // loads it from the fixed path again; or load it from a text at once.
 void keymap_forget_for_testing();
 int keymap_load_for_testing(std::string_view bytes);
+
+} // namespace kuv::env

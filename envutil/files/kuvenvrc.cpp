@@ -9,9 +9,11 @@
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/header.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+namespace kuv::env {
 
 std::string current_kuvenvrc_path;
 
@@ -659,3 +661,5 @@ int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
     }
     return save_settings_file(dir, name, kuvenvrc_merge(r, source, name));
 }
+
+} // namespace kuv::env

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // The file last read by x_fi_wr_openfile; the writer merges from it.
@@ -48,3 +50,5 @@ void kuvenvrc_defaults_jisho(EnvUtilRecord *r, std::string_view bytes);
 inline constexpr const char *kHinsiTankan =
     "\xc3\xb1\xb4\xc1\xbb\xfa";                                 // 単漢字
 inline constexpr const char *kHinsiJinmei = "\xbf\xcd\xcc\xbe"; // 人名
+
+} // namespace kuv::env

@@ -8,8 +8,10 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/link/link.h"
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
+
+namespace kuv::env {
 
 using orbimlink::kMagic;
 
@@ -50,3 +52,5 @@ int orbim_to_fk(Display *dpy, EnvUtilRecord *r, int code) {
     kystyle_orbim = key_style_from_orbim(r, code, base, valid);
     return 0;
 }
+
+} // namespace kuv::env

@@ -6,14 +6,16 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "common/msgcat.h"
-#include "common/orbim_check.h"
+#include "common/base/msgcat.h"
+#include "common/x11/orbim_check.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
-#include "envutil/link/romaji.h"
-#include "envutil/link/wire.h"
+#include "envutil/link/romaji_link.h"
+#include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
+
+namespace kuv::env {
 
 unsigned long window_orbim = 0;
 unsigned long window_top = 0;
@@ -128,7 +130,7 @@ int SendMessage(Display *dpy, unsigned long dest, long w0, long code) {
             return -1;
         }
     }
-    return orbim_send_message(dpy, dest, w0, code) ? 0 : -1;
+    return x11::orbim_send_message(dpy, dest, w0, code) ? 0 : -1;
 }
 
 int DoCallFromOrbim(Display *dpy, unsigned long xid, GtkWidget *) {
@@ -189,3 +191,5 @@ int ShellKBFile(Display *dpy) {
 int ShellRKFile(Display *dpy) {
     return SendMessage(dpy, window_orbim, kMagic, 70);
 }
+
+} // namespace kuv::env

@@ -11,10 +11,13 @@
 
 #include <gdk/gdk.h>
 
-struct EnvUtilRecord;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _XDisplay Display; // as Xlib declares it
 union _XEvent;
+
+namespace kuv::env {
+
+struct EnvUtilRecord;
 
 // Process-wide values of the link; all start at 0.
 extern unsigned long window_orbim; // orbim's window; 0 while unknown
@@ -86,3 +89,5 @@ int x_fi_rk_cancel_end(Display *dpy);
 // Fills the settings record from the page models' codes (x_fi_set_henkan_env
 // must have run) and sends it with wr_to_orbim on dpy. Returns 0.
 int x_fi_wr_end(EnvUtilRecord *r);
+
+} // namespace kuv::env

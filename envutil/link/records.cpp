@@ -10,8 +10,10 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
 #include "envutil/link/xprop.h"
+
+namespace kuv::env {
 
 using orbimlink::kMagic;
 using orbimlink::Name;
@@ -165,3 +167,5 @@ int x_fi_rk_cancel_end(Display *dpy) {
     }
     return SendMessage(dpy, window_orbim, kMagic, rkstyle_orbim);
 }
+
+} // namespace kuv::env

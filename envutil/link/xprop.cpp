@@ -2,7 +2,9 @@
 
 #include <array>
 
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
+
+namespace kuv::env {
 
 namespace orbimlink {
 
@@ -47,7 +49,7 @@ ReadStatus read_and_delete(Display *dpy, Name name, long cap_units,
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char *raw = nullptr;
-    kuv::XTrap trap(dpy);
+    kuv::x11::XTrap trap(dpy);
     int rc =
         XGetWindowProperty(dpy, root, prop, 0, cap_units, True, AnyPropertyType,
                            &type, &format, &n, &after, &raw);
@@ -85,3 +87,5 @@ Window selection_owner(Display *dpy, Name name) {
 }
 
 } // namespace orbimlink
+
+} // namespace kuv::env

@@ -1,13 +1,15 @@
 #pragma once
 
 // The link's names on the X server and the root-window properties it reads
-// and writes. Requests on what other clients own are trapped (kuv::XTrap):
+// and writes. Requests on what other clients own are trapped (kuv::x11::XTrap):
 // a window or property that vanished in between is an error code, not
 // Xlib's exit.
 
 #include <X11/Xlib.h>
 
-#include "common/xhandle.h"
+#include "common/x11/xhandle.h"
+
+namespace kuv::env {
 
 namespace orbimlink {
 
@@ -32,7 +34,7 @@ struct Property {
     Atom type = None;
     int format = 0;
     unsigned long n = 0; // items of format bits
-    kuv::XPtr<unsigned char> data;
+    kuv::x11::XPtr<unsigned char> data;
 };
 
 enum class ReadStatus { Ok, Missing, TooLarge, Failed };
@@ -52,3 +54,5 @@ void write_property(Display *dpy, Name name, Atom type, int format,
 Window selection_owner(Display *dpy, Name name);
 
 } // namespace orbimlink
+
+} // namespace kuv::env

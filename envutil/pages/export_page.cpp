@@ -1,14 +1,17 @@
 // The export page (保存, system mode): what the pages show, written at once
 // as one settings file at any path. Neither the change bits nor the pages
 // change.
+#include "envutil/pages/export_page.h"
+
 #include <memory>
 #include <string>
 
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/pages/filekind.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/file_kind.h"
 #include "envutil/ui/dialogs.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -36,3 +39,5 @@ void make_export_page(EnvUtilRecord *r) {
     make_file_kind_page(r, kPageExport, *r->export_page, "保存",
                         G_CALLBACK(export_clicked));
 }
+
+} // namespace kuv::env

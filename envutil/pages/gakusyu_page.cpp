@@ -1,3 +1,5 @@
+#include "envutil/pages/gakusyu_page.h"
+
 #include <string>
 
 #include "envutil/core/locations.h"
@@ -5,12 +7,12 @@
 #include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
-#include "envutil/pages/pages.h"
-#include "envutil/pages/slotpages.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -92,3 +94,5 @@ int do_first_gakusyu_page(EnvUtilRecord *r) {
     show(r, 0, kGakusyuSlots - 1);
     return 0;
 }
+
+} // namespace kuv::env

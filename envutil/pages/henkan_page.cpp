@@ -1,3 +1,5 @@
+#include "envutil/pages/henkan_page.h"
+
 #include <string>
 
 #include "envutil/core/locations.h"
@@ -6,13 +8,13 @@
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
-#include "envutil/pages/pages.h"
-#include "envutil/pages/slotpages.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -169,3 +171,5 @@ int do_first_henkan_page(EnvUtilRecord *r) {
     show(r, 0, kHenkanSlots - 1);
     return 0;
 }
+
+} // namespace kuv::env

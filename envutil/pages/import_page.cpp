@@ -1,15 +1,18 @@
 // The import page (読込, system mode): one settings file from any path into
 // the pages. Only the pages change; Apply or OK then writes the system files.
+#include "envutil/pages/import_page.h"
+
 #include <memory>
 #include <string>
 
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/pages/filekind.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/file_kind.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -44,3 +47,5 @@ void make_import_page(EnvUtilRecord *r) {
     make_file_kind_page(r, kPageImport, *r->import_page, "読込",
                         G_CALLBACK(import_clicked));
 }
+
+} // namespace kuv::env

@@ -6,22 +6,23 @@
 #include <optional>
 #include <string>
 
-#include "common/eucutf8.h"
-#include "common/gobj.h"
-#include "common/gtkkuventry.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
+#include "common/gtk/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/filesel.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -439,7 +440,7 @@ void make_list(JishoPageModel &j, GtkWidget *scrolled) {
     for (GType &t : types) {
         t = G_TYPE_STRING;
     }
-    auto store = kuv::GRef<GtkListStore>::adopt(
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(
         gtk_list_store_newv(2 * kColumns, types));
     j.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     for (int c = 0; c < kColumns; ++c) {
@@ -597,3 +598,5 @@ int do_first_jisho_page(EnvUtilRecord *r) {
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
+
+// Makes the page model, stores it in the record and appends the page.
+void make_jisho_page(EnvUtilRecord *r);
 
 // Resets the page to the installed kuvenvrc: 0, or -1 after the message
 // naming the file that could not be read (the page is then unchanged).
@@ -19,3 +24,5 @@ int do_first_jisho_page(EnvUtilRecord *r);
 // for any user; else the path. login is the user's login name.
 std::string dic_file_text(std::string_view path);
 std::string freq_file_text(std::string_view path, std::string_view login);
+
+} // namespace kuv::env

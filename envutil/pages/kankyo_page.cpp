@@ -1,17 +1,19 @@
+#include "envutil/pages/kankyo_page.h"
+
 #include <string>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/files/feprc.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
-#include "envutil/pages/pages.h"
-#include "envutil/pages/slotpages.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -180,3 +182,5 @@ int do_first_kankyo_page(EnvUtilRecord *r) {
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

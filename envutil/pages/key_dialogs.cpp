@@ -2,10 +2,12 @@
 // modes and binding, and its key-change dialog, which changes one binding.
 // Functions are found by their number in funclist (a hidden column of the
 // list), never by their label: labels repeat.
+#include "envutil/pages/key_dialogs.h"
+
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -14,10 +16,12 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
 #include "envutil/pages/key_page.h"
-#include "envutil/pages/pageparts.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -423,3 +427,5 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     }
     page_dialog_run(r, dialog);
 }
+
+} // namespace kuv::env

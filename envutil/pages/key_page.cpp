@@ -8,12 +8,14 @@
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
+#include "envutil/pages/key_dialogs.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -105,3 +107,5 @@ int do_first_key_page(EnvUtilRecord *r) {
     key_page_show(r);
     return 0;
 }
+
+} // namespace kuv::env

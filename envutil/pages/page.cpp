@@ -3,6 +3,8 @@
 #include "envutil/core/record.h"
 #include "envutil/ui/marker.h"
 
+namespace kuv::env {
+
 namespace {
 
 constexpr const char *kContentsKey = "kuv-page-contents";
@@ -144,3 +146,5 @@ void envutil_build_pages_later(EnvUtilRecord *r) {
 bool envutil_pages_built(EnvUtilRecord *r) {
     return g_object_get_data(G_OBJECT(r->notebook), kLaterDoneKey) != nullptr;
 }
+
+} // namespace kuv::env

@@ -16,6 +16,8 @@
 
 #include <gtk/gtk.h>
 
+namespace kuv::env {
+
 struct EnvUtilRecord;
 
 // Fills a page's frame with its widgets.
@@ -39,3 +41,5 @@ void envutil_build_pages_later(EnvUtilRecord *r);
 
 // True once that has made every page.
 bool envutil_pages_built(EnvUtilRecord *r);
+
+} // namespace kuv::env

@@ -1,21 +1,24 @@
 // The customise dialog of the romaji page and its add / change dialog.
+#include "envutil/pages/romaji_dialog.h"
+
 #include <string>
 #include <string_view>
 
-#include "common/eucutf8.h"
-#include "common/gtkkuventry.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
-#include "envutil/files/rkcheck.h"
-#include "envutil/files/romaji.h"
-#include "envutil/pages/pageparts.h"
-#include "envutil/pages/romaji_page.h"
+#include "envutil/files/rk_check.h"
+#include "envutil/files/romaji_styles.h"
+#include "envutil/pages/page_parts.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 const unsigned short kigou_array[13] = {0xA1BC, 0xA1AB, 0xA1AC, 0xA1A3, 0xA1A5,
                                         0xA1D6, 0xA1D7, 0xA1A2, 0xA1A4, 0xA1A6,
@@ -529,3 +532,5 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     m.delete_button = nullptr;
     g_object_unref(c.store);
 }
+
+} // namespace kuv::env

@@ -6,15 +6,17 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
-#include "envutil/files/rkmode.h"
-#include "envutil/files/romaji.h"
+#include "envutil/files/rk_mode.h"
+#include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page.h"
-#include "envutil/pages/pageparts.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/page_parts.h"
+#include "envutil/pages/romaji_dialog.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -108,3 +110,5 @@ int do_first_romaji_page(EnvUtilRecord *r) {
     show(r);
     return 0;
 }
+
+} // namespace kuv::env

@@ -1,34 +1,19 @@
 #pragma once
 
-// The romaji page (ローマ字) and its dialogs: the style in force, the five
-// ready-made styles and the user customisation as radio buttons, the
-// customise dialog that lists the romaji-kana table, and its add / change
-// dialog. The styles, the table and their files are envutil/files/romaji.h.
+// The romaji page (ローマ字): the style in force, the five ready-made styles
+// and the user customisation as radio buttons, and the button of the
+// customise dialog (romaji_dialog.h). The styles, the table and their files
+// are envutil/files/romaji_styles.h.
 
-#include <string>
-#include <string_view>
-
-#include <gtk/gtk.h>
+namespace kuv::env {
 
 struct EnvUtilRecord;
+
+// Makes the page model, stores it in the record and appends the page.
+void make_romaji_page(EnvUtilRecord *r);
 
 // The page's reset: the style of the product's default mode file, no
 // customisation. 0, or -1 (with a message) when that file cannot be read.
 int do_first_romaji_page(EnvUtilRecord *r);
 
-// "clicked" of "ローマ字カスタマイズ", data the main record: the customise
-// dialog for the style chosen on the page, until it is closed.
-void romaji_customize_dialog(GtkWidget *button, gpointer record);
-
-// The twelve symbols a kana text may hold besides hiragana and katakana,
-// as EUC-JP codes, ended by 0.
-extern const unsigned short kigou_array[13];
-// 1 when code is one of them, else 0.
-int is_kigou(unsigned code);
-
-// The checks of the add / change dialog, over the texts of its entries.
-// A romaji: one to three characters from "!" to "}" without the backslash;
-// its letters become capitals unless keep_case (the ＥＧＧ風 style). A kana
-// (EUC-JP): hiragana, katakana and the symbols above only. 0 or -1.
-int romaji_text_check(std::string &romaji, bool keep_case);
-int kana_text_check(std::string_view kana);
+} // namespace kuv::env

@@ -3,13 +3,19 @@
 #include <gtk/gtk.h>
 
 #include "envutil/core/settings.h"
+#include "envutil/pages/export_page.h"
+#include "envutil/pages/gakusyu_page.h"
+#include "envutil/pages/henkan_page.h"
+#include "envutil/pages/import_page.h"
 #include "envutil/pages/jisho_page.h"
+#include "envutil/pages/kankyo_page.h"
 #include "envutil/pages/key_page.h"
-#include "envutil/pages/pages.h"
+#include "envutil/pages/nyuryoku_page.h"
 #include "envutil/pages/romaji_page.h"
-#include "envutil/pages/slotpages.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -60,3 +66,5 @@ void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, PageIndex page) {
     g_signal_connect(reset, "clicked", G_CALLBACK(reset_clicked), r);
     gtk_box_pack_start(GTK_BOX(bbox), reset, FALSE, FALSE, 0);
 }
+
+} // namespace kuv::env

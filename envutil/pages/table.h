@@ -4,13 +4,17 @@
 // what the Help button opens and what each page's "初期設定に戻す" button
 // does. A new page is one module (envutil/pages/<name>_page.cpp with its
 // make_<name>_page and do_first_<name>_page) and one row here; the files
-// it reads and writes go into the sequences of start-up (envutil/startup.cpp)
-// and of Apply, Try and Cancel (envutil/buttons.cpp).
+// it reads and writes go into the sequences of start-up
+// (envutil/shell/startup.cpp) and of Apply, Try and Cancel
+// (envutil/shell/buttons.cpp).
 
 #include <span>
 
-struct EnvUtilRecord;
 typedef struct _GtkWidget GtkWidget;
+
+namespace kuv::env {
+
+struct EnvUtilRecord;
 
 // Positions in the notebook. orbim's codes 80 to 82 name pages 0, 3 and 4.
 enum PageIndex : int {
@@ -48,3 +52,5 @@ const PageRow &page_row(PageIndex page);
 // The page's reset button, packed into bbox: runs the row's reset and marks
 // its files.
 void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, PageIndex page);
+
+} // namespace kuv::env

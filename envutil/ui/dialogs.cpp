@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
-#include "common/handle.h"
-#include "common/helpview.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
+#include "common/gtk/help_view.h"
 #include "envutil/ui/widgets.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -124,7 +126,7 @@ void PrintError(const char *text) {
 
 void dialog_help_clicked(GtkWidget *, gpointer topic) {
     if (topic != nullptr) {
-        kuv_onlinehelp_open(static_cast<const char *>(topic));
+        gtk::kuv_onlinehelp_open(static_cast<const char *>(topic));
     }
 }
 
@@ -134,3 +136,5 @@ void dialog_close_clicked(GtkWidget *, gpointer dialog) {
     }
     envutil_quit_innermost_loop();
 }
+
+} // namespace kuv::env

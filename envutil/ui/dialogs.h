@@ -7,6 +7,8 @@
 
 #include "envutil/core/messages.h"
 
+namespace kuv::env {
+
 // Runs a main loop nested in the current one until
 // envutil_quit_innermost_loop() is called while it is the innermost.
 // The program's own main loop is run this way too.
@@ -35,3 +37,5 @@ void dialog_help_clicked(GtkWidget *widget, gpointer topic);
 // Page dialogs' Cancel buttons: data is the dialog window, which is
 // destroyed, and the dialog's nested loop ends.
 void dialog_close_clicked(GtkWidget *widget, gpointer dialog);
+
+} // namespace kuv::env

@@ -2,10 +2,12 @@
 
 #include <initializer_list>
 
-#include "common/eucutf8.h"
-#include "common/kuvroot.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_root.h"
 #include "envutil/core/locations.h"
 #include "envutil/ui/dialogs.h"
+
+namespace kuv::env {
 
 int filesel_accepted = 0;
 std::string filesel_path;
@@ -209,3 +211,5 @@ void file_selection_plain(const char *start, GtkWidget *parent, int dir_only) {
 std::string server_dic_dir() {
     return kuv_lib_tree() + "/dic/";
 }
+
+} // namespace kuv::env

@@ -27,6 +27,8 @@
 
 #include <gtk/gtk.h>
 
+namespace kuv::env {
+
 // 0 when a dialog starts, 1 once the user accepted a path.
 extern int filesel_accepted;
 // The accepted path (at most 1023 bytes). A directory chosen in
@@ -49,3 +51,5 @@ void file_selection_plain(const char *start, GtkWidget *parent, int dir_only);
 // The conversion server's dictionary directory, "/usr/local/lib/kuv7/dic/"
 // (below KUV7_ROOT when that is set).
 std::string server_dic_dir();
+
+} // namespace kuv::env

@@ -2,6 +2,8 @@
 
 #include "envutil/core/settings.h"
 
+namespace kuv::env {
+
 namespace {
 
 int marker_hold = 0;
@@ -29,3 +31,5 @@ void mark_changed(GtkWidget *, gpointer flag_word) {
 gpointer change_flag(int entry) {
     return const_cast<int *>(&change_flag_table[entry]);
 }
+
+} // namespace kuv::env

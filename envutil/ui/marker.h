@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+namespace kuv::env {
+
 // "changed" of combos and "clicked" of check and radio buttons, with a
 // pointer into change_flag_table as data: records the files to write and
 // makes Apply sensitive. Does nothing before the Apply button exists.
@@ -23,3 +25,5 @@ public:
     ChangeMarkerHold(const ChangeMarkerHold &) = delete;
     ChangeMarkerHold &operator=(const ChangeMarkerHold &) = delete;
 };
+
+} // namespace kuv::env

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
+
+namespace kuv::env {
 
 namespace {
 
@@ -216,3 +218,5 @@ void set_label_on_button(GtkWidget *button, const char *text) {
             euc_to_utf8_lossy(text != nullptr ? text : "").c_str());
     }
 }
+
+} // namespace kuv::env

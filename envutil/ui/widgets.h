@@ -20,6 +20,8 @@
 
 #include "envutil/core/settings.h"
 
+namespace kuv::env {
+
 GtkWidget *make_button(const char *label, int border);
 GtkWidget *make_frame(const char *label, GtkShadowType shadow, int border);
 
@@ -69,3 +71,5 @@ void envutil_entry_set_text(GtkWidget *entry, const char *text);
 void set_clist(GtkWidget *list, const char *text);
 // Sets the text of the label that is the button's child, when it has one.
 void set_label_on_button(GtkWidget *button, const char *text);
+
+} // namespace kuv::env

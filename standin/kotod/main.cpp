@@ -38,7 +38,7 @@ void usage() {
 } // namespace
 
 int main(int argc, char **argv) {
-    kotod::Options options;
+    kuv::standin::kotod::Options options;
     options.data_dir = KOTOD_STANDIN_DATA;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    kotod::Server server(options);
+    kuv::standin::kotod::Server server(options);
     std::string error;
     if (!server.listen(&error)) {
         fprintf(stderr, "kotod-standin: %s\n", error.c_str());

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace kotod {
+namespace kuv::standin::kotod {
 namespace {
 
 struct Layout {
@@ -138,4 +138,4 @@ const char *command_name(uint32_t code) {
     return l != nullptr ? l->name : "unknown";
 }
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

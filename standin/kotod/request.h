@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
 
-namespace kotod {
+namespace kuv::standin::kotod {
 
 using WString = std::basic_string<kuv_wchar>;
 
@@ -45,4 +45,4 @@ ReadResult read_request(std::string_view in, Request *out);
 // Printable name of a command, for the log.
 const char *command_name(uint32_t code);
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

@@ -19,9 +19,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include "common/kuvroot.h"
+#include "common/base/kuv_root.h"
 
-namespace kotod {
+namespace kuv::standin::kotod {
 
 namespace {
 
@@ -298,4 +298,4 @@ void Server::run(int stop_fd) {
     }
 }
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

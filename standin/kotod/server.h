@@ -5,10 +5,10 @@
 #include <list>
 #include <string>
 
-#include "common/handle.h"
+#include "common/base/handle.h"
 #include "standin/kotod/session.h"
 
-namespace kotod {
+namespace kuv::standin::kotod {
 
 struct Options {
     bool use_unix = true;
@@ -70,4 +70,4 @@ private:
     int next_id_ = 1;
 };
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

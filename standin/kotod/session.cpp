@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/eucutf8.h"
-#include "common/handle.h"
-#include "common/kuvcode.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
+#include "common/base/kuv_code.h"
 
-namespace kotod {
+namespace kuv::standin::kotod {
 namespace {
 
 constexpr const char *kDicMagic = "#KUV7-BUSHU-DIC 1";
@@ -461,4 +461,4 @@ void Session::log_request(const Request &r, const std::string &outcome) const {
     fprintf(stderr, ": %s\n", outcome.c_str());
 }
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

@@ -10,7 +10,7 @@
 
 #include "standin/kotod/request.h"
 
-namespace kotod {
+namespace kuv::standin::kotod {
 
 // Error numbers sent after a -1 reply; their texts are in libkuv.msg.
 enum ServerError : int32_t {
@@ -114,4 +114,4 @@ private:
 std::string to_euc(const WString &units);
 WString to_units(const std::string &euc);
 
-} // namespace kotod
+} // namespace kuv::standin::kotod

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 JsonLine::JsonLine(std::string_view ev) : text_(1, '{') {
     str("ev", ev);
@@ -117,4 +117,4 @@ int64_t now_us() {
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

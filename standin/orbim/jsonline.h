@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 // One flat JSON object on one line. Keys are ours; string values may come
 // from other X clients: well-formed UTF-8 is written as it is, control codes
@@ -32,4 +32,4 @@ private:
 // Microseconds on the monotonic clock, comparable between processes.
 int64_t now_us();
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

@@ -59,8 +59,8 @@ void usage(FILE *to) {
 } // namespace
 
 int main(int argc, char **argv) {
-    orbim_standin::Options opts;
-    orbim_standin::XimOptions xim;
+    kuv::standin::orbim::Options opts;
+    kuv::standin::orbim::XimOptions xim;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string &out) {
@@ -113,11 +113,11 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    orbim_standin::Server server(opts);
+    kuv::standin::orbim::Server server(opts);
     if (!server.open()) {
         return 1;
     }
-    orbim_standin::XimServer xim_server(
+    kuv::standin::orbim::XimServer xim_server(
         xim, [&server](const std::string &line) { server.emit(line); });
     if (xim.enabled && xim_server.open(opts.display)) {
         server.add_service(&xim_server);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
-#include "common/kuvstr.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_str.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 namespace {
 
@@ -48,4 +48,4 @@ void describe_property_data(JsonLine &line, std::string_view name, int format,
     }
 }
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

@@ -7,7 +7,7 @@
 
 #include "standin/orbim/jsonline.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 // The radical tool's answer property.
 constexpr const char *kBushuAnswer = "_BUSHU_START_PRO_OK";
@@ -19,4 +19,4 @@ constexpr const char *kBushuAnswer = "_BUSHU_START_PRO_OK";
 void describe_property_data(JsonLine &line, std::string_view name, int format,
                             const unsigned char *data, unsigned long n);
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

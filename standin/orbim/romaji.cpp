@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 namespace {
 
@@ -129,4 +129,4 @@ void Romaji::clear() {
     pending_.clear();
 }
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 class Romaji {
 public:
@@ -27,4 +27,4 @@ private:
     std::string pending_;
 };
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

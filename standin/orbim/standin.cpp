@@ -17,7 +17,7 @@
 #include "standin/orbim/jsonline.h"
 #include "standin/orbim/props.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 namespace {
 
@@ -969,4 +969,4 @@ int Server::run() {
     return 0;
 }
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

@@ -13,7 +13,7 @@
 
 #include "standin/orbim/jsonline.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 struct Options {
     std::string display; // empty: $DISPLAY
@@ -145,4 +145,4 @@ private:
 bool split_command(std::string_view line, std::vector<std::string> &out,
                    std::string &error);
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

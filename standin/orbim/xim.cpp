@@ -9,11 +9,11 @@
 #include <X11/keysym.h>
 #include <xcb-imdkit/encoding.h>
 
-#include "common/eucutf8.h"
-#include "common/handle.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
 #include "standin/orbim/jsonline.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 namespace {
 
@@ -861,4 +861,4 @@ bool XimServer::command(const std::vector<std::string> &tok) {
     return true;
 }
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

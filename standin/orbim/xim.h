@@ -22,7 +22,7 @@
 #include "standin/orbim/romaji.h"
 #include "standin/orbim/standin.h"
 
-namespace orbim_standin {
+namespace kuv::standin::orbim {
 
 struct XimOptions {
     bool enabled = true;
@@ -105,4 +105,4 @@ private:
     size_t next_back_ = 0;
 };
 
-} // namespace orbim_standin
+} // namespace kuv::standin::orbim

@@ -16,14 +16,16 @@
 
 #include <sys/wait.h>
 
-#include "common/eucutf8.h"
-#include "common/kuvstr.h"
-#include "common/msgcat.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/kuv_str.h"
+#include "common/base/msgcat.h"
 #include "tests/bushu/kotod_process.h"
 #include "tests/bushu/screen.h"
 #include "tests/bushu/typing_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
 
 extern char **environ;
 

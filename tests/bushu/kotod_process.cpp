@@ -12,8 +12,10 @@
 
 #include <sys/wait.h>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
 
 extern char **environ;
 

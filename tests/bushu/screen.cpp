@@ -10,8 +10,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include "common/xhandle.h"
+#include "common/x11/xhandle.h"
 #include "tests/support/xuser.h"
+
+using namespace kuv::x11;
 
 namespace bushutest {
 
@@ -63,7 +65,7 @@ bool started_by_us(Display *dpy, Window w) {
         data == nullptr) {
         return true;
     }
-    kuv::XPtr<unsigned char> owned(data);
+    kuv::x11::XPtr<unsigned char> owned(data);
     if (format != 32 || n != 1) {
         return true;
     }
@@ -91,7 +93,7 @@ Window Screen::shown(const std::string &title) {
     Window found = None;
     // Other clients' windows come and go meanwhile (the input-method
     // server's and its clients' among them): a vanished one is no error.
-    kuv::XTrap trap(dpy_);
+    kuv::x11::XTrap trap(dpy_);
     if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_ret, &parent,
                     &children, &n)) {
         return None;
@@ -131,7 +133,7 @@ void Screen::close(Window w) {
 
 std::optional<Box> Screen::cursor_box(Window w) {
     XWindowAttributes a;
-    kuv::XTrap trap(dpy_);
+    kuv::x11::XTrap trap(dpy_);
     if (!XGetWindowAttributes(dpy_, w, &a)) {
         return std::nullopt;
     }

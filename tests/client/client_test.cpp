@@ -21,10 +21,12 @@
 
 #include "client/kuvclient.h"
 #include "client/wire.h"
-#include "common/handle.h"
-#include "common/kuvroot.h"
+#include "common/base/handle.h"
+#include "common/base/kuv_root.h"
 #include "tests/client/fake_peer.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
 
 using fake::Bytes;
 using fake::Conn;
@@ -100,7 +102,9 @@ protected:
                             "41\tno such environment\n70\tconnection lost\n");
         kuv_errorno = 0;
     }
-    void TearDown() override { kt_set_stall_timeout(kt_wire::kDefaultStallMs); }
+    void TearDown() override {
+        kt_set_stall_timeout(kuv::client::kDefaultStallMs);
+    }
 
     // An open connection whose server side runs script after the open.
     kt_server *open_with(Peer &peer, std::function<void(Conn &)> after_open) {
@@ -147,13 +151,13 @@ TEST_F(ClientTest, OtherNamesGoOverTcp) {
         EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT);
     }
     // Nobody came to the Unix socket; let the peer's accept time out early.
-    int fd = kt_wire::connect_local_socket();
+    int fd = kuv::client::connect_local_socket();
     close(fd);
     EXPECT_EQ(peer.join(), 1);
 }
 
 TEST_F(ClientTest, ServerSpecGivesHostAndPort) {
-    ASSERT_EQ(kt_wire::service_port("kuv7"), -1)
+    ASSERT_EQ(kuv::client::service_port("kuv7"), -1)
         << "this machine knows the kuv7 service; the default port is moot";
     struct Case {
         const char *spec, *host;
@@ -176,7 +180,7 @@ TEST_F(ClientTest, ServerSpecGivesHostAndPort) {
     for (const Case &c : cases) {
         std::string host;
         int port = 0;
-        bool ok = kt_wire::parse_server_spec(c.spec, &host, &port);
+        bool ok = kuv::client::parse_server_spec(c.spec, &host, &port);
         EXPECT_EQ(host, c.host) << c.spec;
         EXPECT_EQ(ok ? port : -1, c.port) << c.spec;
     }
@@ -701,7 +705,7 @@ TEST_F(ClientTest, RedirectLoopStops) {
     first.join();
     // Eight hops are followed, the ninth is refused; unblock the rest.
     for (int i = 0; i < 12; ++i) {
-        close(kt_wire::connect_ipv4(0x7F000001, port, 1));
+        close(kuv::client::connect_ipv4(0x7F000001, port, 1));
     }
     EXPECT_EQ(loop.join(), 20);
 }
@@ -894,12 +898,12 @@ TEST_F(ClientTest, UnixConnectToAFullBacklogTimesOut) {
 TEST_F(ClientTest, CommandAboveTheProtocolLevelIsNotSent) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    std::unique_ptr<kt_server> s(kt_wire::adopt_socket(sv[0]));
-    ASSERT_TRUE(kt_wire::prologue(s.get()));
-    EXPECT_FALSE(kt_wire::request_begin(0xF02001));
+    std::unique_ptr<kt_server> s(kuv::client::adopt_socket(sv[0]));
+    ASSERT_TRUE(kuv::client::prologue(s.get()));
+    EXPECT_FALSE(kuv::client::request_begin(0xF02001));
     EXPECT_EQ(kuv_errorno, KUV_ERR_LEVEL);
-    kt_wire::put_u32(1);
-    EXPECT_EQ(kt_wire::request_flush(), -1);
+    kuv::client::put_u32(1);
+    EXPECT_EQ(kuv::client::request_flush(), -1);
     EXPECT_EQ(s->dead, 0);
     shutdown(sv[0], SHUT_WR);
     char b;

@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include "common/kuvroot.h"
+#include "common/base/kuv_root.h"
+
+using namespace kuv;
 
 namespace fake {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "common/kuvcode.h"
+#include "common/base/kuv_code.h"
 
 namespace fake {
 

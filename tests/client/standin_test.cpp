@@ -19,11 +19,13 @@
 #include <sys/wait.h>
 
 #include "client/kuvclient.h"
-#include "common/eucutf8.h"
-#include "common/handle.h"
-#include "common/kuvroot.h"
-#include "common/kuvstr.h"
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
+#include "common/base/kuv_root.h"
+#include "common/base/kuv_str.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
 
 extern char **environ;
 

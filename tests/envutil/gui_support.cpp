@@ -12,6 +12,9 @@
 #include "envutil/core/settings.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace kuvgui {
 
 void drain() {

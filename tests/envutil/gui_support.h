@@ -8,7 +8,9 @@
 
 #include <gtk/gtk.h>
 
+namespace kuv::env {
 struct EnvUtilRecord;
+} // namespace kuv::env
 
 namespace kuvgui {
 
@@ -18,7 +20,7 @@ void drain();
 // Ends what a test made with envutil_create_window: the window destroyed,
 // the record freed (r null after), the page view's hooks cleared, pending
 // work run and no Apply button remembered. With r null only the clearing.
-void close_window(EnvUtilRecord *&r);
+void close_window(kuv::env::EnvUtilRecord *&r);
 
 // The shown toplevel with this title, or nullptr.
 GtkWidget *toplevel_titled(const char *title);

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "tests/bushu/screen.h"
 #include "tests/bushu/typing_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
 #include "tests/support/xuser.h"
+
+using namespace kuv;
 
 namespace {
 

@@ -16,9 +16,12 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "tests/reliability/rig.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

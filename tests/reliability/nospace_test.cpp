@@ -17,9 +17,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "tests/reliability/rig.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

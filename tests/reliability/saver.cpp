@@ -22,9 +22,12 @@
 
 #include <sys/stat.h>
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "tests/reliability/steps.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

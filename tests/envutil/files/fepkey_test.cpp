@@ -5,10 +5,13 @@
 
 #include "files_fixture.h"
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

@@ -4,6 +4,9 @@
 
 #include "envutil/files/feprc.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 const std::string kHead = ";;\n;; feprc : created by envutil \n;;\n";

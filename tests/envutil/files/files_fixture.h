@@ -4,7 +4,7 @@
 #include <string_view>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
@@ -15,20 +15,24 @@
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        file_page_view = FilePageView{};
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
+        kuv::env::file_page_view = kuv::env::FilePageView{};
+        kuv::env::set_default_dirs();
+        kuv::env::set_user_dirs("taro", root / "home/taro");
     }
 
-    std::string_view h(int s) { return slot_text(r.henkan->slot[s]); }
-    std::string_view n(int s) { return slot_text(r.nyuryoku->slot[s]); }
-    std::string_view g(int s) { return slot_text(r.gakusyu->slot[s]); }
+    std::string_view h(int s) { return kuv::env::slot_text(r.henkan->slot[s]); }
+    std::string_view n(int s) {
+        return kuv::env::slot_text(r.nyuryoku->slot[s]);
+    }
+    std::string_view g(int s) {
+        return kuv::env::slot_text(r.gakusyu->slot[s]);
+    }
 
     kuvtest::TempRoot root;
-    EnvUtilRecord r;
+    kuv::env::EnvUtilRecord r;
 };
 
 // UTF-8 source text as the EUC-JP bytes of a file.
 inline std::string euc(std::string_view utf8) {
-    return utf8_to_euc(utf8).value();
+    return kuv::utf8_to_euc(utf8).value();
 }

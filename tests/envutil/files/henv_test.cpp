@@ -4,6 +4,9 @@
 
 #include "envutil/files/henv.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 class HenvTest : public FilesTest {};

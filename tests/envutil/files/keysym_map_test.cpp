@@ -6,6 +6,9 @@
 #include "envutil/files/keysym_map.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+using namespace kuv::env;
+
 namespace {
 
 using testing::internal::CaptureStderr;

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/linereader.h"
+#include "envutil/files/line_reader.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

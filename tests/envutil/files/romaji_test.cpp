@@ -6,11 +6,14 @@
 
 #include "files_fixture.h"
 
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/kanamap.h"
-#include "envutil/files/rkcheck.h"
-#include "envutil/files/rkmode.h"
-#include "envutil/files/romaji.h"
+#include "envutil/files/rk_check.h"
+#include "envutil/files/rk_mode.h"
+#include "envutil/files/romaji_styles.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

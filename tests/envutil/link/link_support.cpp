@@ -3,11 +3,14 @@
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
-#include "envutil/buttons.h"
 #include "envutil/core/models.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
+#include "envutil/shell/buttons.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace linktest {
 

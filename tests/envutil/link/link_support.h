@@ -50,7 +50,7 @@ protected:
                    const std::vector<long> &values);
     void put_bytes(const char *name, Atom type, const std::string &bytes);
 
-    EnvUtilRecord rec;
+    kuv::env::EnvUtilRecord rec;
     std::unique_ptr<orbimtest::Standin> orbim;
 };
 

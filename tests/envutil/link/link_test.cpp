@@ -7,8 +7,7 @@
 #include <X11/Xatom.h>
 #include <sys/resource.h>
 
-#include "common/orbim_check.h"
-#include "envutil/buttons.h"
+#include "common/x11/orbim_check.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -16,7 +15,12 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
+#include "envutil/shell/buttons.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::x11;
+using namespace kuv::env;
 
 using linktest::LinkTest;
 using linktest::seen;

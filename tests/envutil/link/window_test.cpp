@@ -9,21 +9,24 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
-#include "common/eucutf8.h"
-#include "envutil/buttons.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
-#include "envutil/files/atomicsave.h"
+#include "envutil/files/atomic_save.h"
 #include "envutil/files/fepkey.h"
-#include "envutil/files/romaji.h"
+#include "envutil/files/romaji_styles.h"
 #include "envutil/link/link.h"
-#include "envutil/startup.h"
+#include "envutil/shell/buttons.h"
+#include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 using kuvgui::choose;
 using kuvgui::drain;

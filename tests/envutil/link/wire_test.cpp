@@ -4,7 +4,10 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "envutil/link/wire.h"
+#include "envutil/link/wire/wire.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 using namespace orbimlink;
 

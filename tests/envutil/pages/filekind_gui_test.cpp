@@ -5,8 +5,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
-#include "envutil/buttons.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -15,13 +14,17 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
-#include "envutil/files/romaji.h"
+#include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
-#include "envutil/startup.h"
+#include "envutil/shell/buttons.h"
+#include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 namespace {
 

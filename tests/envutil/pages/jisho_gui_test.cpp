@@ -10,9 +10,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
-#include "common/gtkkuventry.h"
-#include "envutil/buttons.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -21,10 +20,14 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/jisho_page.h"
 #include "envutil/pages/table.h"
-#include "envutil/startup.h"
+#include "envutil/shell/buttons.h"
+#include "envutil/shell/startup.h"
 #include "envutil/ui/filesel.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 using kuvgui::button_labelled;
 using kuvgui::drain;

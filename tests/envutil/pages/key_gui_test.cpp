@@ -9,8 +9,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "common/eucutf8.h"
-#include "envutil/buttons.h"
+#include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -18,10 +17,14 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
-#include "envutil/startup.h"
+#include "envutil/shell/buttons.h"
+#include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::env;
 
 using kuvgui::button_labelled;
 using kuvgui::choose;

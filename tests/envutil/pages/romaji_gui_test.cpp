@@ -6,24 +6,28 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
-#include "common/gtkkuventry.h"
-#include "common/helpview.h"
-#include "envutil/buttons.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/gtkkuventry.h"
+#include "common/gtk/help_view.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/kanamap.h"
-#include "envutil/files/rkmode.h"
-#include "envutil/files/romaji.h"
-#include "envutil/pages/romaji_page.h"
+#include "envutil/files/rk_mode.h"
+#include "envutil/files/romaji_styles.h"
+#include "envutil/pages/romaji_dialog.h"
 #include "envutil/pages/table.h"
-#include "envutil/startup.h"
+#include "envutil/shell/buttons.h"
+#include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::env;
 
 using kuvgui::button_labelled;
 using kuvgui::drain;

@@ -9,9 +9,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
-#include "common/helpview.h"
-#include "envutil/buttons.h"
+#include "common/base/euc_utf8.h"
+#include "common/gtk/help_view.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
@@ -19,10 +18,15 @@
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/page.h"
-#include "envutil/startup.h"
+#include "envutil/shell/buttons.h"
+#include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
+
+using namespace kuv;
+using namespace kuv::gtk;
+using namespace kuv::env;
 
 using kuvgui::button_labelled;
 using kuvgui::choose;

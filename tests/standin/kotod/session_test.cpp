@@ -6,15 +6,17 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "common/eucutf8.h"
+#include "common/base/euc_utf8.h"
 #include "standin/kotod/request.h"
 #include "standin/kotod/session.h"
 #include "tests/support/kuvtest.h"
 
+using namespace kuv;
+
 namespace {
 
 using namespace std::string_literals;
-using kotod::ReadStatus;
+using kuv::standin::kotod::ReadStatus;
 
 std::string u32(uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
@@ -23,7 +25,7 @@ std::string u32(uint32_t v) {
 
 std::string wstr_euc(const std::string &utf8) {
     std::string out;
-    for (kuv_wchar u : kotod::to_units(*utf8_to_euc(utf8))) {
+    for (kuv_wchar u : kuv::standin::kotod::to_units(*utf8_to_euc(utf8))) {
         out += static_cast<char>(u >> 8);
         out += static_cast<char>(u & 0xFF);
     }
@@ -51,11 +53,13 @@ TEST(KotodRequest, EveryCutOfAStreamWaitsForTheRest) {
     int complete = 0;
     while (start < stream.size()) {
         std::string_view rest = std::string_view(stream).substr(start);
-        kotod::Request r;
-        kotod::ReadResult whole = kotod::read_request(rest, &r);
+        kuv::standin::kotod::Request r;
+        kuv::standin::kotod::ReadResult whole =
+            kuv::standin::kotod::read_request(rest, &r);
         ASSERT_EQ(whole.status, ReadStatus::Complete) << "at " << start;
         for (size_t cut = 0; cut < whole.consumed; ++cut) {
-            EXPECT_EQ(kotod::read_request(rest.substr(0, cut), &r).status,
+            EXPECT_EQ(kuv::standin::kotod::read_request(rest.substr(0, cut), &r)
+                          .status,
                       ReadStatus::NeedMore)
                 << start << "+" << cut;
         }
@@ -66,23 +70,29 @@ TEST(KotodRequest, EveryCutOfAStreamWaitsForTheRest) {
 }
 
 TEST(KotodRequest, UnknownAndOverlongRequests) {
-    kotod::Request r;
-    auto res = kotod::read_request(u32(0x55) + "junk"s, &r);
+    kuv::standin::kotod::Request r;
+    auto res = kuv::standin::kotod::read_request(u32(0x55) + "junk"s, &r);
     EXPECT_EQ(res.status, ReadStatus::Unknown);
     EXPECT_EQ(r.code, 0x55u);
     // A byte string that never ends within the limit.
-    std::string endless = u32(5) + std::string(kotod::kMaxString + 10, 'a');
-    EXPECT_EQ(kotod::read_request(endless, &r).status, ReadStatus::TooLong);
-    std::string wide = u32(0x74) + std::string(2 * kotod::kMaxString + 10, 'a');
-    EXPECT_EQ(kotod::read_request(wide, &r).status, ReadStatus::TooLong);
-    std::string exact = u32(5) + std::string(kotod::kMaxString, 'a') + "\0"s;
-    EXPECT_EQ(kotod::read_request(exact, &r).status, ReadStatus::Complete);
+    std::string endless =
+        u32(5) + std::string(kuv::standin::kotod::kMaxString + 10, 'a');
+    EXPECT_EQ(kuv::standin::kotod::read_request(endless, &r).status,
+              ReadStatus::TooLong);
+    std::string wide =
+        u32(0x74) + std::string(2 * kuv::standin::kotod::kMaxString + 10, 'a');
+    EXPECT_EQ(kuv::standin::kotod::read_request(wide, &r).status,
+              ReadStatus::TooLong);
+    std::string exact =
+        u32(5) + std::string(kuv::standin::kotod::kMaxString, 'a') + "\0"s;
+    EXPECT_EQ(kuv::standin::kotod::read_request(exact, &r).status,
+              ReadStatus::Complete);
 }
 
 TEST(KotodSession, ByteByByteAnswersLikeAllAtOnce) {
     const std::string stream = setup_requests();
-    kotod::ServerState s1(data_dir()), s2(data_dir());
-    kotod::Session whole(&s1, "a", false), bytes(&s2, "b", false);
+    kuv::standin::kotod::ServerState s1(data_dir()), s2(data_dir());
+    kuv::standin::kotod::Session whole(&s1, "a", false), bytes(&s2, "b", false);
     std::string all = whole.feed(stream);
     std::string pieces;
     for (char c : stream) {
@@ -98,22 +108,25 @@ TEST(KotodSession, ByteByByteAnswersLikeAllAtOnce) {
 }
 
 TEST(KotodSession, BrokenRequestEndsTheConnection) {
-    kotod::ServerState state(data_dir());
-    kotod::Session s(&state, "a", false);
+    kuv::standin::kotod::ServerState state(data_dir());
+    kuv::standin::kotod::Session s(&state, "a", false);
     s.feed(kHello);
     EXPECT_FALSE(s.closing());
-    EXPECT_EQ(s.feed(u32(7) + std::string(kotod::kMaxString + 1, 'x')), "");
+    EXPECT_EQ(
+        s.feed(u32(7) + std::string(kuv::standin::kotod::kMaxString + 1, 'x')),
+        "");
     EXPECT_TRUE(s.closing());
 }
 
 // Every start of the radical tool opens "Bushu" again and adds the same
 // dictionary to it; the environment is shared by name.
 TEST(KotodSession, ADictionaryAddedAgainKeepsItsNumberAndItsAnswers) {
-    kotod::ServerState state(data_dir());
+    kuv::standin::kotod::ServerState state(data_dir());
     const std::string first =
-        kotod::Session(&state, "a", false).feed(setup_requests());
+        kuv::standin::kotod::Session(&state, "a", false).feed(setup_requests());
     for (int start = 2; start <= 4; ++start) {
-        EXPECT_EQ(kotod::Session(&state, "b", false).feed(setup_requests()),
+        EXPECT_EQ(kuv::standin::kotod::Session(&state, "b", false)
+                      .feed(setup_requests()),
                   first)
             << "start " << start;
     }
@@ -125,7 +138,7 @@ TEST(KotodSession, EverySpellingOfAFileIsOneFile) {
     kuvtest::write_file(dir / "bushu/keep", "");
     ASSERT_EQ(symlink(real.c_str(), (dir / "bushu/bushu.dic").c_str()), 0);
     ASSERT_EQ(symlink("bushu/bushu.dic", (dir / "alias.dic").c_str()), 0);
-    kotod::ServerState state(dir.path());
+    kuv::standin::kotod::ServerState state(dir.path());
     int32_t error = 0;
     const int32_t id = state.read_file("bushu/bushu.dic", &error);
     ASSERT_GE(id, 0) << error;
@@ -135,7 +148,7 @@ TEST(KotodSession, EverySpellingOfAFileIsOneFile) {
         EXPECT_EQ(state.read_file(name, &error), id) << name;
     }
     EXPECT_EQ(state.read_file("bushu/none.dic", &error), -1);
-    EXPECT_EQ(error, kotod::kErrNoFile);
+    EXPECT_EQ(error, kuv::standin::kotod::kErrNoFile);
 }
 
 TEST(KotodSession, FeedStopsAtItsBudgetAndGoesOnLater) {
@@ -144,9 +157,10 @@ TEST(KotodSession, FeedStopsAtItsBudgetAndGoesOnLater) {
         stream += u32(0x13) + u32(1) + wstr_euc("s08") + u32(-1) + "\0\0"s +
                   u32(1) + u32(-1);
     }
-    kotod::ServerState s1(data_dir()), s2(data_dir());
-    const std::string whole = kotod::Session(&s1, "a", false).feed(stream);
-    kotod::Session held(&s2, "b", false);
+    kuv::standin::kotod::ServerState s1(data_dir()), s2(data_dir());
+    const std::string whole =
+        kuv::standin::kotod::Session(&s1, "a", false).feed(stream);
+    kuv::standin::kotod::Session held(&s2, "b", false);
     // One reply at least, then only as much as each budget allows.
     std::string got = held.feed(stream, 1);
     EXPECT_EQ(got, whole.substr(0, 4));

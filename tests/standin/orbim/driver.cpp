@@ -177,7 +177,7 @@ std::string unhex(std::string_view hex) {
 }
 
 long long now_us() {
-    return orbim_standin::now_us();
+    return kuv::standin::orbim::now_us();
 }
 
 Standin::Standin(std::vector<std::string> args, std::string display) {

@@ -8,7 +8,8 @@
 namespace {
 
 std::string logged(std::string_view value) {
-    std::string line = orbim_standin::JsonLine("x").str("v", value).finish();
+    std::string line =
+        kuv::standin::orbim::JsonLine("x").str("v", value).finish();
     size_t at = line.find("\"v\":");
     return line.substr(at + 4, line.size() - at - 4 - 2);
 }

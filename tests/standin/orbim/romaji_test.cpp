@@ -2,7 +2,7 @@
 
 #include "standin/orbim/romaji.h"
 
-using orbim_standin::Romaji;
+using kuv::standin::orbim::Romaji;
 
 namespace {
 

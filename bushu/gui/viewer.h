@@ -1,0 +1,51 @@
+#pragma once
+
+// The candidate viewer's widgets: an indicator label, a drawing area on which
+// the model's display lines are drawn with Pango in a monospace CJK font,
+// and a vertical scrollbar. Both windows have one.
+
+#include <gtk/gtk.h>
+
+#include "bushu/core/viewer_model.h"
+
+namespace kuv::bushu {
+
+struct kouho_viewer;
+
+// Called with the chosen candidate's EUC-JP text, or with null for a click
+// beside every candidate.
+using ViewerChoice = void (*)(kouho_viewer *viewer, const char *euc);
+
+struct kouho_viewer {
+    GtkWidget *canvas = nullptr;
+    GtkAdjustment *adjustment = nullptr;
+    GtkWidget *indicator = nullptr;
+    // The two ways of drawing: text in black, the cursor box in white that
+    // inverts what is under it.
+    cairo_pattern_t *text_source = nullptr;
+    cairo_pattern_t *cursor_source = nullptr;
+    PangoFontDescription *font = nullptr;
+    ViewerChoice choice = nullptr;
+    ViewerModel model;
+};
+
+// The "no candidates" message of each viewer: 0 at start, 1 right after a
+// failed request (the error was shown, say nothing more), 2 otherwise.
+extern int first_call;    // the main window's viewer
+extern int bs_first_call; // the radical list's viewer
+
+// Builds the viewer into a vertical box; name is "kouhoViewer" or
+// "bsKouhoViewer". Lives for the process.
+kouho_viewer *create_viewer(GtkWidget *parent, const char *name,
+                            ViewerChoice choice);
+void init_gc(kouho_viewer *v);
+void refresh_buf(kouho_viewer *v);
+void clear_and_draw_text(kouho_viewer *v);
+void set_top(kouho_viewer *v, int line);
+void set_top2(kouho_viewer *v, int line);
+void set_pos(kouho_viewer *v, int index);
+void follow_resize(kouho_viewer *v);
+void refresh_scrollbar(kouho_viewer *v);
+void update_indicator(kouho_viewer *v);
+
+} // namespace kuv::bushu

@@ -1,0 +1,377 @@
+#include "bushu/gui/windows.h"
+
+#include <string>
+
+#include "bushu/core/lookup.h"
+#include "bushu/gui/dialogs.h"
+#include "bushu/gui/orbim.h"
+#include "common/gtk/gtkkuventry.h"
+#include "common/gtk/help_view.h"
+
+namespace kuv::bushu {
+
+GtkWidget *toplevel = nullptr;
+GtkWidget *bsShell = nullptr;
+GtkWidget *stat_label = nullptr;
+GtkWidget *bushuEntry = nullptr;
+GtkWidget *soukakuEntry = nullptr;
+GtkWidget *resultEntry = nullptr;
+GtkWidget *bsKakusuuEntry = nullptr;
+GtkWidget *ichiranButton = nullptr;
+GtkWidget *searchButton = nullptr;
+GtkWidget *applyButton = nullptr;
+GtkWidget *cancelButton = nullptr;
+GtkWidget *helpButton = nullptr;
+GtkWidget *bsSearchButton = nullptr;
+GtkWidget *bsCancelButton = nullptr;
+GtkWidget *bsHelpButton = nullptr;
+GtkWidget *nearCountCheck = nullptr;
+int near_count = 0;
+kouho_viewer *mainviewer = nullptr;
+kouho_viewer *bsviewer = nullptr;
+int bs_shown = 0;
+
+namespace {
+
+// Entries take at most this many characters.
+constexpr int kEntryMax = 128;
+// Bytes of the radical name that a lookup uses.
+constexpr size_t kNameBytes = 50;
+
+GtkWidget *bushuLabel = nullptr;
+GtkWidget *soukakuLabel = nullptr;
+GtkWidget *resultLabel = nullptr;
+GtkWidget *bsKakusuuLabel = nullptr;
+
+GtkWidget *new_entry() {
+    return gtk_kuventry_new_with_max_length(kEntryMax);
+}
+
+GtkWidget *new_spin(int upper) {
+    GtkAdjustment *a = gtk_adjustment_new(0, 0, upper, 1, 5, 0);
+    GtkWidget *spin = gtk_spin_button_new(a, 1, 0);
+    gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(spin), TRUE);
+    return spin;
+}
+
+int spin_value(GtkWidget *spin) {
+    // Takes what the user typed but did not confirm.
+    gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
+    return gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin));
+}
+
+GtkWidget *add_label(GtkWidget *box, const char *text) {
+    GtkWidget *label = gtk_label_new(text);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 1);
+    return label;
+}
+
+// A button with a visible accelerator on "clicked".
+GtkWidget *new_button(const char *label, GtkAccelGroup *accel, guint key,
+                      GdkModifierType mods, GCallback clicked) {
+    GtkWidget *b = gtk_button_new_with_label(label);
+    gtk_widget_add_accelerator(b, "clicked", accel, key, mods,
+                               GTK_ACCEL_VISIBLE);
+    g_signal_connect(b, "clicked", clicked, nullptr);
+    return b;
+}
+
+GtkWidget *add_row(GtkWidget *vbox) {
+    GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
+    gtk_box_pack_start(GTK_BOX(vbox), row, FALSE, FALSE, 1);
+    return row;
+}
+
+void add_separator(GtkWidget *vbox) {
+    gtk_box_pack_start(GTK_BOX(vbox),
+                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                       FALSE, 1);
+}
+
+GtkWidget *add_button_box(GtkWidget *vbox, GtkButtonBoxStyle layout) {
+    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), layout);
+    gtk_box_pack_start(GTK_BOX(vbox), bbox, FALSE, FALSE, 1);
+    return bbox;
+}
+
+void add_default_button(GtkWidget *bbox, GtkWidget *button) {
+    gtk_widget_set_can_default(button, TRUE);
+    gtk_container_add(GTK_CONTAINER(bbox), button);
+}
+
+GtkWidget *new_window(const char *title, GtkAccelGroup **accel) {
+    GtkWidget *w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(w), title);
+    gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
+    *accel = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(w), *accel);
+    g_object_unref(*accel); // the window holds it
+    return w;
+}
+
+void close_radical_list() {
+    gtk_widget_hide(bsShell);
+    gtk_widget_set_sensitive(toplevel, TRUE);
+}
+
+} // namespace
+
+GtkWidget *create_toplevel() {
+    GtkAccelGroup *accel = nullptr;
+    toplevel = new_window("kuvbushu", &accel);
+    g_object_set_data(G_OBJECT(toplevel), "toplevel", toplevel);
+    g_object_set_data(G_OBJECT(toplevel), "accel", accel);
+    return toplevel;
+}
+
+void create_main_window() {
+    auto *accel = static_cast<GtkAccelGroup *>(
+        g_object_get_data(G_OBJECT(toplevel), "accel"));
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    gtk_box_set_homogeneous(GTK_BOX(vbox), FALSE);
+    gtk_container_set_border_width(GTK_CONTAINER(vbox), 3);
+    gtk_container_add(GTK_CONTAINER(toplevel), vbox);
+
+    GtkWidget *frame = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
+    stat_label = gtk_label_new("　　　");
+    gtk_container_add(GTK_CONTAINER(frame), stat_label);
+    gtk_box_pack_end(GTK_BOX(vbox), frame, FALSE, FALSE, 1);
+
+    GtkWidget *row = add_row(vbox);
+    bushuLabel = add_label(row, "部首名：");
+    bushuEntry = new_entry();
+    gtk_box_pack_start(GTK_BOX(row), bushuEntry, TRUE, TRUE, 1);
+    ichiranButton = new_button(" 部首一覧 ", accel, GDK_KEY_b, GDK_MOD1_MASK,
+                               G_CALLBACK(cb_popup_bs));
+    gtk_box_pack_end(GTK_BOX(row), ichiranButton, FALSE, FALSE, 1);
+
+    row = add_row(vbox);
+    soukakuLabel = add_label(row, "総画数：");
+    soukakuEntry = new_spin(30);
+    gtk_box_pack_start(GTK_BOX(row), soukakuEntry, FALSE, FALSE, 1);
+    nearCountCheck = gtk_check_button_new_with_label("±1画");
+    g_signal_connect(nearCountCheck, "toggled", G_CALLBACK(cb_near_count),
+                     nullptr);
+    gtk_box_pack_start(GTK_BOX(row), nearCountCheck, FALSE, FALSE, 1);
+    searchButton = new_button(" 　検索　 ", accel, GDK_KEY_s, GDK_MOD1_MASK,
+                              G_CALLBACK(cb_search));
+    gtk_box_pack_end(GTK_BOX(row), searchButton, FALSE, FALSE, 1);
+
+    add_separator(vbox);
+    mainviewer = create_viewer(vbox, "kouhoViewer", cb_kouho_selected);
+    add_separator(vbox);
+
+    row = add_row(vbox);
+    resultLabel = add_label(row, "結　果：");
+    g_object_set_data(G_OBJECT(toplevel), "resultLabel", resultLabel);
+    resultEntry = new_entry();
+    gtk_box_pack_start(GTK_BOX(row), resultEntry, TRUE, TRUE, 1);
+
+    add_separator(vbox);
+    GtkWidget *bbox = add_button_box(vbox, GTK_BUTTONBOX_EDGE);
+    applyButton = new_button("入力", accel, GDK_KEY_l, GDK_MOD1_MASK,
+                             G_CALLBACK(cb_apply));
+    cancelButton = new_button("キャンセル", accel, GDK_KEY_g, GDK_CONTROL_MASK,
+                              G_CALLBACK(cb_cancel));
+    helpButton = new_button("へルプ", accel, GDK_KEY_h, GDK_MOD1_MASK,
+                            G_CALLBACK(cb_help));
+    for (GtkWidget *b : {applyButton, cancelButton, helpButton}) {
+        add_default_button(bbox, b);
+    }
+
+    g_signal_connect(toplevel, "delete-event", G_CALLBACK(cb_main_delete),
+                     nullptr);
+    // Everything but the entries is realised with the window; the entries
+    // take the status label before they are.
+    gtk_widget_show_all(vbox);
+    for (GtkWidget *e : {bushuEntry, resultEntry}) {
+        gtk_widget_hide(e);
+    }
+    gtk_widget_realize(toplevel);
+    for (GtkWidget *e : {bushuEntry, resultEntry}) {
+        gtk_kuventry_change_stat_area(GTK_KUVENTRY(e), stat_label);
+        gtk_widget_show(e);
+    }
+}
+
+void create_bushu_window() {
+    GtkAccelGroup *accel = nullptr;
+    bsShell = new_window("kuvbushu - bushulist", &accel);
+    g_object_set_data(G_OBJECT(bsShell), "bsShell", bsShell);
+    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    gtk_container_set_border_width(GTK_CONTAINER(vbox), 3);
+    gtk_container_add(GTK_CONTAINER(bsShell), vbox);
+
+    GtkWidget *row = add_row(vbox);
+    bsKakusuuLabel = add_label(row, "部首画数：");
+    bsKakusuuEntry = new_spin(17);
+    gtk_box_pack_start(GTK_BOX(row), bsKakusuuEntry, FALSE, FALSE, 1);
+    bsSearchButton = new_button(" 　検索　 ", accel, GDK_KEY_s, GDK_MOD1_MASK,
+                                G_CALLBACK(cb_bs_search));
+    gtk_box_pack_end(GTK_BOX(row), bsSearchButton, FALSE, FALSE, 1);
+
+    add_separator(vbox);
+    bsviewer = create_viewer(vbox, "bsKouhoViewer", cb_bushu_selected);
+
+    GtkWidget *bbox = add_button_box(vbox, GTK_BUTTONBOX_EDGE);
+    bsCancelButton = new_button("キャンセル", accel, GDK_KEY_g,
+                                GDK_CONTROL_MASK, G_CALLBACK(cb_popdown_bs));
+    bsHelpButton = new_button("へルプ", accel, GDK_KEY_h, GDK_MOD1_MASK,
+                              G_CALLBACK(cb_bs_help));
+    add_default_button(bbox, bsCancelButton);
+    add_default_button(bbox, bsHelpButton);
+
+    g_signal_connect(bsShell, "delete-event", G_CALLBACK(cb_bs_delete),
+                     nullptr);
+    gtk_widget_show_all(vbox);
+}
+
+namespace {
+
+// "キャンセル", closing the main window and the warning's "OK".
+void end_without_text() {
+    send_answer_to_orbim(nullptr);
+    popdown_widgets();
+}
+
+} // namespace
+
+void create_windows() {
+    create_main_window();
+    create_bushu_window();
+    init_dialog(toplevel);
+    init_warning_dialog(toplevel, end_without_text);
+    for (kouho_viewer *v : {mainviewer, bsviewer}) {
+        init_gc(v);
+        refresh_buf(v);
+    }
+}
+
+void popup_widgets() {
+    gtk_window_present(GTK_WINDOW(toplevel));
+}
+
+void popdown_widgets() {
+    gtk_widget_hide(bsShell);
+    gtk_widget_hide(toplevel);
+}
+
+namespace {
+
+// Where every lookup ends: the cursor and the view back at the start. After
+// a failed request the flag keeps the "no candidates" message from following
+// the error.
+void after_lookup(kouho_viewer *v, bool ok, int &flag) {
+    if (!ok) {
+        show_dialog(kuv_perror());
+        flag = 1;
+    }
+    set_pos(v, 0);
+    if (ok) {
+        set_top(v, 0);
+    } else {
+        set_top2(v, 0);
+    }
+}
+
+} // namespace
+
+void get_main_kouho(kouho_viewer *v, int count, const char *name) {
+    after_lookup(v, fill_main_table(v->model.table, count, name, near_count),
+                 first_call);
+}
+
+void get_bs_kouho(kouho_viewer *v, int count) {
+    after_lookup(v, fill_bs_table(v->model.table, count), bs_first_call);
+}
+
+void cb_popup_bs(GtkWidget *, gpointer) {
+    if (!bs_shown) {
+        if (kotod_connect_check() != 0) {
+            show_dialog(kuv_perror());
+            return;
+        }
+        bs_shown = 1;
+    }
+    gtk_widget_show(bsShell);
+    gtk_window_present(GTK_WINDOW(bsShell));
+    gtk_widget_set_sensitive(toplevel, FALSE);
+}
+
+void cb_search(GtkWidget *, gpointer) {
+    int count = spin_value(soukakuEntry);
+    std::string name =
+        euc_head(gtk_kuventry_get_text(GTK_KUVENTRY(bushuEntry)), kNameBytes);
+    get_main_kouho(mainviewer, count, name.c_str());
+    refresh_buf(mainviewer);
+    clear_and_draw_text(mainviewer);
+}
+
+void cb_near_count(GtkWidget *check, gpointer) {
+    near_count = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;
+}
+
+void cb_apply(GtkWidget *, gpointer) {
+    const char *text = gtk_kuventry_get_text(GTK_KUVENTRY(resultEntry));
+    if (text[0] == '\0') {
+        show_warning_dialog("入力文字がないまま終了します");
+        return;
+    }
+    send_answer_to_orbim(text);
+    popdown_widgets();
+}
+
+void cb_cancel(GtkWidget *, gpointer) {
+    end_without_text();
+}
+
+void cb_help(GtkWidget *, gpointer) {
+    gtk::kuv_onlinehelp_open("BUSHU_INPUT");
+}
+
+gboolean cb_main_delete(GtkWidget *, GdkEvent *, gpointer) {
+    // While the radical list is open the main window is insensitive and
+    // closing it does nothing.
+    if (gtk_widget_is_sensitive(toplevel)) {
+        end_without_text();
+    }
+    return TRUE;
+}
+
+void cb_kouho_selected(kouho_viewer *, const char *euc) {
+    if (euc != nullptr) {
+        // The cursor goes to the new end.
+        gtk_kuventry_append_text(GTK_KUVENTRY(resultEntry), euc);
+    }
+}
+
+void cb_bs_search(GtkWidget *, gpointer) {
+    get_bs_kouho(bsviewer, spin_value(bsKakusuuEntry));
+    refresh_buf(bsviewer);
+    clear_and_draw_text(bsviewer);
+}
+
+void cb_popdown_bs(GtkWidget *, gpointer) {
+    close_radical_list();
+}
+
+void cb_bs_help(GtkWidget *, gpointer) {
+    gtk::kuv_onlinehelp_open("BUSHU_LIST");
+}
+
+gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer) {
+    close_radical_list();
+    return TRUE;
+}
+
+void cb_bushu_selected(kouho_viewer *, const char *euc) {
+    if (euc == nullptr) {
+        return;
+    }
+    gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry), euc);
+    close_radical_list();
+}
+
+} // namespace kuv::bushu

@@ -1,0 +1,70 @@
+#pragma once
+
+// The tool's two windows: the main window, where kanji are found by radical
+// name and total stroke count and collected in the result entry, and the
+// radical list, where a radical is picked by its own stroke count.
+
+#include <gtk/gtk.h>
+
+#include "bushu/gui/viewer.h"
+
+namespace kuv::bushu {
+
+extern GtkWidget *toplevel; // the main window
+extern GtkWidget *bsShell;  // the radical list
+extern GtkWidget *stat_label;
+extern GtkWidget *bushuEntry;
+extern GtkWidget *soukakuEntry;
+extern GtkWidget *resultEntry;
+extern GtkWidget *bsKakusuuEntry;
+extern GtkWidget *ichiranButton;
+extern GtkWidget *searchButton;
+extern GtkWidget *applyButton;
+extern GtkWidget *cancelButton;
+extern GtkWidget *helpButton;
+extern GtkWidget *bsSearchButton;
+extern GtkWidget *bsCancelButton;
+extern GtkWidget *bsHelpButton;
+// "±1画" beside the stroke count, off at start: on, a search for n strokes
+// also fills the rows of n - 1 and n + 1 (near_count is then 1).
+extern GtkWidget *nearCountCheck;
+extern int near_count;
+extern kouho_viewer *mainviewer;
+extern kouho_viewer *bsviewer;
+// 0 until the radical list was opened once.
+extern int bs_shown;
+
+// The main window itself, before its contents: title "kuvbushu", at the
+// centre of the screen.
+GtkWidget *create_toplevel();
+void create_main_window();
+void create_bushu_window();
+// Both windows, the two dialogs, and both viewers in their empty state.
+void create_windows();
+
+// Shows the main window (orbim's pop-up message); hides both windows.
+void popup_widgets();
+void popdown_widgets();
+
+// The lookups behind the two search buttons, on a viewer's table; a failed
+// request shows the error dialog.
+void get_main_kouho(kouho_viewer *v, int count, const char *name);
+void get_bs_kouho(kouho_viewer *v, int count);
+
+// Callbacks of the main window.
+void cb_popup_bs(GtkWidget *, gpointer);
+void cb_search(GtkWidget *, gpointer);
+void cb_near_count(GtkWidget *, gpointer);
+void cb_apply(GtkWidget *, gpointer);
+void cb_cancel(GtkWidget *, gpointer);
+void cb_help(GtkWidget *, gpointer);
+gboolean cb_main_delete(GtkWidget *, GdkEvent *, gpointer);
+void cb_kouho_selected(kouho_viewer *v, const char *euc);
+// Callbacks of the radical list.
+void cb_bs_search(GtkWidget *, gpointer);
+void cb_popdown_bs(GtkWidget *, gpointer);
+void cb_bs_help(GtkWidget *, gpointer);
+gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer);
+void cb_bushu_selected(kouho_viewer *v, const char *euc);
+
+} // namespace kuv::bushu

@@ -1,0 +1,203 @@
+#include "envutil/files/line_reader.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include "common/base/euc_utf8.h"
+#include "common/base/handle.h"
+
+namespace kuv::env {
+
+namespace {
+
+// The text of a piece without its line end; it ends early at a NUL byte,
+// as a C string would.
+std::string_view piece_text(std::string_view piece, bool &nul_cut) {
+    std::size_t end = piece.size();
+    nul_cut = false;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] == '\n' || piece[i] == '\0') {
+            end = i;
+            nul_cut = piece[i] == '\0';
+            break;
+        }
+    }
+    if (!nul_cut && end < piece.size() && end > 0 && piece[end - 1] == '\r') {
+        --end;
+    }
+    return piece.substr(0, end);
+}
+
+// The text of a continuation keeps its line feed (not a carriage return
+// before it); only a NUL ends it early.
+void join_text(std::string_view piece, bool &nul_cut, std::string &to) {
+    std::size_t nul = piece.find('\0');
+    nul_cut = nul != std::string_view::npos;
+    if (nul_cut) {
+        to.append(piece.substr(0, nul));
+    } else if (line_end(piece) == "\r\n") {
+        to.append(piece.substr(0, piece.size() - 2));
+        to += '\n';
+    } else {
+        to.append(piece);
+    }
+}
+
+// A piece of at most max bytes, through its line feed.
+std::string_view take(std::string_view file, std::size_t &pos,
+                      std::size_t max) {
+    std::size_t end = pos;
+    std::size_t limit = file.size() - pos < max ? file.size() : pos + max;
+    while (end < limit) {
+        if (file[end++] == '\n') {
+            break;
+        }
+    }
+    std::string_view out = file.substr(pos, end - pos);
+    pos = end;
+    return out;
+}
+
+// The same for lines that end in a carriage return and a line feed too:
+// the two are not parted, since both are the line end.
+std::string_view take_line(std::string_view file, std::size_t &pos,
+                           std::size_t max) {
+    std::string_view out = take(file, pos, max);
+    if (out.size() == max && out.back() == '\r' && pos < file.size() &&
+        file[pos] == '\n') {
+        ++pos;
+        out = std::string_view(out.data(), out.size() + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string_view first_text(const EnvLine &line) {
+    bool nul_cut = false;
+    return piece_text(line.first, nul_cut);
+}
+
+std::string_view line_end(std::string_view raw) {
+    if (raw.size() >= 2 && raw.substr(raw.size() - 2) == "\r\n") {
+        return raw.substr(raw.size() - 2);
+    }
+    return ends_line(raw) ? raw.substr(raw.size() - 1) : std::string_view();
+}
+
+std::string_view EnvLineReader::piece() {
+    return take_line(file_, pos_, kPieceMax);
+}
+
+bool EnvLineReader::next(EnvLine &line) {
+    if (pos_ >= file_.size()) {
+        return false;
+    }
+    std::size_t start = pos_;
+    line.first = piece();
+    line.text.assign(piece_text(line.first, line.nul_cut));
+    // Join while the text ends in a backslash, the buffer has room and the
+    // file goes on; every round takes at least one byte, so it ends.
+    while (!line.text.empty() && line.text.back() == '\\' &&
+           line.text.size() < kPieceMax && pos_ < file_.size()) {
+        std::size_t at = line.text.size() - 1;
+        std::string_view cont = take_line(file_, pos_, kPieceMax - at);
+        line.text.resize(at);
+        join_text(cont, line.nul_cut, line.text);
+    }
+    line.raw = file_.substr(start, pos_ - start);
+    return true;
+}
+
+bool EnvLineReader::cut(const EnvLine &line) const {
+    const char *end = line.first.data() + line.first.size();
+    return !ends_line(line.first) && end < file_.data() + file_.size();
+}
+
+void EnvLineReader::back_to_continuation(const EnvLine &line) {
+    pos_ = static_cast<std::size_t>(line.first.data() - file_.data()) +
+           line.first.size();
+}
+
+bool EnvPieceReader::next(std::string_view &text, std::string_view &raw) {
+    if (pos_ >= file_.size()) {
+        return false;
+    }
+    raw = take(file_, pos_, kPieceMax);
+    text = raw.substr(0, raw.find_first_of(std::string_view("\n\0", 2)));
+    return true;
+}
+
+ReadResult read_whole_file(const std::string &path, std::string &out) {
+    // Without O_NONBLOCK a FIFO would hold us until someone writes to it.
+    kuv::UniqueFd fd(
+        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        return ReadResult::cannot_open;
+    }
+    // The caller reports errno: the close must not change it.
+    auto give_up = [&fd](ReadResult why) {
+        int err = errno;
+        fd.reset();
+        errno = err;
+        return why;
+    };
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) {
+        return give_up(ReadResult::cannot_open);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return give_up(ReadResult::directory);
+    }
+    // A device or a FIFO has no end we could wait for, and a file this
+    // large is no settings file.
+    if (!S_ISREG(st.st_mode)) {
+        return give_up(ReadResult::not_regular);
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kSettingsFileMax) {
+        return give_up(ReadResult::too_large);
+    }
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return give_up(ReadResult::read_error);
+        }
+        if (n == 0) {
+            break;
+        }
+        // It may grow while we read it.
+        if (data.size() + static_cast<std::size_t>(n) > kSettingsFileMax) {
+            return give_up(ReadResult::too_large);
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    out = std::move(data);
+    return ReadResult::ok;
+}
+
+std::string read_failure_text(ReadResult why, int err) {
+    switch (why) {
+    case ReadResult::not_regular:
+        return "not a regular file";
+    case ReadResult::too_large:
+        return "larger than " + std::to_string(kSettingsFileMax >> 20) + " MiB";
+    case ReadResult::directory:
+        return euc_strerror(EISDIR);
+    default:
+        return euc_strerror(err);
+    }
+}
+
+} // namespace kuv::env

@@ -1,0 +1,214 @@
+// The entry's input-method link against the orbim stand-in's XIM server:
+// what the server is told (style, spot, areas, font set), what lands in the
+// entry, and plain input without a server. Built twice, for ja_JP.UTF-8 and
+// for ja_JP.eucJP.
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "common/gtk/gtkkuventry.h"
+#include "tests/common/gtk/entry_support.h"
+#include "tests/common/gtk/xim_support.h"
+
+using entrytest::await;
+using entrytest::ImWindow;
+using entrytest::start_orbim;
+using entrytest::type;
+using orbimtest::Event;
+
+namespace {
+
+std::vector<long long> rect(const GdkRectangle &r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+TEST(EntryXim, StyleFollowsStatusWidgetFontSetAndServer) {
+    struct Case {
+        std::vector<std::string> args;
+        bool status;
+        const char *fontset; // KUV_XIM_FONTSET, nullptr: ours
+        const char *style;
+        bool sends_fontset;
+    } cases[] = {
+        {{}, true, nullptr, "PreeditPosition|StatusArea", true},
+        {{}, false, nullptr, "PreeditPosition|StatusNothing", true},
+        {{}, true, "-nobody-nofont-*", "PreeditNothing|StatusArea", false},
+        {{"--xim-styles",
+          "PreeditNothing|StatusNothing,PreeditNone|StatusNone"},
+         true,
+         nullptr,
+         "PreeditNothing|StatusNothing",
+         false},
+        // No status area chosen: the missing font set is nobody's concern.
+        {{"--xim-styles", "PreeditNothing|StatusNothing"},
+         true,
+         "-nobody-nofont-*",
+         "PreeditNothing|StatusNothing",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        if (c.fontset != nullptr) {
+            setenv("KUV_XIM_FONTSET", c.fontset, 1);
+        } else {
+            unsetenv("KUV_XIM_FONTSET");
+        }
+        auto orbim = start_orbim(c.args);
+        entrytest::LogCatcher log;
+        ImWindow w(c.status);
+        const Event *made = await(*orbim, "xim_create_ic");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->s("style_name"), c.style);
+        bool fontset = !entrytest::attrs(*orbim, "preedit", "fontSet").empty();
+        EXPECT_EQ(fontset, c.sends_fontset);
+        EXPECT_EQ(log.has("status_area style requires fontset"),
+                  std::string(c.style).ends_with("StatusArea") &&
+                      c.fontset != nullptr);
+        EXPECT_FALSE(log.has("Can't create input context."));
+        // The client and focus window are the entry's toplevel.
+        auto client = entrytest::attrs(*orbim, "ic", "clientWindow");
+        ASSERT_EQ(client.size(), 1u);
+        EXPECT_EQ(client[0].n("value"),
+                  static_cast<long long>(entrytest::xid_of(w.window)));
+    }
+    unsetenv("KUV_XIM_FONTSET");
+}
+
+TEST(EntryXim, StatusAreaIsTheStatusWidgetAndFollowsIt) {
+    auto orbim = start_orbim();
+    ImWindow w(true);
+    ASSERT_NE(await(*orbim, "xim_create_ic"), nullptr);
+    auto first = entrytest::attrs(*orbim, "status", "area");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].a("value"), rect(ImWindow::in_toplevel(w.label)));
+    // The server puts its mode there.
+    ASSERT_NE(await(*orbim, "xim_status"), nullptr);
+
+    // Moved: the next expose sends where it is now.
+    size_t mark = orbim->events().size();
+    gtk_widget_set_margin_top(w.label, 30);
+    // An expose before the new layout re-sends the old place: wait for the
+    // new one.
+    auto moved = [&](const Event &e) {
+        return e.s("list") == "status" && e.s("name") == "area" &&
+               e.a("value")[1] == first[0].a("value")[1] + 30 &&
+               e.a("value") == rect(ImWindow::in_toplevel(w.label));
+    };
+    ASSERT_NE(await(*orbim, "xim_attr", mark, moved), nullptr);
+    // Every expose sends it again, changed or not.
+    mark = orbim->events().size();
+    gtk_widget_queue_draw(w.label);
+    EXPECT_NE(await(*orbim, "xim_attr", mark, moved), nullptr);
+}
+
+TEST(EntryXim, SpotFollowsTheCursorAndPreeditAreaIsTheTextArea) {
+    auto orbim = start_orbim();
+    ImWindow w(false);
+    // The client focuses its IC once it has it.
+    ASSERT_NE(await(*orbim, "xim_focus_in"), nullptr);
+    auto area = entrytest::attrs(*orbim, "preedit", "area");
+    ASSERT_EQ(area.size(), 1u);
+    GdkRectangle ta;
+    gtk_entry_get_text_area(GTK_ENTRY(w.entry), &ta);
+    GdkRectangle er = ImWindow::in_toplevel(w.entry);
+    EXPECT_EQ(area[0].a("value"),
+              (std::vector<long long>{er.x + ta.x, er.y + ta.y, ta.width,
+                                      ta.height}));
+    auto spots = entrytest::attrs(*orbim, "preedit", "spotLocation");
+    ASSERT_EQ(spots.size(), 1u);
+    const long long x0 = spots[0].a("value")[0], y0 = spots[0].a("value")[1];
+    EXPECT_EQ(x0, er.x + ta.x); // the cursor at the start of the text area
+    EXPECT_GT(y0, er.y + ta.y); // on the baseline inside it
+    EXPECT_LT(y0, er.y + ta.y + ta.height);
+
+    // Keys go through the server (direct mode: it sends them back).
+    type(w.entry, "abc");
+    ASSERT_TRUE(entrytest::wait_for([&] { return w.text() == "abc"; }));
+    orbim->poll_output();
+    size_t forwarded = 0;
+    for (const Event &e : orbim->events()) {
+        forwarded += e.ev() == "xim_key" && e.n("press") == 1;
+    }
+    EXPECT_EQ(forwarded, 3u);
+    auto further = [&](const Event &e) {
+        return e.s("name") == "spotLocation" && e.a("value")[0] > x0;
+    };
+    EXPECT_NE(await(*orbim, "xim_attr", 0, further), nullptr);
+
+    orbim->poll_output();
+    size_t mark = orbim->events().size();
+    entrytest::press(w.entry, GDK_KEY_Home);
+    auto home = [&](const Event &e) {
+        return e.s("name") == "spotLocation" && e.a("value")[0] == x0;
+    };
+    ASSERT_NE(await(*orbim, "xim_attr", mark, home), nullptr);
+
+    // Redraws and a move to where the cursor is already send nothing: the
+    // key after them finds no spot update before it at the server.
+    orbim->poll_output();
+    mark = orbim->events().size();
+    gtk_widget_queue_draw(w.entry);
+    entrytest::drain();
+    entrytest::press(w.entry, GDK_KEY_Home);
+    entrytest::press(w.entry, GDK_KEY_F5);
+    auto f5 = [](const Event &e) { return e.n("keysym") == GDK_KEY_F5; };
+    ASSERT_NE(await(*orbim, "xim_key", mark, f5), nullptr);
+    size_t n = 0;
+    for (size_t i = mark; i < orbim->events().size() && !f5(orbim->events()[i]);
+         ++i) {
+        n += orbim->events()[i].s("name") == "spotLocation";
+    }
+    EXPECT_EQ(n, 0u);
+}
+
+TEST(EntryXim, CommitsLandAsEucJp) {
+    auto orbim = start_orbim();
+    ImWindow w(true);
+    ASSERT_NE(await(*orbim, "xim_focus_in"), nullptr);
+    ASSERT_EQ(orbim->cmd("commit 漢字かな").ev(), "ok");
+    ASSERT_TRUE(entrytest::wait_for([&] { return w.text() == "漢字かな"; }));
+    EXPECT_STREQ(gtk_kuventry_get_text(GTK_KUVENTRY(w.entry)),
+                 "\xB4\xC1\xBB\xFA\xA4\xAB\xA4\xCA");
+
+    // Romaji in kana mode: preedit over the spot, Return commits it.
+    ASSERT_EQ(orbim->cmd("mode kana").ev(), "ok");
+    size_t mark = orbim->events().size();
+    type(w.entry, "nihongo");
+    const Event *pre = await(*orbim, "xim_preedit", mark, [](const Event &e) {
+        return e.s("text") == "にほんご";
+    });
+    ASSERT_NE(pre, nullptr);
+    EXPECT_EQ(w.text(), "漢字かな"); // nothing typed reached the entry yet
+    entrytest::press(w.entry, GDK_KEY_Return);
+    ASSERT_TRUE(
+        entrytest::wait_for([&] { return w.text() == "漢字かなにほんご"; }));
+    EXPECT_NE(await(*orbim, "xim_status", mark,
+                    [](const Event &e) { return e.s("text") == "かな"; }),
+              nullptr);
+}
+
+TEST(EntryXim, KeysTypedWhileTheContextIsMadeGoToTheServer) {
+    auto orbim = start_orbim({"--kana"});
+    // Focused first while the link still opens, then while the link is
+    // open and only the context is asked for.
+    for (const char *keys : {"ka", "ki"}) {
+        size_t mark = orbim->events().size();
+        ImWindow w(true);
+        type(w.entry, keys);
+        std::string kana = keys == std::string("ka") ? "か" : "き";
+        EXPECT_NE(await(*orbim, "xim_preedit", mark,
+                        [&](const Event &e) { return e.s("text") == kana; }),
+                  nullptr)
+            << keys;
+        EXPECT_EQ(w.text(), "") << keys;
+    }
+}
+
+TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
+    entrytest::LogCatcher log;
+    ImWindow w(true);
+    type(w.entry, "ab");
+    EXPECT_EQ(w.text(), "ab");
+    EXPECT_EQ(log.count("Can't create input context."), 1u);
+}
+
+} // namespace
