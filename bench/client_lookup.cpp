@@ -7,6 +7,8 @@
 // beside the stand-in's own work for them. Also many clients converting at
 // once.
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -233,6 +235,21 @@ void BM_LongListsReplayed(benchmark::State &state) {
     delete server; // closes its copy of our end
 }
 
+// The requests written and their replies read as plain bytes.
+void exchange(int fd, const LongLists &ll, std::vector<char> &in) {
+    for (size_t i = 0; i < ll.requests.size(); ++i) {
+        write_all(fd, ll.requests[i]);
+        size_t got = 0, want = ll.replies[i].size();
+        while (got < want) {
+            ssize_t r = read(fd, in.data() + got, want - got);
+            if (r <= 0) {
+                exit(1);
+            }
+            got += static_cast<size_t>(r);
+        }
+    }
+}
+
 // The floor: the same requests written and the same replies read, in as
 // large pieces as the socket gives them, from the same replaying peer.
 void BM_LongListsExchangeFloor(benchmark::State &state) {
@@ -240,18 +257,40 @@ void BM_LongListsExchangeFloor(benchmark::State &state) {
     ReplayPeer peer(ll);
     std::vector<char> in(1 << 20);
     for (auto _ : state) {
-        for (size_t i = 0; i < ll.requests.size(); ++i) {
-            write_all(peer.fd(), ll.requests[i]);
-            size_t got = 0, want = ll.replies[i].size();
-            while (got < want) {
-                ssize_t r = read(peer.fd(), in.data() + got, want - got);
-                if (r <= 0) {
-                    exit(1);
-                }
-                got += static_cast<size_t>(r);
-            }
-        }
+        exchange(peer.fd(), ll, in);
     }
+}
+
+// The two in turns on the same peer, so that a load or a wake-up latency
+// that comes and goes on the machine weighs on both alike: the median of the
+// ratios of each pair. Idle CPUs that are slow to wake (virtual machines)
+// weigh on every exchange; pinned to one CPU (taskset -c 2) the figures
+// measure the work itself.
+void BM_LongListsOverFloor(benchmark::State &state) {
+    Lookup &l = lookup();
+    LongLists &ll = long_lists();
+    ReplayPeer peer(ll);
+    kt_server *server = kuv::client::adopt_socket(dup(peer.fd()));
+    kt_env env;
+    env.env_id = 1;
+    env.server = server;
+    kt_result_buf buf;
+    std::vector<char> in(1 << 20);
+    std::vector<double> ratios;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        exchange(peer.fd(), ll, in);
+        auto t1 = clock::now();
+        benchmark::DoNotOptimize(convert_all(&env, ll.readings, l.hinsi, &buf));
+        auto t2 = clock::now();
+        ratios.push_back(std::chrono::duration<double>(t2 - t1).count() /
+                         std::chrono::duration<double>(t1 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    delete server;
 }
 
 // Each thread is one client on its own connection, converting "s08" (the
@@ -312,6 +351,10 @@ BENCHMARK(BM_LongListsExchangeFloor)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_LongListsOverFloor)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK(BM_ManyClients)
     ->ThreadRange(1, 32)
     ->UseRealTime()
@@ -327,6 +370,7 @@ int main(int argc, char **argv) {
         {"full lookup", "BM_FullLookup", "BM_PingPongFloor"},
         {"long lists, replayed", "BM_LongListsReplayed",
          "BM_LongListsExchangeFloor"},
+        {"long lists, replayed", "BM_LongListsOverFloor", ""},
         {"long lists, stand-in", "BM_LongListsStandin",
          "BM_LongListsExchangeFloor", 2, "BM_LongListsStandinWork"},
     });

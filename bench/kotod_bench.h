@@ -169,6 +169,8 @@ inline void read_exact(int fd, char *buf, size_t n) {
 // The console table, then the ratio of each measured benchmark's median to
 // its floor's, against its target. A ratio may first take a third median off
 // the measured one (work of the stand-in that a real server does its own way).
+// With no floor named, the measured benchmark ran both in turns and its
+// counter "ratio" is the median of the pairs' ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     struct Ratio {
@@ -191,12 +193,26 @@ public:
             if (r.aggregate_name == "median") {
                 medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
             }
+            auto c = r.counters.find("ratio");
+            if (r.aggregate_name.empty() && c != r.counters.end()) {
+                paired_[r.run_name.function_name] = c->second;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const Ratio &q : ratios_) {
+            if (q.floor.empty()) {
+                auto p = paired_.find(q.measured);
+                if (p != paired_.end()) {
+                    printf("%s, in turns with its floor: ratio %.2f (target "
+                           "<= %g)%s\n",
+                           q.label.c_str(), p->second, q.target,
+                           p->second <= q.target ? "" : " MISSED");
+                }
+                continue;
+            }
             auto a = medians_.find(q.measured);
             auto b = medians_.find(q.floor);
             if (a == medians_.end() || b == medians_.end() || b->second <= 0) {
@@ -225,6 +241,7 @@ public:
 private:
     std::vector<Ratio> ratios_;
     std::map<std::string, double> medians_;
+    std::map<std::string, double> paired_;
 };
 
 } // namespace kotod_bench
