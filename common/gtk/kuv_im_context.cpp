@@ -2,6 +2,7 @@
 
 #include "common/gtk/kuv_im_context.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,13 +24,19 @@ namespace xim = kuv::xim;
 // Fonts for the server's drawing: 14-pixel fixed faces cover ISO 8859-1,
 // JIS X 0201 and JIS X 0208 (k14) with Debian's xfonts-base; the second
 // element catches the other charsets a ja_JP locale lists, "*" the rest.
-constexpr char kFontsetPattern[] =
-    "-misc-fixed-medium-r-normal--14-*-*-*-*-*-*-*,"
-    "-*-*-medium-r-normal--14-*-*-*-*-*-*-*,*";
+// At a larger scale the same faces are asked for that many times larger
+// (the X server scales its bitmaps), so the preedit has the size of the
+// text around it.
+constexpr int kFontsetPixels = 14;
 
-std::string fontset_pattern() {
+std::string fontset_pattern(int scale) {
     const char *env = getenv("KUV_XIM_FONTSET");
-    return env != nullptr && *env != '\0' ? env : kFontsetPattern;
+    if (env != nullptr && *env != '\0') {
+        return env;
+    }
+    const std::string px = std::to_string(kFontsetPixels * std::max(scale, 1));
+    return "-misc-fixed-medium-r-normal--" + px + "-*-*-*-*-*-*-*," +
+           "-*-*-medium-r-normal--" + px + "-*-*-*-*-*-*-*,*";
 }
 
 // Keys forwarded and not yet acknowledged are kept; a server that dies
@@ -113,6 +120,10 @@ private:
     void forward_press(GdkEventKey *event);
     void give_back_early();
     void set_status_height(int height);
+    // The font set for the client window's scale.
+    std::string pattern() const {
+        return fontset_pattern(gdk_window_get_scale_factor(client_.get()));
+    }
     kuv::gtk::EventPtr event_from(const xcb_key_press_event_t &key) const;
 
     KuvImContext *self_;
@@ -275,7 +286,8 @@ void ImState::stop_waiting_for_paint() {
 void ImState::after_paint(GdkFrameClock *, gpointer data) {
     auto *st = static_cast<ImState *>(data);
     st->stop_waiting_for_paint();
-    st->link_->fontset_names(fontset_pattern()); // now, into the link's cache
+    // Now, into the link's cache.
+    st->link_->fontset_names(st->pattern());
     st->opening_ = false;
     st->maybe_create();
 }
@@ -293,7 +305,7 @@ void ImState::maybe_create() {
         }
         return;
     }
-    const std::string pattern = fontset_pattern();
+    const std::string pattern = this->pattern();
     if (!link_->fontset_cached(pattern)) {
         // Resolving the font set has the X server open each font the
         // pattern matches, tens of milliseconds with the large CJK faces:

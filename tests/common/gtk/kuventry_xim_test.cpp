@@ -178,7 +178,7 @@ TEST(EntryXim, SpotFollowsTheCursorAndPreeditAreaIsTheTextArea) {
 
 // The server draws in the client window's own pixels: at scale 2 each
 // coordinate it is given is twice the one at scale 1, so the preedit sits at
-// the cursor and the mode in the status widget.
+// the cursor and the mode in the status widget, in a font twice as large.
 TEST(EntryXim, AtScaleTwoTheServerGetsDevicePixels) {
     GdkDisplay *display = gdk_display_get_default();
     auto geometry = [&](int scale) {
@@ -201,6 +201,11 @@ TEST(EntryXim, AtScaleTwoTheServerGetsDevicePixels) {
             return e.s("name") == "spotLocation" && e.a("value")[0] > x0;
         };
         EXPECT_NE(await(*orbim, "xim_attr", 0, after_text), nullptr);
+        // Its font is as many times larger.
+        auto fontset = entrytest::attrs(*orbim, "preedit", "fontSet");
+        EXPECT_TRUE(!fontset.empty() && fontset[0].s("value").find(
+                                            "--" + std::to_string(14 * scale) +
+                                            "-") != std::string::npos);
         for (auto [list, name] :
              {std::pair{"preedit", "spotLocation"},
               std::pair{"preedit", "area"}, std::pair{"status", "area"}}) {
