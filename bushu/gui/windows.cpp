@@ -349,8 +349,22 @@ GdkCursor *busy_cursor() {
 // While a lookup runs, no other can be started and the pointer says so;
 // everything else of the windows goes on.
 void show_busy(bool busy) {
+    // A focused button made insensitive leaves its window with no focus,
+    // and the next keys would go nowhere: it gets the focus back afterwards
+    // unless something else took it meanwhile.
+    static GtkWidget *had_focus = nullptr;
     for (GtkWidget *b : {searchButton, ichiranButton, bsSearchButton}) {
+        GtkWindow *w = GTK_WINDOW(gtk_widget_get_toplevel(b));
+        if (busy && gtk_window_get_focus(w) == b) {
+            had_focus = b;
+        }
         gtk_widget_set_sensitive(b, !busy);
+        if (!busy && b == had_focus) {
+            if (gtk_window_get_focus(w) == nullptr) {
+                gtk_widget_grab_focus(b);
+            }
+            had_focus = nullptr;
+        }
     }
     for (GtkWidget *w : {toplevel, bsShell}) {
         if (GdkWindow *gw = gtk_widget_get_window(w)) {
