@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/base/euc_utf8.h"
-#include "common/base/handle.h"
 #include "common/gtk/gobj.h"
 
 namespace kuv::gtk {
@@ -19,11 +18,6 @@ namespace {
 constexpr const char *not_found_text = "ヘルプファイルが見つかりません\n";
 constexpr const char *broken_text = "ヘルプファイルが異常です\n";
 constexpr const char *no_topic_text = "オンラインヘルプ情報が見つかりません\n";
-
-int close_file(FILE *f) {
-    return fclose(f);
-}
-using FilePtr = kuv::Handle<FILE, close_file>;
 
 // Modal: holds the input grab and runs its own loop until "ＯＫ" or a close
 // by the window manager.
@@ -330,8 +324,9 @@ void build_viewer() {
 } // namespace
 
 int help_file_load(const char *name) {
-    FilePtr f(fopen(help_file_path(name).c_str(), "r"));
-    if (!f) {
+    HelpFile loaded;
+    HelpParse parsed = help_file_read(help_file_path(name), loaded);
+    if (parsed == HelpParse::missing) {
         help_error_window(not_found_text);
         return -1;
     }
@@ -345,13 +340,15 @@ int help_file_load(const char *name) {
     if (!hwp) {
         return -1;
     }
-    switch (help_file_parse(f.get(), helpdata)) {
+    switch (parsed) {
     case HelpParse::ok:
+        helpdata = std::move(loaded);
         return 0;
     case HelpParse::broken:
         help_error_window(broken_text);
         return -1;
     case HelpParse::quiet:
+    case HelpParse::missing:
         return -1;
     }
     return -1;
