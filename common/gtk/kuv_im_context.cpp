@@ -32,9 +32,11 @@ std::string fontset_pattern() {
     return env != nullptr && *env != '\0' ? env : kFontsetPattern;
 }
 
-// Keys forwarded and not yet acknowledged are kept; a server that dies
-// with them would lose them otherwise.
-constexpr size_t kMaxInFlight = 256;
+// Keys forwarded and not yet acknowledged are kept: a server that dies
+// with them would lose them otherwise. A server that stops reading holds
+// them all; past this many a key is refused with the bell, so that none
+// typed before it is dropped.
+constexpr size_t kMaxInFlight = 4096;
 
 bool same_rect(const xcb_rectangle_t &a, const xcb_rectangle_t &b) {
     return a.x == b.x && a.y == b.y && a.width == b.width &&
@@ -552,6 +554,10 @@ bool ImState::filter(GdkEventKey *event) {
     if (event->type != GDK_KEY_PRESS) {
         return false;
     }
+    if (in_flight_.size() >= kMaxInFlight) {
+        gdk_window_beep(client_.get());
+        return true;
+    }
     forward_press(event);
     return true;
 }
@@ -567,10 +573,6 @@ void ImState::forward_press(GdkEventKey *event) {
         (event->state & 0x1fff) | (static_cast<unsigned>(event->group) << 13));
     k.same_screen = 1;
     link_->forward(this, k);
-    if (in_flight_.size() == kMaxInFlight) {
-        gdk_event_free(in_flight_.front().copy);
-        in_flight_.pop_front();
-    }
     in_flight_.push_back(
         {k, gdk_event_copy(reinterpret_cast<GdkEvent *>(event))});
 }

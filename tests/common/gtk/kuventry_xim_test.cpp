@@ -203,6 +203,42 @@ TEST(EntryXim, KeysTypedWhileTheContextIsMadeGoToTheServer) {
     }
 }
 
+// Keys typed while the server is stopped wait for it; when it dies they all
+// reach the entry as plain keys, in order, up to 4096 of them. Past that
+// each further key is refused with the bell, and none typed before is lost.
+TEST(EntryXim, KeysTypedWhileTheServerIsStoppedAreKeptUpToTheBound) {
+    constexpr int kBound = 4096;
+    for (int keys : {300, kBound + 3}) {
+        SCOPED_TRACE(keys);
+        auto orbim = start_orbim();
+        ImWindow w(false);
+        gtk_kuventry_set_max_length(GTK_KUVENTRY(w.entry), 0);
+        ASSERT_NE(await(*orbim, "xim_focus_in"), nullptr);
+        entrytest::Bells bells;
+        orbim->pause_now();
+        // Two letters and a BackSpace, over and over: a key lost or out of
+        // order changes the text.
+        std::string expected;
+        for (int i = 0; i < keys; ++i) {
+            char letter = static_cast<char>('a' + (i / 3 + i % 3) % 26);
+            bool back = i % 3 == 2;
+            entrytest::press(w.entry,
+                             back ? GDK_KEY_BackSpace
+                                  : gdk_unicode_to_keyval(
+                                        static_cast<unsigned char>(letter)));
+            if (i < kBound) {
+                back ? expected.pop_back() : expected.push_back(letter);
+            }
+        }
+        EXPECT_EQ(w.text(), "");
+        orbim->kill_now();
+        EXPECT_TRUE(
+            entrytest::wait_for([&] { return w.text() == expected; }, 10000))
+            << w.text().size() << " characters of " << expected.size();
+        EXPECT_EQ(bells.count(), std::max(0, keys - kBound));
+    }
+}
+
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     entrytest::LogCatcher log;
     ImWindow w(true);

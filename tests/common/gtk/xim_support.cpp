@@ -1,5 +1,8 @@
 #include "tests/common/gtk/xim_support.h"
 
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
 
 #include "common/gtk/gtkkuventry.h"
@@ -45,6 +48,45 @@ GdkRectangle ImWindow::in_toplevel(GtkWidget *w) {
     GtkAllocation a;
     gtk_widget_get_allocation(w, &a);
     return {x, y, a.width, a.height};
+}
+
+Bells::Bells() {
+    dpy_ = XOpenDisplay(nullptr);
+    int opcode = 0, error_base = 0, major = XkbMajorVersion,
+        minor = XkbMinorVersion;
+    if (dpy_ == nullptr || !XkbQueryExtension(dpy_, &opcode, &event_base_,
+                                              &error_base, &major, &minor)) {
+        ADD_FAILURE() << "no XKB on the display";
+        return;
+    }
+    XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(dpy_, False);
+}
+
+Bells::~Bells() {
+    if (dpy_ != nullptr) {
+        XCloseDisplay(dpy_);
+    }
+}
+
+int Bells::count() {
+    if (dpy_ == nullptr) {
+        return -1;
+    }
+    // The program's bells reach the X server, then their notices reach us
+    // ahead of the answer to our own round trip.
+    drain();
+    XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False);
+    XSync(dpy_, False);
+    while (XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (ev.type == event_base_ &&
+            reinterpret_cast<XkbEvent *>(&ev)->any.xkb_type == XkbBellNotify) {
+            ++n_;
+        }
+    }
+    return n_;
 }
 
 unsigned long xid_of(GtkWidget *w) {

@@ -11,6 +11,8 @@
 
 #include <gtk/gtk.h>
 
+struct _XDisplay;
+
 #include "tests/standin/orbim/driver.h"
 
 namespace entrytest {
@@ -28,6 +30,23 @@ struct ImWindow {
     static GdkRectangle in_toplevel(GtkWidget *w);
 
     GtkWidget *window = nullptr, *entry = nullptr, *label = nullptr;
+};
+
+// Counts the bells rung on the display (XKB bell notifications), on a
+// connection of its own.
+class Bells {
+public:
+    Bells();
+    ~Bells();
+    Bells(const Bells &) = delete;
+    Bells &operator=(const Bells &) = delete;
+    // The bells rung since it was made.
+    int count();
+
+private:
+    ::_XDisplay *dpy_ = nullptr;
+    int event_base_ = 0;
+    int n_ = 0;
 };
 
 // The X window of a realised widget.
