@@ -276,12 +276,10 @@ void ImState::maybe_create() {
         return;
     }
     if (!link_->ready()) {
-        // Still opening is fine; nobody to open is not.
-        if (!link_->server_present()) {
-            cannot_create();
-        } else {
-            opening_ = true;
-        }
+        // Keys wait while the link opens to a server that is there. With no
+        // server at all there is no input method to make a context with:
+        // plain keys, and nothing to say.
+        opening_ = link_->server_present();
         return;
     }
     const std::string pattern = fontset_pattern();

@@ -239,12 +239,13 @@ TEST(EntryXim, KeysTypedWhileTheServerIsStoppedAreKeptUpToTheBound) {
     }
 }
 
+// No input method to make a context with: nothing is said.
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     entrytest::LogCatcher log;
     ImWindow w(true);
     type(w.entry, "ab");
     EXPECT_EQ(w.text(), "ab");
-    EXPECT_EQ(log.count("Can't create input context."), 1u);
+    EXPECT_EQ(log.count("Can't create input context."), 0u);
 }
 
 } // namespace
