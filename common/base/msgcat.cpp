@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/base/kuv_root.h"
+#include "common/base/no_memory.h"
 #include "common/base/whole_file.h"
 
 namespace kuv {
@@ -130,7 +131,7 @@ char fallback[256];
 } // namespace
 
 MsgCatalogue *msg_open(const char *name) {
-    std::unique_ptr<MsgCatalogue> cat(new (std::nothrow) MsgCatalogue);
+    std::unique_ptr<MsgCatalogue> cat(kuv::new_or_null<MsgCatalogue>());
     if (!cat) {
         return nullptr;
     }
@@ -163,7 +164,7 @@ MsgCatalogue *msg_open(const char *name) {
     pieces.rewind();
     const size_t array_bytes = count * sizeof(MsgEntry);
     const size_t block_bytes = array_bytes + total + 1;
-    cat->block.reset(new (std::nothrow) unsigned char[block_bytes]);
+    cat->block.reset(kuv::new_array_or_null<unsigned char>(block_bytes));
     if (!cat->block) {
         return nullptr;
     }

@@ -27,23 +27,6 @@
 #include "common/gtk/gobj.h"
 #include "common/gtk/kuv_im_context.h"
 
-// GLib's precondition checks, naming the function as C code would (G_STRFUNC
-// is the whole C++ signature).
-#define KUV_RETURN_IF_FAIL(expr)                                               \
-    do {                                                                       \
-        if (!(expr)) {                                                         \
-            g_return_if_fail_warning(G_LOG_DOMAIN, __func__, #expr);           \
-            return;                                                            \
-        }                                                                      \
-    } while (0)
-#define KUV_RETURN_VAL_IF_FAIL(expr, val)                                      \
-    do {                                                                       \
-        if (!(expr)) {                                                         \
-            g_return_if_fail_warning(G_LOG_DOMAIN, __func__, #expr);           \
-            return (val);                                                      \
-        }                                                                      \
-    } while (0)
-
 namespace {
 
 // No entry holds more characters than this.
@@ -56,12 +39,12 @@ guint effective_max(guint max) {
 
 // What the instance holds besides GtkEntry.
 struct EntryState {
-    guint16 max_length = 0;          // as set; 0 = no limit of its own
-    std::string euc;                 // cached EUC-JP form of the text
-    bool euc_dirty = true;           // the cache is out of date
-    GtkWidget *status = nullptr;     // attached status widget (referenced)
-    kuv::gtk::GRef<GtkIMContext> im; // our input context
-    guint geometry_idle = 0;         // pending spot and area update
+    guint16 max_length = 0;           // as set; 0 = no limit of its own
+    std::string euc;                  // cached EUC-JP form of the text
+    bool euc_dirty = true;            // the cache is out of date
+    kuv::gtk::GRef<GtkWidget> status; // attached status widget
+    kuv::gtk::GRef<GtkIMContext> im;  // our input context
+    guint geometry_idle = 0;          // pending spot and area update
 };
 
 enum { PROP_0, PROP_MAX_LENGTH, NUM_PROPERTIES };
@@ -212,9 +195,9 @@ void gtk_kuventry_dispose(GObject *object) {
         gtk_im_context_set_client_window(st.im.get(), nullptr);
         st.im.reset();
     }
-    if (st.status != nullptr) {
-        g_signal_handlers_disconnect_by_data(st.status, object);
-        g_clear_object(&st.status);
+    if (st.status) {
+        g_signal_handlers_disconnect_by_data(st.status.get(), object);
+        st.status.reset();
     }
     G_OBJECT_CLASS(gtk_kuventry_parent_class)->dispose(object);
 }
@@ -267,8 +250,8 @@ void gtk_kuventry_realize(GtkWidget *widget) {
     GTK_WIDGET_CLASS(gtk_kuventry_parent_class)->realize(widget);
     EntryState &st = state_of(widget);
     auto [fg, bg] = preedit_colors(widget);
-    kuv_im_context_set_wants(KUV_IM_CONTEXT(st.im.get()), st.status != nullptr,
-                             fg, bg);
+    kuv_im_context_set_wants(KUV_IM_CONTEXT(st.im.get()),
+                             static_cast<bool>(st.status), fg, bg);
     gtk_im_context_set_client_window(st.im.get(),
                                      gtk_widget_get_window(widget));
     queue_geometry(GTK_KUVENTRY(widget));
@@ -410,8 +393,8 @@ gboolean update_geometry(gpointer p) {
     kuv_im_context_set_spot(
         ctx, er.x + lx + PANGO_PIXELS(strong.x),
         er.y + ly + PANGO_PIXELS(pango_layout_get_baseline(layout)), &area);
-    if (st.status != nullptr && gtk_widget_get_realized(st.status)) {
-        GdkRectangle sr = rect_in_toplevel(st.status);
+    if (st.status && gtk_widget_get_realized(st.status.get())) {
+        GdkRectangle sr = rect_in_toplevel(st.status.get());
         kuv_im_context_set_status_area(ctx, &sr, FALSE);
     }
     return G_SOURCE_REMOVE;
@@ -619,11 +602,10 @@ void gtk_kuventry_change_stat_area(GtkKuvEntry *entry, GtkWidget *widget) {
     KUV_RETURN_IF_FAIL(GTK_IS_KUVENTRY(entry));
     KUV_RETURN_IF_FAIL(GTK_IS_WIDGET(widget));
     EntryState &st = entry->state;
-    if (st.status != nullptr) {
-        g_signal_handlers_disconnect_by_data(st.status, entry);
-        g_object_unref(st.status);
+    if (st.status) {
+        g_signal_handlers_disconnect_by_data(st.status.get(), entry);
     }
-    st.status = GTK_WIDGET(g_object_ref(widget));
+    st.status = kuv::gtk::GRef<GtkWidget>::ref(widget);
     g_signal_connect(widget, "draw",
                      G_CALLBACK(gtk_kuventry_update_status_area), entry);
 }

@@ -43,6 +43,11 @@ bool same_rect(const xcb_rectangle_t &a, const xcb_rectangle_t &b) {
            a.height == b.height;
 }
 
+kuv::gtk::EventPtr copy_of(GdkEventKey *event) {
+    return kuv::gtk::EventPtr(
+        gdk_event_copy(reinterpret_cast<GdkEvent *>(event)));
+}
+
 xcb_rectangle_t to_xcb(const GdkRectangle &r) {
     return {static_cast<int16_t>(r.x), static_cast<int16_t>(r.y),
             static_cast<uint16_t>(std::max(r.width, 0)),
@@ -59,14 +64,18 @@ struct Sent {
 
 struct InFlight {
     xcb_key_press_event_t key;
-    GdkEvent *copy;        // the event as GTK had it
-    bool answered = false; // the server sent it back already
+    kuv::gtk::EventPtr copy; // the event as GTK had it
+    bool answered = false;   // the server sent it back already
 };
 
 class ImState final : public kuv::gtk::XimLinkClient {
 public:
     explicit ImState(KuvImContext *self) : self_(self) {}
     ~ImState() override { detach(); }
+
+    // Back to no link: the IC destroyed, keys in flight given to the entry,
+    // the window and its frame clock let go.
+    void detach();
 
     void set_client_window(GdkWindow *window);
     void focus_in();
@@ -89,13 +98,12 @@ public:
     void ic_created(xcb_xic_t ic) override;
     void ic_values_set() override;
     void key_done() override;
-    GdkEvent *key_back(const xcb_key_press_event_t &key) override;
+    kuv::gtk::EventPtr key_back(const xcb_key_press_event_t &key) override;
     void deliver_commit(const std::string &utf8) override;
     void deliver_key(GdkEvent *event) override;
     xcb_xic_t ic() const override { return ic_; }
 
 private:
-    void detach();
     void maybe_create();
     void stop_waiting_for_paint();
     static void after_paint(GdkFrameClock *clock, gpointer data);
@@ -105,7 +113,7 @@ private:
     void drop_in_flight();
     void forward_press(GdkEventKey *event);
     void give_back_early();
-    GdkEvent *event_from(const xcb_key_press_event_t &key) const;
+    kuv::gtk::EventPtr event_from(const xcb_key_press_event_t &key) const;
 
     KuvImContext *self_;
     XimLink *link_ = nullptr;
@@ -126,7 +134,7 @@ private:
     Sent sent_;
     std::deque<InFlight> in_flight_;
     // Keys pressed while the IC was being made, for it.
-    std::deque<GdkEvent *> early_;
+    std::deque<kuv::gtk::EventPtr> early_;
 };
 
 } // namespace
@@ -142,6 +150,13 @@ namespace {
 
 ImState &state_of(GtkIMContext *c) {
     return KUV_IM_CONTEXT(c)->state;
+}
+
+// The window and the frame clock go with the first dispose: a context that
+// is kept after its entry has no window to hold.
+void kuv_im_context_dispose(GObject *object) {
+    KUV_IM_CONTEXT(object)->state.detach();
+    G_OBJECT_CLASS(kuv_im_context_parent_class)->dispose(object);
 }
 
 void kuv_im_context_finalize(GObject *object) {
@@ -187,7 +202,6 @@ void ImState::set_client_window(GdkWindow *window) {
     link_->add(this);
 }
 
-// Back to no link: the IC destroyed, keys in flight given to the entry.
 void ImState::detach() {
     if (link_ == nullptr) {
         return;
@@ -211,21 +225,15 @@ void ImState::detach() {
 }
 
 void ImState::drop_in_flight() {
-    for (InFlight &k : in_flight_) {
-        gdk_event_free(k.copy);
-    }
     in_flight_.clear();
-    for (GdkEvent *e : early_) {
-        gdk_event_free(e);
-    }
     early_.clear();
 }
 
 // No IC came for the keys typed while it was being made: they are the
 // entry's, in order.
 void ImState::give_back_early() {
-    for (GdkEvent *e : early_) {
-        link_->queue_key(this, e);
+    for (kuv::gtk::EventPtr &e : early_) {
+        link_->queue_key(this, std::move(e));
     }
     early_.clear();
 }
@@ -429,9 +437,8 @@ void ImState::ic_created(xcb_xic_t ic) {
             xcb_xim_set_ic_focus(link_->im(), ic_);
         }
     }
-    for (GdkEvent *e : std::exchange(early_, {})) {
+    for (const kuv::gtk::EventPtr &e : std::exchange(early_, {})) {
         forward_press(&e->key);
-        gdk_event_free(e);
     }
     send_changes(); // what moved while the IC was being made
 }
@@ -505,10 +512,8 @@ void ImState::im_lost() {
     sent_ = {};
     // What the server never dealt with still belongs to the entry, in order.
     for (InFlight &k : in_flight_) {
-        if (k.answered) {
-            gdk_event_free(k.copy);
-        } else {
-            link_->queue_key(this, k.copy);
+        if (!k.answered) {
+            link_->queue_key(this, std::move(k.copy));
         }
     }
     in_flight_.clear();
@@ -517,7 +522,6 @@ void ImState::im_lost() {
 
 void ImState::key_done() {
     if (!in_flight_.empty()) {
-        gdk_event_free(in_flight_.front().copy);
         in_flight_.pop_front();
     }
 }
@@ -530,20 +534,18 @@ bool ImState::filter(GdkEventKey *event) {
         // Keys of a server that went away are still to be delivered:
         // later keys wait behind them.
         if (link_->has_queued(this)) {
-            link_->queue_key(
-                this, gdk_event_copy(reinterpret_cast<GdkEvent *>(event)));
+            link_->queue_key(this, copy_of(event));
             return true;
         }
         // Typed right after focus-in, before the server made the IC.
         if ((creating_ || opening_) && event->type == GDK_KEY_PRESS) {
-            GdkEvent *copy =
-                gdk_event_copy(reinterpret_cast<GdkEvent *>(event));
+            kuv::gtk::EventPtr copy = copy_of(event);
             if (early_.size() < kMaxInFlight) {
-                early_.push_back(copy);
+                early_.push_back(std::move(copy));
             } else {
                 // Too many: the entry's, and later keys queue behind them.
                 give_back_early();
-                link_->queue_key(this, copy);
+                link_->queue_key(this, std::move(copy));
             }
             return true;
         }
@@ -571,29 +573,30 @@ void ImState::forward_press(GdkEventKey *event) {
         (event->state & 0x1fff) | (static_cast<unsigned>(event->group) << 13));
     k.same_screen = 1;
     link_->forward(this, k);
-    in_flight_.push_back(
-        {k, gdk_event_copy(reinterpret_cast<GdkEvent *>(event))});
+    in_flight_.push_back({k, copy_of(event)});
 }
 
-GdkEvent *ImState::key_back(const xcb_key_press_event_t &key) {
+kuv::gtk::EventPtr ImState::key_back(const xcb_key_press_event_t &key) {
     for (InFlight &k : in_flight_) {
         if (!k.answered && k.key.detail == key.detail &&
             k.key.time == key.time && k.key.state == key.state) {
             k.answered = true;
-            return gdk_event_copy(k.copy);
+            return kuv::gtk::EventPtr(gdk_event_copy(k.copy.get()));
         }
     }
     return event_from(key);
 }
 
 // A key the server made up itself, as GDK would have made it.
-GdkEvent *ImState::event_from(const xcb_key_press_event_t &key) const {
+kuv::gtk::EventPtr ImState::event_from(const xcb_key_press_event_t &key) const {
     if (!client_) {
         return nullptr;
     }
     GdkDisplay *display = gdk_window_get_display(client_.get());
     bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
-    GdkEvent *ev = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    kuv::gtk::EventPtr owned(
+        gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE));
+    GdkEvent *ev = owned.get();
     ev->key.window = GDK_WINDOW(g_object_ref(client_.get()));
     ev->key.time = key.time;
     ev->key.state = key.state & 0x1fff;
@@ -615,7 +618,7 @@ GdkEvent *ImState::event_from(const xcb_key_press_event_t &key) const {
     ev->key.length = static_cast<gint>(strlen(buf));
     gdk_event_set_device(
         ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    return ev;
+    return owned;
 }
 
 void ImState::deliver_commit(const std::string &utf8) {
@@ -631,6 +634,7 @@ void ImState::deliver_key(GdkEvent *event) {
 static void kuv_im_context_class_init(KuvImContextClass *klass) {
     GObjectClass *object_class = G_OBJECT_CLASS(klass);
     GtkIMContextClass *im_class = GTK_IM_CONTEXT_CLASS(klass);
+    object_class->dispose = kuv_im_context_dispose;
     object_class->finalize = kuv_im_context_finalize;
     im_class->set_client_window = kuv_im_context_set_client_window;
     im_class->filter_keypress = kuv_im_context_filter_keypress;
@@ -648,14 +652,14 @@ GtkIMContext *kuv_im_context_new(void) {
 
 void kuv_im_context_set_wants(KuvImContext *ctx, gboolean status_area,
                               guint32 fg, guint32 bg) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ctx->state.status_wanted = status_area;
     ctx->state.fg = fg;
     ctx->state.bg = bg;
 }
 
 void kuv_im_context_set_colors(KuvImContext *ctx, guint32 fg, guint32 bg) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ctx->state.fg = fg;
     ctx->state.bg = bg;
     ctx->state.send_changes();
@@ -663,7 +667,7 @@ void kuv_im_context_set_colors(KuvImContext *ctx, guint32 fg, guint32 bg) {
 
 void kuv_im_context_set_spot(KuvImContext *ctx, gint x, gint y,
                              const GdkRectangle *preedit_area) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ImState &st = ctx->state;
     st.spot = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
     st.preedit_area = to_xcb(*preedit_area);
@@ -672,7 +676,7 @@ void kuv_im_context_set_spot(KuvImContext *ctx, gint x, gint y,
 
 void kuv_im_context_set_status_area(KuvImContext *ctx, const GdkRectangle *area,
                                     gboolean always) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ImState &st = ctx->state;
     st.status_area = to_xcb(*area);
     st.status_force = st.status_force || always;
@@ -680,6 +684,6 @@ void kuv_im_context_set_status_area(KuvImContext *ctx, const GdkRectangle *area,
 }
 
 guint32 kuv_im_context_get_style(KuvImContext *ctx) {
-    g_return_val_if_fail(KUV_IS_IM_CONTEXT(ctx), 0);
+    KUV_RETURN_VAL_IF_FAIL(KUV_IS_IM_CONTEXT(ctx), 0);
     return ctx->state.style();
 }

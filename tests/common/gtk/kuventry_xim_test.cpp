@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/gtk/gtkkuventry.h"
+#include "common/gtk/kuv_im_context.h"
 #include "tests/common/gtk/entry_support.h"
 #include "tests/common/gtk/xim_support.h"
 
@@ -246,6 +247,22 @@ TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     type(w.entry, "ab");
     EXPECT_EQ(w.text(), "ab");
     EXPECT_EQ(log.count("Can't create input context."), 0u);
+}
+
+// A context kept after its entry (by an input-method module, say) holds
+// nothing of the window from its dispose on.
+TEST(EntryXim, ADisposedContextLetsGoOfItsWindow) {
+    GtkWidget *top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(top);
+    GdkWindow *window = gtk_widget_get_window(top);
+    const guint before = G_OBJECT(window)->ref_count;
+    GtkIMContext *ctx = kuv_im_context_new();
+    gtk_im_context_set_client_window(ctx, window);
+    EXPECT_EQ(G_OBJECT(window)->ref_count, before + 1);
+    g_object_run_dispose(G_OBJECT(ctx));
+    EXPECT_EQ(G_OBJECT(window)->ref_count, before);
+    g_object_unref(ctx);
+    gtk_widget_destroy(top);
 }
 
 } // namespace

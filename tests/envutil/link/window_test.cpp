@@ -36,7 +36,7 @@ namespace {
 constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
 constexpr const char *kKey = "_ENV_PROP_KEYBIND_ja_JP";
 
-class LinkedWindow : public ::testing::Test {
+class LinkedWindow : public kuvgui::WindowTest {
 public:
     // The records the stand-in has read so far.
     size_t records_seen() {
@@ -47,15 +47,10 @@ public:
 protected:
     void SetUp() override {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
+        WindowTest::SetUp();
         window_orbim = 0;
         fikuvlen_orbim = 0;
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
         orbimcall = 1;
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
         kuvgui::install_default_settings();
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
 
@@ -72,15 +67,8 @@ protected:
     void TearDown() override {
         orbim.reset();
         drain();
-        if (r) {
-            gtk_widget_destroy(r->window);
-            delete r;
-        }
-        file_page_view = FilePageView{};
         save_syscalls = real_save_syscalls();
-        tekiyou_button = nullptr;
-        orbimcall = 0;
-        drain();
+        WindowTest::TearDown();
     }
     bool until(bool (*pred)(), int ms = 5000) {
         long long end = orbimtest::now_us() + ms * 1000LL;
@@ -145,9 +133,7 @@ protected:
         return p.empty() ? std::vector<long long>() : p.back().a("words");
     }
 
-    kuvtest::TempRoot root;
     std::unique_ptr<orbimtest::Standin> orbim;
-    EnvUtilRecord *r = nullptr;
 };
 
 TEST_F(LinkedWindow, PagesShowWhatOrbimHasInForce) {
