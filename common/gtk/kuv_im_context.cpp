@@ -287,7 +287,7 @@ void ImState::maybe_create() {
         // Keys wait while the link opens to a server that is there. With no
         // server at all there is no input method to make a context with:
         // plain keys, and nothing to say.
-        opening_ = link_->server_present();
+        opening_ = link_->connecting();
         return;
     }
     const std::string pattern = fontset_pattern();
