@@ -158,6 +158,12 @@ void drop_handles(const Handles &h) {
 } // namespace
 
 int init_kuv_connection() {
+    // A set-up that runs again (the tests' does) first closes what the last
+    // one left.
+    if (bushu_server != nullptr) {
+        drop_handles({bushu_server, bushu_env});
+        use_handles({});
+    }
     Handles h;
     const bool ok = open_handles(h);
     // A failed start ends the program: nothing is closed.
