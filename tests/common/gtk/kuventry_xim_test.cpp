@@ -310,6 +310,44 @@ TEST(EntryXim, KeysTypedWhileTheServerIsStoppedAreKeptUpToTheBound) {
     }
 }
 
+// A server that lets key presses come without asking for an acknowledgement
+// gets one asking key at a time: those typed while it is out go without, and
+// its acknowledgement covers them. Keys it has not acknowledged when it dies
+// still reach the entry.
+TEST(EntryXim, KeysAskTheServerOnlyOneAtATimeWhereItLetsThem) {
+    auto orbim = start_orbim({"--async-keys"});
+    ImWindow w(false);
+    ASSERT_NE(await(*orbim, "xim_focus_in"), nullptr);
+    auto presses = [&](size_t from) {
+        orbim->poll_output();
+        std::vector<long long> asked;
+        for (size_t i = from; i < orbim->events().size(); ++i) {
+            const Event &e = orbim->events()[i];
+            if (e.ev() == "xim_key" && e.n("press") == 1) {
+                asked.push_back(e.n("sync"));
+            }
+        }
+        return asked;
+    };
+    // Typed at once: the first asks, the rest go behind it.
+    size_t mark = orbim->events().size();
+    type(w.entry, "abcdef");
+    ASSERT_TRUE(entrytest::wait_for([&] { return w.text() == "abcdef"; }));
+    EXPECT_EQ(presses(mark), (std::vector<long long>{1, 0, 0, 0, 0, 0}));
+    // Once it is acknowledged, the next key asks again.
+    mark = orbim->events().size();
+    type(w.entry, "g");
+    ASSERT_TRUE(entrytest::wait_for([&] { return w.text() == "abcdefg"; }));
+    EXPECT_EQ(presses(mark), (std::vector<long long>{1}));
+    // A server stopped with keys of both kinds waiting, then gone.
+    orbim->pause_now();
+    type(w.entry, "hij");
+    orbim->kill_now();
+    EXPECT_TRUE(
+        entrytest::wait_for([&] { return w.text() == "abcdefghij"; }, 10000))
+        << w.text();
+}
+
 // Any client can write the root window's list of input method servers.
 // However long it is, and whoever owns the names in it, the main loop never
 // stops answering: not while no server is there, not while an owner of the
