@@ -290,6 +290,48 @@ BENCHMARK(BM_PingAfterServerListWrite)
     ->UseManualTime()
     ->Iterations(30);
 
+// After the table: the key's median against the round trip timed before
+// each key, against the target.
+class KeyReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.run_name.function_name == "BM_KeyToText") {
+                key_ = run;
+                have_ = true;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (!have_) {
+            return;
+        }
+        auto at = [&](const char *name) {
+            auto it = key_.counters.find(name);
+            return it == key_.counters.end() ? 0.0 : it->second.value;
+        };
+        double ratio = at("x_floor");
+        printf("key to text %.0f us, X round trip %.0f us, ratio %.2f "
+               "(target <= 3)%s; writes per key: ours %.1f, X server %.1f, "
+               "stand-in %.1f\n",
+               at("median_us"), at("floor_us"), ratio,
+               ratio <= 3 ? "" : " MISSED", at("client_writes"),
+               at("xserver_writes"), at("server_writes"));
+    }
+
+private:
+    Run key_;
+    bool have_ = false;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    KeyReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
