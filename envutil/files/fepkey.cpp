@@ -193,12 +193,6 @@ constexpr std::string_view kChanged = "\xa1\xdc\xca\xd1\xb9\xb9";
 // keylist holds what orbim sent last, not the bindings of a key file.
 bool keylist_from_orbim = false;
 
-void show(EnvUtilRecord *r) {
-    if (file_page_view.show_key) {
-        file_page_view.show_key(r);
-    }
-}
-
 void set_active(KeyModel &m, int id) {
     m.style_id = id >= 2 && id <= kCustomStyle ? id : 1;
 }
@@ -464,7 +458,6 @@ int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     fepkey_detect_style(*r->key, bytes);
-    show(r);
     return 0;
 }
 
@@ -482,9 +475,6 @@ int x_fk_custom_readfile(EnvUtilRecord *r, const char *dir, const char *name,
         return -1;
     }
     fepkey_parse_bindings(detect ? r->key.get() : nullptr, bytes);
-    if (detect) {
-        show(r);
-    }
     return 0;
 }
 
@@ -505,7 +495,6 @@ int x_fi_fk_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     m.current_style = style.label;
-    show(r);
     return 0;
 }
 
@@ -522,7 +511,6 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
         return -1;
     }
     m.current_style = base->label;
-    show(r);
     return 0;
 }
 
@@ -621,7 +609,6 @@ int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid) {
             select_style = id;
             m.current_style = fepkeylist[id].label;
             set_active(m, id);
-            show(r);
             return code;
         }
     }
@@ -645,7 +632,6 @@ int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid) {
         m.base_label = fepkeylist[select_style].label;
         m.custom_sensitive = true;
         m.style_id = kCustomStyle;
-        show(r);
     }
     return 57;
 }

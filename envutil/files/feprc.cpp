@@ -198,14 +198,6 @@ int orbimrc_setting(std::string_view word) {
     return word == "setposition" ? 0 : word == "setlayout" ? 1 : -1;
 }
 
-// Before a write: the widgets into the models.
-void pull_widgets(EnvUtilRecord *r) {
-    get_widget_data_kuvenvrc(r);
-    if (file_page_view.pull_kankyo) {
-        file_page_view.pull_kankyo(r);
-    }
-}
-
 template <std::size_t N, class Store>
 void parse(std::string_view bytes, Store store) {
     EnvLineReader rd(bytes);
@@ -279,17 +271,10 @@ int x_fr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     feprc_parse(r, bytes, kFeprcKankyo | kFeprcKuten);
-    if (file_page_view.show_kankyo) {
-        file_page_view.show_kankyo(r);
-    }
-    if (file_page_view.show_henkan) {
-        file_page_view.show_henkan(r, kHkKuten, kHkKuten);
-    }
     return 0;
 }
 
 int x_fr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
-    pull_widgets(r);
     std::string source;
     if (!read_merge_source(current_feprc_path, "feprc", kRcFeprc, source)) {
         return -1;
@@ -306,14 +291,10 @@ int x_xr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     orbimrc_parse(r, bytes);
-    if (file_page_view.show_nyuryoku) {
-        file_page_view.show_nyuryoku(r, kNyPosition, kNyLayout);
-    }
     return 0;
 }
 
 int x_xr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
-    pull_widgets(r);
     std::string source;
     if (!read_merge_source(current_orbimrc_path, "orbimrc", kRcOrbimrc,
                            source)) {

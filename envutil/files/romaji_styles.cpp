@@ -34,12 +34,6 @@ namespace {
 std::string accepted_base_text;
 std::string accepted_source;
 
-void show(EnvUtilRecord *r) {
-    if (file_page_view.show_romaji != nullptr) {
-        file_page_view.show_romaji(r);
-    }
-}
-
 // rows in order up to the first without romaji, at most kRkhyoMax, each
 // text cut to kRkTextMax bytes.
 RkTable confirmed_copy(const RkTable &rows) {
@@ -98,7 +92,6 @@ void rk_show_style(EnvUtilRecord *r, int k) {
     RomajiModel &m = *r->romaji;
     m.current_style = rklist[k].label;
     romaji_radio_button_set_active(m, rklist[k].id);
-    show(r);
 }
 
 void rk_show_custom(EnvUtilRecord *r, int k) {
@@ -107,7 +100,6 @@ void rk_show_custom(EnvUtilRecord *r, int k) {
     m.base_label = rklist[k].label;
     m.custom_enabled = true;
     romaji_radio_button_set_active(m, kRkCustom);
-    show(r);
 }
 
 void rk_show_style_or_custom(EnvUtilRecord *r, int k) {
@@ -144,7 +136,6 @@ void rk_accept_table(EnvUtilRecord *r, const RkTable &rows) {
     if (romaji_dialog_style >= 1 && romaji_dialog_style < kRkCustom) {
         romaji_base_style = romaji_dialog_style;
     }
-    show(r);
 }
 
 void rk_accept_imported_table(EnvUtilRecord *r) {
