@@ -15,19 +15,19 @@ namespace kuv::env {
 
 using orbimlink::kMagic;
 
-int fk_to_orbim(Display *dpy, int id) {
-    return SendMessage(dpy, window_orbim, kMagic, key_style_code(id));
+int fk_to_orbim(Display *display, int id) {
+    return SendMessage(display, window_orbim, kMagic, key_style_code(id));
 }
 
-int fk_list_to_orbim(Display *dpy, const unsigned char *payload, int length) {
-    if (dpy == nullptr || length < 1) {
+int fk_list_to_orbim(Display *display, const unsigned char *payload, int length) {
+    if (display == nullptr || length < 1) {
         return -1;
     }
-    orbimlink::write_property(dpy, orbimlink::Name::key, XA_STRING, 8, payload,
+    orbimlink::write_property(display, orbimlink::Name::key, XA_STRING, 8, payload,
                               length);
     // The property goes before the code that announces it; SendMessage
     // flushes both.
-    return SendMessage(dpy, window_orbim, kMagic, 68);
+    return SendMessage(display, window_orbim, kMagic, 68);
 }
 
 int x_fi_fk_end(EnvUtilRecord *r) {
@@ -43,10 +43,10 @@ int x_fi_fk_end(EnvUtilRecord *r) {
     return fk_list_to_orbim(dpy, msg.payload.data(), msg.length);
 }
 
-int orbim_to_fk(Display *dpy, EnvUtilRecord *r, int code) {
+int orbim_to_fk(Display *display, EnvUtilRecord *r, int code) {
     int base = 0;
     int valid = 0;
-    if (code == 57 && GetFepkeyProperty(dpy, &base, &valid) != 0) {
+    if (code == 57 && GetFepkeyProperty(display, &base, &valid) != 0) {
         valid = 0;
     }
     kystyle_orbim = key_style_from_orbim(r, code, base, valid);

@@ -7,6 +7,7 @@
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+#include "envutil/ui/window.h"
 
 namespace kuv::env {
 
@@ -24,14 +25,16 @@ GtkWidget *page_label(const char *text) {
     return label;
 }
 
-int attach_combo_rows(GtkWidget *grid, SettingSlot *slots,
+int attach_combo_rows(GtkWidget *grid, GtkWidget **widgets,
+                      const SettingSlot *slots,
                       std::span<const SlotComboRow> rows, int first) {
     int row = first;
     for (const SlotComboRow &c : rows) {
         gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, row, 1, 1);
         gtk_grid_attach(GTK_GRID(grid),
-                        slot_combo(slots[c.slot], c.table, c.entry), 1, row, 1,
-                        1);
+                        slot_combo(widgets[c.slot], slots[c.slot], c.table,
+                                   c.entry),
+                        1, row, 1, 1);
         ++row;
     }
     return row;
@@ -46,44 +49,46 @@ const ItemPtn *table_in(std::span<const SlotComboRow> rows, int slot) {
     return nullptr;
 }
 
-GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry) {
+GtkWidget *slot_combo(GtkWidget *&widget, const SettingSlot &slot,
+                      const ItemPtn *table, int entry) {
     GtkWidget *combo = make_combo_from_table(table, nullptr);
-    slot.widget = combo;
+    widget = combo;
     set_combobox(combo, slot.value.data(), table);
     g_signal_connect(combo, "changed", G_CALLBACK(mark_changed),
                      change_flag(entry));
     return combo;
 }
 
-GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry) {
+GtkWidget *slot_check(GtkWidget *&widget, const SettingSlot &slot,
+                      const char *label, int entry) {
     GtkWidget *check = gtk_check_button_new_with_label(label);
-    slot.widget = check;
+    widget = check;
     set_checkbutton(check, slot.value.data());
     g_signal_connect(check, "clicked", G_CALLBACK(mark_changed),
                      change_flag(entry));
     return check;
 }
 
-void slot_show(SettingSlot &slot, const ItemPtn *table) {
-    if (slot.widget == nullptr) {
+void slot_show(GtkWidget *widget, const SettingSlot &slot,
+               const ItemPtn *table) {
+    if (widget == nullptr) {
         return;
     }
     if (table != nullptr) {
-        set_combobox(slot.widget, slot.value.data(), table);
+        set_combobox(widget, slot.value.data(), table);
     } else {
-        set_checkbutton(slot.widget, slot.value.data());
+        set_checkbutton(widget, slot.value.data());
     }
 }
 
-void slot_pull(SettingSlot &slot, const ItemPtn *table) {
-    if (slot.widget == nullptr) {
+void slot_pull(GtkWidget *widget, SettingSlot &slot, const ItemPtn *table) {
+    if (widget == nullptr) {
         return;
     }
     if (table != nullptr) {
-        get_value_text(slot.widget, slot.value.data(), slot.value.size(),
-                       table);
+        get_value_text(widget, slot.value.data(), slot.value.size(), table);
     } else {
-        get_value_chkbtn(slot.widget, slot.value.data(), slot.value.size());
+        get_value_chkbtn(widget, slot.value.data(), slot.value.size());
     }
 }
 
@@ -107,7 +112,7 @@ GtkWidget *page_dialog_new(GtkWidget *parent, const char *what) {
 }
 
 GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
-    return page_dialog_new(r->window, what);
+    return page_dialog_new(main_window(r).window, what);
 }
 
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
@@ -117,7 +122,7 @@ void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
 }
 
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog) {
-    page_dialog_run(r->window, dialog);
+    page_dialog_run(main_window(r).window, dialog);
 }
 
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
@@ -144,10 +149,6 @@ GtkWidget *page_grid() {
     gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
     gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
     return grid;
-}
-
-void slot_forget_widget(GtkWidget *, gpointer slot) {
-    static_cast<SettingSlot *>(slot)->widget = nullptr;
 }
 
 GtkWidget *page_list_scroll() {

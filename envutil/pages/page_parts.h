@@ -21,11 +21,14 @@ struct EnvUtilRecord;
 // A left-aligned, vertically centred label.
 GtkWidget *page_label(const char *text);
 
-// A combo over table showing the slot's value, its widget, marking entry of
-// change_flag_table on "changed".
-GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry);
-// A check showing the slot's value, its widget, marking entry on "clicked".
-GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry);
+// A combo over table showing the slot's value, stored in widget, marking
+// entry of change_flag_table on "changed".
+GtkWidget *slot_combo(GtkWidget *&widget, const SettingSlot &slot,
+                      const ItemPtn *table, int entry);
+// A check showing the slot's value, stored in widget, marking entry on
+// "clicked".
+GtkWidget *slot_check(GtkWidget *&widget, const SettingSlot &slot,
+                      const char *label, int entry);
 
 // A labelled combo of a page: its label, slot, value table and the entry of
 // change_flag_table it marks.
@@ -35,18 +38,21 @@ struct SlotComboRow {
     const ItemPtn *table;
     int entry;
 };
-// Puts each row's label and combo (over slots) into the two columns of grid,
-// from row first on; gives the next free row.
-int attach_combo_rows(GtkWidget *grid, SettingSlot *slots,
+// Puts each row's label and combo (over slots, stored in widgets under the
+// same slot number) into the two columns of grid, from row first on; gives
+// the next free row.
+int attach_combo_rows(GtkWidget *grid, GtkWidget **widgets,
+                      const SettingSlot *slots,
                       std::span<const SlotComboRow> rows, int first = 0);
 // The value table of slot among rows, or nullptr (a check).
 const ItemPtn *table_in(std::span<const SlotComboRow> rows, int slot);
 
 // The slot's value in its widget (a combo when table is given, else a
 // check), when the widget exists.
-void slot_show(SettingSlot &slot, const ItemPtn *table);
+void slot_show(GtkWidget *widget, const SettingSlot &slot,
+               const ItemPtn *table);
 // The widget's state into the slot, when the widget exists.
-void slot_pull(SettingSlot &slot, const ItemPtn *table);
+void slot_pull(GtkWidget *widget, SettingSlot &slot, const ItemPtn *table);
 
 // A page dialog: a top-level window, not resizable, 40 pixels right of and
 // below the main window, titled after the mode ("KuvEnvUtil <what>" or
@@ -66,9 +72,6 @@ GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
 
 // A grid of equal rows and columns, border 5.
 GtkWidget *page_grid();
-
-// "destroy" handler of a dialog's slot widget: the slot forgets it.
-void slot_forget_widget(GtkWidget *, gpointer slot);
 
 // A scrolled window for a list, both bars always shown (never drawn over
 // the list only while the pointer moves).

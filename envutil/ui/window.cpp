@@ -1,0 +1,14 @@
+#include "envutil/ui/window.h"
+
+#include <memory>
+
+namespace kuv::env {
+
+EnvUtilWindow &main_window(EnvUtilRecord *r) {
+    if (!r->window_view) {
+        r->window_view = std::make_unique<EnvUtilWindow>();
+    }
+    return static_cast<EnvUtilWindow &>(*r->window_view);
+}
+
+} // namespace kuv::env
