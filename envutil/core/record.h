@@ -46,8 +46,8 @@ enum Fill : unsigned {
     kFillFepkey = 8,
     kFillMode = 16,
     kFillKanamap = 32,
-    kFillOrbimRecord = 64, // the conversion-settings record
-    kFillOrbimKey = 128,   // a key style
+    kFillOrbimRecord = 64,  // the conversion-settings record
+    kFillOrbimKey = 128,    // a key style
     kFillOrbimRomaji = 256, // a romaji style
     kFillAll = 0x1ff,       // every value of a page (its reset)
 };

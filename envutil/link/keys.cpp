@@ -19,12 +19,13 @@ int fk_to_orbim(Display *display, int id) {
     return SendMessage(display, window_orbim, kMagic, key_style_code(id));
 }
 
-int fk_list_to_orbim(Display *display, const unsigned char *payload, int length) {
+int fk_list_to_orbim(Display *display, const unsigned char *payload,
+                     int length) {
     if (display == nullptr || length < 1) {
         return -1;
     }
-    orbimlink::write_property(display, orbimlink::Name::key, XA_STRING, 8, payload,
-                              length);
+    orbimlink::write_property(display, orbimlink::Name::key, XA_STRING, 8,
+                              payload, length);
     // The property goes before the code that announces it; SendMessage
     // flushes both.
     return SendMessage(display, window_orbim, kMagic, 68);

@@ -108,7 +108,8 @@ int GetFepkeyProperty(Display *display, int *base, int *valid) {
         return -1;
     }
     orbimlink::Property p;
-    if (orbimlink::read_and_delete(display, Name::key, orbimlink::kKeyCapBytes / 4,
+    if (orbimlink::read_and_delete(display, Name::key,
+                                   orbimlink::kKeyCapBytes / 4,
                                    p) != orbimlink::ReadStatus::Ok ||
         p.type != XA_STRING || p.format != 8) {
         return -1;

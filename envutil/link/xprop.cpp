@@ -51,8 +51,8 @@ ReadStatus read_and_delete(Display *display, Name name, long cap_units,
     unsigned char *raw = nullptr;
     kuv::x11::XTrap trap(display);
     int rc =
-        XGetWindowProperty(display, root, prop, 0, cap_units, True, AnyPropertyType,
-                           &type, &format, &n, &after, &raw);
+        XGetWindowProperty(display, root, prop, 0, cap_units, True,
+                           AnyPropertyType, &type, &format, &n, &after, &raw);
     out.data.reset(raw);
     if (rc == Success && type != None && after > 0) {
         // Too big to take; do not leave it for the next reader either.
@@ -77,8 +77,9 @@ ReadStatus read_and_delete(Display *display, Name name, long cap_units,
 
 void write_property(Display *display, Name name, Atom type, int format,
                     const unsigned char *data, int count) {
-    XChangeProperty(display, DefaultRootWindow(display), link_atom(display, name, true),
-                    type, format, PropModeReplace, data, count);
+    XChangeProperty(display, DefaultRootWindow(display),
+                    link_atom(display, name, true), type, format,
+                    PropModeReplace, data, count);
 }
 
 Window selection_owner(Display *display, Name name) {

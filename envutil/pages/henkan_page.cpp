@@ -111,10 +111,10 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
     int row = attach_combo_rows(grid, v.slot.data(), m.slot.data(), kCombos);
     for (const CheckRow &c : kChecks) {
-        gtk_grid_attach(GTK_GRID(grid),
-                        slot_check(v.slot[c.slot], m.slot[c.slot], c.label,
-                                   c.entry),
-                        0, row++, 1, 1);
+        gtk_grid_attach(
+            GTK_GRID(grid),
+            slot_check(v.slot[c.slot], m.slot[c.slot], c.label, c.entry), 0,
+            row++, 1, 1);
     }
 
     GtkWidget *hinsi =

@@ -226,7 +226,8 @@ void key_change_dialog(GtkWidget *, gpointer record) {
     if (f < 0) {
         return;
     }
-    GtkWidget *dialog = page_dialog_new(key_view(r).key_custom_dialog, "Key Change");
+    GtkWidget *dialog =
+        page_dialog_new(key_view(r).key_custom_dialog, "Key Change");
     v.key_change_window = dialog;
     g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
                      &v.key_change_window);
@@ -313,7 +314,8 @@ void restore_accepted() {
 void key_customize_cancel(GtkWidget *button, gpointer record) {
     restore_accepted();
     dialog_close_clicked(
-        button, key_view(static_cast<EnvUtilRecord *>(record)).key_custom_dialog);
+        button,
+        key_view(static_cast<EnvUtilRecord *>(record)).key_custom_dialog);
 }
 
 // A close by the window manager that went through is a Cancel.

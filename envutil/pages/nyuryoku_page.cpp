@@ -109,8 +109,8 @@ void rakuraku_clicked(GtkWidget *, gpointer record) {
     gtk_container_add(GTK_CONTAINER(frame), grid);
     int row = 0;
     for (const auto &p : kPrediction) {
-        gtk_grid_attach(GTK_GRID(grid), dialog_check(r, p.slot, p.label),
-                        0, row++, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), dialog_check(r, p.slot, p.label), 0,
+                        row++, 1, 1);
     }
     gtk_grid_attach(GTK_GRID(grid), page_label("最大候補数："), 0, row, 1, 1);
     // GTK 3 keeps a value below upper - page size: a spin button has none.

@@ -115,9 +115,9 @@ GtkWidget *envutil_add_page(EnvUtilRecord *r, const char *tab_label,
     // build would take the front from the first one.
     gtk_widget_show(frame);
     bool later = contents != nullptr && when == PageBuild::when_shown;
-    if (later && !g_signal_handler_find(nb, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                               reinterpret_cast<gpointer>(on_switch_page),
-                               nullptr)) {
+    if (later && !g_signal_handler_find(
+                     nb, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                     reinterpret_cast<gpointer>(on_switch_page), nullptr)) {
         g_signal_connect(nb, "switch-page", G_CALLBACK(on_switch_page), r);
     }
     gtk_notebook_append_page(nb, frame, gtk_label_new(tab_label));
@@ -134,7 +134,8 @@ GtkWidget *envutil_add_page(EnvUtilRecord *r, const char *tab_label,
 
 void envutil_build_page(EnvUtilRecord *r, int page) {
     EnvUtilWindow &w = main_window(r);
-    GtkWidget *frame = gtk_notebook_get_nth_page(GTK_NOTEBOOK(w.notebook), page);
+    GtkWidget *frame =
+        gtk_notebook_get_nth_page(GTK_NOTEBOOK(w.notebook), page);
     if (PageFrame *p = frame != nullptr ? page_of(w, frame) : nullptr) {
         build_frame(r, *p);
     }

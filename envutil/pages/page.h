@@ -43,10 +43,12 @@ bool envutil_pages_built(EnvUtilRecord *r);
 
 // The view a page module keeps in the record (T derives from RecordView);
 // the page's builder makes it, so it exists for every page of the notebook.
-template <class T> T *page_view(EnvUtilRecord *r, PageIndex page) {
+template <class T>
+T *page_view(EnvUtilRecord *r, PageIndex page) {
     return static_cast<T *>(r->page_view[page].get());
 }
-template <class T> T &make_page_view(EnvUtilRecord *r, PageIndex page) {
+template <class T>
+T &make_page_view(EnvUtilRecord *r, PageIndex page) {
     r->page_view[page] = std::make_unique<T>();
     return *page_view<T>(r, page);
 }

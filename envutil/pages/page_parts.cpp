@@ -31,10 +31,10 @@ int attach_combo_rows(GtkWidget *grid, GtkWidget **widgets,
     int row = first;
     for (const SlotComboRow &c : rows) {
         gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, row, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid),
-                        slot_combo(widgets[c.slot], slots[c.slot], c.table,
-                                   c.entry),
-                        1, row, 1, 1);
+        gtk_grid_attach(
+            GTK_GRID(grid),
+            slot_combo(widgets[c.slot], slots[c.slot], c.table, c.entry), 1,
+            row, 1, 1);
         ++row;
     }
     return row;

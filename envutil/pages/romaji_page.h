@@ -37,8 +37,9 @@ void make_romaji_page(EnvUtilRecord *r);
 // customisation accepted, a style from orbim.
 void show_romaji_page(EnvUtilRecord *r, unsigned fill);
 
-// The page's reset: the model takes the style of the product's default mode file, no
-// customisation. 0, or -1 (with a message) when that file cannot be read.
+// The page's reset: the model takes the style of the product's default mode
+// file, no customisation. 0, or -1 (with a message) when that file cannot be
+// read.
 int do_first_romaji_page(EnvUtilRecord *r);
 
 } // namespace kuv::env

@@ -287,7 +287,8 @@ void envutil_try_clicked(GtkWidget *, gpointer record) {
 
 void envutil_help_clicked(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
-    int page = gtk_notebook_get_current_page(GTK_NOTEBOOK(main_window(r).notebook));
+    int page =
+        gtk_notebook_get_current_page(GTK_NOTEBOOK(main_window(r).notebook));
     std::span<const PageRow> pages = page_table();
     if (page < 0 || page >= static_cast<int>(pages.size())) {
         return;

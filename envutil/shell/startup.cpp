@@ -77,8 +77,8 @@ unsigned read_one(EnvUtilRecord *r, const char *name, int kind, unsigned fill,
 // them.
 void read_settings(EnvUtilRecord *r) {
     unsigned fill = 0;
-    fill |= read_one(r, "kuvenvrc", kRcKuvenvrc, kFillKuvenvrc,
-                     x_fi_wr_openfile);
+    fill |=
+        read_one(r, "kuvenvrc", kRcKuvenvrc, kFillKuvenvrc, x_fi_wr_openfile);
     fill |= read_one(r, "feprc", kRcFeprc, kFillFeprc, x_fr_openfile);
     fill |= read_one(r, "orbimrc", kRcOrbimrc, kFillOrbimrc, x_xr_openfile);
     fill |= read_one(r, "fepkey", kRcFepkey, kFillFepkey, x_fk_openfile);
@@ -231,8 +231,8 @@ EnvUtilRecord *envutil_create_window() {
     EnvUtilWindow &w = main_window(r);
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_signal_connect(w.window, "delete-event",
-                     G_CALLBACK(envutil_delete_event), nullptr);
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(envutil_delete_event),
+                     nullptr);
     gtk_window_set_title(GTK_WINDOW(w.window),
                          system_flg != 0 ? "KuvSysEnv_Client" : "KuvEnvUtil");
     gtk_window_set_resizable(GTK_WINDOW(w.window), FALSE);
@@ -263,8 +263,7 @@ EnvUtilRecord *envutil_create_window() {
     gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_EDGE);
 
     w.ok_button = add_button(bbox, "ＯＫ");
-    g_signal_connect(w.ok_button, "clicked", G_CALLBACK(envutil_ok_clicked),
-                     r);
+    g_signal_connect(w.ok_button, "clicked", G_CALLBACK(envutil_ok_clicked), r);
     w.cancel_button = add_button(bbox, "キャンセル");
     g_signal_connect(w.cancel_button, "clicked",
                      G_CALLBACK(envutil_cancel_clicked), r);
@@ -280,8 +279,8 @@ EnvUtilRecord *envutil_create_window() {
     g_signal_connect(w.apply_button, "clicked",
                      G_CALLBACK(envutil_apply_clicked), r);
     w.help_button = add_button(bbox, "ヘルプ");
-    g_signal_connect(w.help_button, "clicked",
-                     G_CALLBACK(envutil_help_clicked), r);
+    g_signal_connect(w.help_button, "clicked", G_CALLBACK(envutil_help_clicked),
+                     r);
 
     read_settings(r);
 

@@ -11,4 +11,8 @@ EnvUtilWindow &main_window(EnvUtilRecord *r) {
     return static_cast<EnvUtilWindow &>(*r->window_view);
 }
 
+const EnvUtilWindow &main_window(const EnvUtilRecord *r) {
+    return static_cast<const EnvUtilWindow &>(*r->window_view);
+}
+
 } // namespace kuv::env

@@ -41,5 +41,7 @@ struct EnvUtilWindow : RecordView {
 
 // The record's window view, made empty on first use.
 EnvUtilWindow &main_window(EnvUtilRecord *r);
+// The same, once made.
+const EnvUtilWindow &main_window(const EnvUtilRecord *r);
 
 } // namespace kuv::env

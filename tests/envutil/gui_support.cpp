@@ -10,6 +10,8 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/window.h"
 #include "tests/support/kuvtest.h"
 
 using namespace kuv;
@@ -25,11 +27,10 @@ void drain() {
 
 void close_window(EnvUtilRecord *&r) {
     if (r != nullptr) {
-        gtk_widget_destroy(r->window);
+        gtk_widget_destroy(main_window(r).window);
         delete r;
         r = nullptr;
     }
-    file_page_view = FilePageView{};
     drain();
     tekiyou_button = nullptr;
 }
