@@ -1,11 +1,15 @@
 // Latency of the link with orbim, against the orbim stand-in on an X server
-// of our own: from the Try click to orbim having the record readable, and
-// from orbim sending 80 to our window being mapped. Times come from the
-// monotonic clock both processes share; run with
+// of our own: from the Try click to orbim having the record readable, from
+// orbim sending 80 to our window being mapped, and from a request of orbim's
+// to our answer, at rest and right after a storm of messages. Times come from
+// the monotonic clock both processes share; run with
 // --benchmark_repetitions=N --benchmark_report_aggregates_only=true for
 // medians.
 #include <cstdlib>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 #include <benchmark/benchmark.h>
 
 #include <gdk/gdkx.h>
@@ -122,6 +126,76 @@ void BM_Code80UntilMapped(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_Code80UntilMapped)->UseManualTime()->Iterations(200);
+
+// Asks for the romaji style file (69) and times the answer (70), as the
+// e2e test of a hostile orbim does: seconds, or -1 when none came.
+double answer_seconds(Linked &l) {
+    long long t0 = orbimtest::now_us();
+    if (l.orbim->cmd("send 69").ev() != "ok") {
+        return -1;
+    }
+    auto r = l.orbim->cmd("wait 70");
+    return r.ev() == "ok" ? double(r.n("at") - t0) / 1e6 : -1;
+}
+
+// The yardstick of the next one: the same exchange with nothing before it.
+void BM_AnswerAtRest(benchmark::State &state) {
+    Linked &l = linked();
+    if (!l.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    for (auto _ : state) {
+        double t = answer_seconds(l);
+        if (t < 0) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        state.SetIterationTime(t);
+    }
+}
+BENCHMARK(BM_AnswerAtRest)->UseManualTime()->Iterations(200);
+
+// The same exchange right after a storm of 2000 messages of any code and
+// first word: what is left of the storm in our queue is dealt with first.
+// The storm leaves out 4 (the end) and the two requests that are answered
+// (66, 69), whose answers would be taken for the one measured.
+void BM_AnswerAfterAStorm(benchmark::State &state) {
+    Linked &l = linked();
+    if (!l.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    std::mt19937 rng(65);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> storm;
+        while (storm.size() < 2000) {
+            long code = static_cast<long>(rng() % 90);
+            if (code == 4 || code == 66 || code == 69) {
+                continue;
+            }
+            long w0 = (rng() & 1) ? 4001 : static_cast<long>(rng() % 100000);
+            storm.push_back("raw " + std::to_string(w0) + " " +
+                            std::to_string(code) + " " +
+                            std::to_string(static_cast<int>(rng())));
+        }
+        if (l.orbim->batch(storm) != storm.size() ||
+            l.orbim->cmd("drain").ev() != "ok") {
+            state.SkipWithError("storm not sent");
+            return;
+        }
+        state.ResumeTiming();
+        double t = answer_seconds(l);
+        if (t < 0) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        state.SetIterationTime(t);
+    }
+    l.rec.try_state.clear();
+}
+BENCHMARK(BM_AnswerAfterAStorm)->UseManualTime()->Iterations(50);
 
 } // namespace
 

@@ -179,12 +179,24 @@ kt_server *with_extensions(std::unique_ptr<kt_server> s) {
     return s.release();
 }
 
+// The goodbye to a server that sent us on: the request goes out but its
+// answer is not awaited, so a chain of redirects costs no stall deadline per
+// hop. Frees the record.
+void leave_without_answer(kt_server *s) {
+    std::unique_ptr<kt_server> record(s);
+    if (s->dead || !kuv::client::prologue(s)) {
+        return;
+    }
+    kuv::client::request_begin(3);
+    kuv::client::request_flush();
+}
+
 kt_server *follow_redirect(kt_server *old, const std::string &user,
                            const std::string &host, int time_out) {
     for (int hops = 1;; ++hops) {
         kuv::client::Redirect r;
         bool read_ok = kuv::client::read_redirect(&r);
-        kt_close(old);
+        leave_without_answer(old);
         if (r.addr_len < 0 || r.addr_len > 32) {
             kuv_errorno = KUV_ERR_REDIRECT_ADDR;
             return nullptr;
@@ -551,6 +563,26 @@ int kt_isconnect(kt_env *env) {
         return -1;
     }
     return env->server->dead;
+}
+
+int kt_check_idle(kt_server *server) {
+    if (server == nullptr) {
+        return -1;
+    }
+    if (server->dead) {
+        return server->dead;
+    }
+    // No request is in progress, so anything readable is the end.
+    pollfd p{server->socket, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0) {
+        kuv::client::set_current(server);
+        kuv::client::mark_server_dead();
+    }
+    return server->dead;
 }
 
 const char *kt_get_lang(kt_env *env) {

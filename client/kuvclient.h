@@ -93,6 +93,11 @@ kt_server *kt_open_lang_with_display(const char *server, const char *lang,
 // longer than the stall deadline.
 int kt_close(kt_server *server);
 int kt_isconnect(kt_env *env);
+// Between requests: whether the server has ended the connection meanwhile
+// (end of stream, an error, or bytes no request asked for), seen without
+// waiting and without traffic. Such a connection is marked broken, with 70.
+// The dead flag afterwards (0 alive, -1 broken); -1 for a null server.
+int kt_check_idle(kt_server *server);
 const char *kt_get_lang(kt_env *env);
 void kt_flush();
 uint32_t dispname_to_ipaddr(const char *display);

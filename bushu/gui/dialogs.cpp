@@ -1,9 +1,9 @@
 #include "bushu/gui/dialogs.h"
 
 #include <initializer_list>
-#include <utility>
 
 #include "common/base/euc_utf8.h"
+#include "common/gtk/modal.h"
 
 namespace kuv::bushu {
 
@@ -48,35 +48,20 @@ void cb_warning_response(GtkDialog *, int response, gpointer) {
 }
 
 // A dialog with a label (object data key) and its buttons, placed at the
-// centre, over parent.
-GtkWidget *
-make_dialog(GtkWidget *parent, const char *title, const char *label_key,
-            std::initializer_list<std::pair<const char *, int>> buttons) {
-    GtkWidget *dialog = gtk_dialog_new();
-    gtk_window_set_title(GTK_WINDOW(dialog), title);
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    if (parent != nullptr) {
-        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(parent));
-    }
-    GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
-    gtk_container_set_border_width(GTK_CONTAINER(content), 5);
-    GtkWidget *label = gtk_label_new("");
-    gtk_box_pack_start(GTK_BOX(content), label, TRUE, TRUE, 5);
-    g_object_set_data(G_OBJECT(dialog), label_key, label);
-    for (const auto &[text, response] : buttons) {
-        GtkWidget *b =
-            gtk_dialog_add_button(GTK_DIALOG(dialog), text, response);
-        gtk_widget_set_margin_start(b, 5);
-        gtk_widget_set_margin_end(b, 5);
-        // GTK 3 puts the buttons at the right end; they belong under the
-        // centred text.
-        gtk_button_box_set_layout(GTK_BUTTON_BOX(gtk_widget_get_parent(b)),
-                                  GTK_BUTTONBOX_CENTER);
-    }
-    g_signal_connect(dialog, "delete-event", G_CALLBACK(hide_on_delete),
+// centre, over parent; closing it hides it.
+GtkWidget *make_dialog(
+    GtkWidget *parent, const char *title, const char *label_key,
+    std::initializer_list<kuv::gtk::MessageWindowSpec::Button> buttons) {
+    kuv::gtk::MessageWindow w = kuv::gtk::message_window_new({
+        .frame = kuv::gtk::MessageFrame::dialog,
+        .title = title,
+        .buttons = buttons,
+        .parent = parent,
+    });
+    g_object_set_data(G_OBJECT(w.window), label_key, w.label);
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(hide_on_delete),
                      nullptr);
-    gtk_widget_show_all(content);
-    return dialog;
+    return w.window;
 }
 
 void show_with_grab(GtkWidget *dialog, const char *label_key,

@@ -1,10 +1,16 @@
 #include "bushu/gui/windows.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "bushu/core/lookup.h"
+#include "bushu/core/worker.h"
 #include "bushu/gui/dialogs.h"
 #include "bushu/gui/orbim.h"
+#include "common/gtk/gobj.h"
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/help_view.h"
 
@@ -42,6 +48,8 @@ GtkWidget *bushuLabel = nullptr;
 GtkWidget *soukakuLabel = nullptr;
 GtkWidget *resultLabel = nullptr;
 GtkWidget *bsKakusuuLabel = nullptr;
+// What had the main window's focus when the radical list opened.
+GtkWidget *focus_before_list = nullptr;
 
 GtkWidget *new_entry() {
     return gtk_kuventry_new_with_max_length(kEntryMax);
@@ -66,12 +74,21 @@ GtkWidget *add_label(GtkWidget *box, const char *text) {
     return label;
 }
 
-// A button with a visible accelerator on "clicked".
+// The caption names the control for screen readers, as a relation and as
+// its name (the caption without its colon and spacing).
+void caption(GtkWidget *label, GtkWidget *control, const char *name) {
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
+    atk_object_set_name(gtk_widget_get_accessible(control), name);
+}
+
+// A button with a visible accelerator on "clicked", shown in its tooltip.
 GtkWidget *new_button(const char *label, GtkAccelGroup *accel, guint key,
                       GdkModifierType mods, GCallback clicked) {
     GtkWidget *b = gtk_button_new_with_label(label);
     gtk_widget_add_accelerator(b, "clicked", accel, key, mods,
                                GTK_ACCEL_VISIBLE);
+    gtk_widget_set_tooltip_text(
+        b, gtk::GStr(gtk_accelerator_get_label(key, mods)).get());
     g_signal_connect(b, "clicked", clicked, nullptr);
     return b;
 }
@@ -104,15 +121,30 @@ GtkWidget *new_window(const char *title, GtkAccelGroup **accel) {
     GtkWidget *w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w), title);
     gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
-    *accel = gtk_accel_group_new();
-    gtk_window_add_accel_group(GTK_WINDOW(w), *accel);
-    g_object_unref(*accel); // the window holds it
+    // The window holds the group; ours goes at the end of this call.
+    auto group = kuv::gtk::GRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
+    gtk_window_add_accel_group(GTK_WINDOW(w), group.get());
+    *accel = group.get();
     return w;
 }
 
-void close_radical_list() {
+// The main window comes back with the keyboard focus on focus (else on the
+// button that opens the list): an insensitive window keeps none.
+void close_radical_list(GtkWidget *focus) {
     gtk_widget_hide(bsShell);
     gtk_widget_set_sensitive(toplevel, TRUE);
+    gtk_window_present_with_time(GTK_WINDOW(toplevel),
+                                 gtk_get_current_event_time());
+    gtk_widget_grab_focus(focus != nullptr ? focus : ichiranButton);
+}
+
+// Return in the radical name or the stroke count presses 検索, unless a
+// lookup runs (the button is insensitive then). While a preedit is pending
+// the input-method server takes Return for itself and it never gets here.
+void cb_search_on_return(GtkWidget *, gpointer) {
+    if (gtk_widget_is_sensitive(searchButton)) {
+        gtk_button_clicked(GTK_BUTTON(searchButton));
+    }
 }
 
 } // namespace
@@ -183,6 +215,13 @@ void create_main_window() {
 
     g_signal_connect(toplevel, "delete-event", G_CALLBACK(cb_main_delete),
                      nullptr);
+    caption(bushuLabel, bushuEntry, "部首名");
+    caption(soukakuLabel, soukakuEntry, "総画数");
+    caption(resultLabel, resultEntry, "結果");
+    for (GtkWidget *e : {bushuEntry, soukakuEntry}) {
+        g_signal_connect(e, "activate", G_CALLBACK(cb_search_on_return),
+                         nullptr);
+    }
     // Everything but the entries is realised with the window; the entries
     // take the status label before they are.
     gtk_widget_show_all(vbox);
@@ -225,10 +264,13 @@ void create_bushu_window() {
 
     g_signal_connect(bsShell, "delete-event", G_CALLBACK(cb_bs_delete),
                      nullptr);
+    caption(bsKakusuuLabel, bsKakusuuEntry, "部首画数");
     gtk_widget_show_all(vbox);
 }
 
 namespace {
+
+void abandon_lookup();
 
 // "キャンセル", closing the main window and the warning's "OK".
 void end_without_text() {
@@ -254,50 +296,197 @@ void popup_widgets() {
 }
 
 void popdown_widgets() {
+    abandon_lookup();
     gtk_widget_hide(bsShell);
     gtk_widget_hide(toplevel);
 }
 
 namespace {
 
-// Where every lookup ends: the cursor and the view back at the start. After
-// a failed request the flag keeps the "no candidates" message from following
-// the error.
-void after_lookup(kouho_viewer *v, bool ok, int &flag) {
-    if (!ok) {
-        show_dialog(kuv_perror());
+// What a lookup on the worker hands back.
+struct LookupResult {
+    bool ok = true;
+    std::string error; // kuv_perror()'s text when a request failed
+    kouho_table table;
+};
+using LookupWork =
+    std::function<void(LookupResult &, const std::atomic<bool> *abandon)>;
+using LookupShow = std::function<void(LookupResult &)>;
+
+// Lives for the process, made with the first lookup.
+RequestWorker *worker = nullptr;
+// The lookup whose result the window waits for, or null. Its flag, once
+// set, stops it before its next request.
+std::shared_ptr<std::atomic<bool>> in_flight;
+
+// A reply of the worker, run on the window's main loop. Always through an
+// idle source of the default context: g_main_context_invoke would run it on
+// the worker whenever the main thread is between two iterations.
+void deliver_to_main_loop(RequestWorker::Reply reply) {
+    auto run = [](gpointer data) -> gboolean {
+        (*static_cast<RequestWorker::Reply *>(data))();
+        return G_SOURCE_REMOVE;
+    };
+    auto free_reply = [](gpointer data) {
+        std::unique_ptr<RequestWorker::Reply>(
+            static_cast<RequestWorker::Reply *>(data));
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, run,
+        std::make_unique<RequestWorker::Reply>(std::move(reply)).release(),
+        free_reply);
+}
+
+GdkCursor *busy_cursor() {
+    static GdkCursor *cursor = [] {
+        GdkDisplay *d = gtk_widget_get_display(toplevel);
+        GdkCursor *c = gdk_cursor_new_from_name(d, "progress");
+        return c != nullptr ? c : gdk_cursor_new_for_display(d, GDK_WATCH);
+    }();
+    return cursor;
+}
+
+// While a lookup runs, no other can be started and the pointer says so;
+// everything else of the windows goes on.
+void show_busy(bool busy) {
+    // A focused button made insensitive leaves its window with no focus,
+    // and the next keys would go nowhere: it gets the focus back afterwards
+    // unless something else took it meanwhile.
+    static GtkWidget *had_focus = nullptr;
+    for (GtkWidget *b : {searchButton, ichiranButton, bsSearchButton}) {
+        GtkWindow *w = GTK_WINDOW(gtk_widget_get_toplevel(b));
+        if (busy && gtk_window_get_focus(w) == b) {
+            had_focus = b;
+        }
+        gtk_widget_set_sensitive(b, !busy);
+        if (!busy && b == had_focus) {
+            if (gtk_window_get_focus(w) == nullptr) {
+                gtk_widget_grab_focus(b);
+            }
+            had_focus = nullptr;
+        }
+    }
+    for (GtkWidget *w : {toplevel, bsShell}) {
+        if (GdkWindow *gw = gtk_widget_get_window(w)) {
+            gdk_window_set_cursor(gw, busy ? busy_cursor() : nullptr);
+        }
+    }
+}
+
+// work runs on the worker, show afterwards on the main loop, unless the
+// lookup was abandoned meanwhile.
+void start_lookup(LookupWork work, LookupShow show) {
+    if (worker == nullptr) {
+        worker =
+            std::make_unique<RequestWorker>(deliver_to_main_loop).release();
+    }
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    in_flight = flag;
+    show_busy(true);
+    worker->post([flag, work = std::move(work),
+                  show = std::move(show)]() -> RequestWorker::Reply {
+        auto result = std::make_shared<LookupResult>();
+        work(*result, flag.get());
+        if (!result->ok) {
+            result->error = kuv_perror();
+        }
+        return [flag, result, show] {
+            if (in_flight != flag) {
+                return; // abandoned
+            }
+            in_flight.reset();
+            show_busy(false);
+            show(*result);
+        };
+    });
+}
+
+// The window was answered: the lookup's result is not wanted any more. The
+// worker reads the reply in flight to its end, so the connection stays in
+// step, and asks nothing more for it.
+void abandon_lookup() {
+    if (in_flight != nullptr) {
+        in_flight->store(true);
+        in_flight.reset();
+        show_busy(false);
+    }
+}
+
+// Where every lookup ends: the table, the cursor and the view back at the
+// start, drawn. After a failed request the flag keeps the "no candidates"
+// message from following the error.
+void after_lookup(kouho_viewer *v, LookupResult &r, int &flag) {
+    v->model.table = std::move(r.table);
+    if (!r.ok) {
+        show_dialog(r.error.c_str());
         flag = 1;
     }
     set_pos(v, 0);
-    if (ok) {
+    if (r.ok) {
         set_top(v, 0);
     } else {
         set_top2(v, 0);
     }
+    refresh_buf(v);
+    clear_and_draw_text(v);
+}
+
+void open_radical_list() {
+    gtk_widget_show(bsShell);
+    gtk_window_present(GTK_WINDOW(bsShell));
+    gtk_widget_set_sensitive(toplevel, FALSE);
 }
 
 } // namespace
 
 void get_main_kouho(kouho_viewer *v, int count, const char *name) {
-    after_lookup(v, fill_main_table(v->model.table, count, name, near_count),
-                 first_call);
+    start_lookup(
+        [count, name = std::string(name), spread = near_count](
+            LookupResult &r, const std::atomic<bool> *abandon) {
+            r.ok = search_main_table(r.table, count, name.c_str(), spread,
+                                     abandon);
+        },
+        [v](LookupResult &r) { after_lookup(v, r, first_call); });
 }
 
 void get_bs_kouho(kouho_viewer *v, int count) {
-    after_lookup(v, fill_bs_table(v->model.table, count), bs_first_call);
+    start_lookup(
+        [count](LookupResult &r, const std::atomic<bool> *abandon) {
+            r.ok = search_bs_table(r.table, count, abandon);
+        },
+        [v](LookupResult &r) { after_lookup(v, r, bs_first_call); });
+}
+
+bool lookup_running() {
+    return in_flight != nullptr;
+}
+
+void wait_for_lookups() {
+    if (worker != nullptr) {
+        worker->wait_idle();
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
 }
 
 void cb_popup_bs(GtkWidget *, gpointer) {
-    if (!bs_shown) {
-        if (kotod_connect_check() != 0) {
-            show_dialog(kuv_perror());
-            return;
-        }
-        bs_shown = 1;
+    focus_before_list = gtk_window_get_focus(GTK_WINDOW(toplevel));
+    if (bs_shown) {
+        open_radical_list();
+        return;
     }
-    gtk_widget_show(bsShell);
-    gtk_window_present(GTK_WINDOW(bsShell));
-    gtk_widget_set_sensitive(toplevel, FALSE);
+    start_lookup(
+        [](LookupResult &r, const std::atomic<bool> *) {
+            r.ok = kotod_connect_check() == 0;
+        },
+        [](LookupResult &r) {
+            if (!r.ok) {
+                show_dialog(r.error.c_str());
+                return;
+            }
+            bs_shown = 1;
+            open_radical_list();
+        });
 }
 
 void cb_search(GtkWidget *, gpointer) {
@@ -305,8 +494,6 @@ void cb_search(GtkWidget *, gpointer) {
     std::string name =
         euc_head(gtk_kuventry_get_text(GTK_KUVENTRY(bushuEntry)), kNameBytes);
     get_main_kouho(mainviewer, count, name.c_str());
-    refresh_buf(mainviewer);
-    clear_and_draw_text(mainviewer);
 }
 
 void cb_near_count(GtkWidget *check, gpointer) {
@@ -349,12 +536,10 @@ void cb_kouho_selected(kouho_viewer *, const char *euc) {
 
 void cb_bs_search(GtkWidget *, gpointer) {
     get_bs_kouho(bsviewer, spin_value(bsKakusuuEntry));
-    refresh_buf(bsviewer);
-    clear_and_draw_text(bsviewer);
 }
 
 void cb_popdown_bs(GtkWidget *, gpointer) {
-    close_radical_list();
+    close_radical_list(focus_before_list);
 }
 
 void cb_bs_help(GtkWidget *, gpointer) {
@@ -362,7 +547,7 @@ void cb_bs_help(GtkWidget *, gpointer) {
 }
 
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer) {
-    close_radical_list();
+    close_radical_list(focus_before_list);
     return TRUE;
 }
 
@@ -371,7 +556,8 @@ void cb_bushu_selected(kouho_viewer *, const char *euc) {
         return;
     }
     gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry), euc);
-    close_radical_list();
+    // The stroke count is what the user gives next.
+    close_radical_list(soukakuEntry);
 }
 
 } // namespace kuv::bushu

@@ -42,14 +42,24 @@ void create_bushu_window();
 // Both windows, the two dialogs, and both viewers in their empty state.
 void create_windows();
 
-// Shows the main window (orbim's pop-up message); hides both windows.
+// Shows the main window (orbim's pop-up message); hides both windows, and
+// drops the result of a lookup still running.
 void popup_widgets();
 void popdown_widgets();
 
-// The lookups behind the two search buttons, on a viewer's table; a failed
-// request shows the error dialog.
+// The lookups behind the two search buttons, on a viewer's table, and the
+// first-open probe of the radical list: the requests go to the worker, one
+// lookup at a time; the result fills the table and is drawn (a failed
+// request shows the error dialog) once it comes back to the main loop.
+// Meanwhile the windows stay alive, both "検索" and " 部首一覧 " are
+// insensitive and the pointer shows the tool is busy.
 void get_main_kouho(kouho_viewer *v, int count, const char *name);
 void get_bs_kouho(kouho_viewer *v, int count);
+// A lookup's result is awaited.
+bool lookup_running();
+// Until the worker is idle and the main loop has run what it handed back;
+// for tests.
+void wait_for_lookups();
 
 // Callbacks of the main window.
 void cb_popup_bs(GtkWidget *, gpointer);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Owners for the C resources of the toolkit-free code: a unique handle over
-// any C free function, and a file descriptor.
+// any C free function, a stdio stream and a file descriptor.
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <memory>
@@ -23,6 +24,10 @@ struct CFree {
 };
 template <typename T, auto Free>
 using Handle = std::unique_ptr<T, CFree<Free>>;
+
+// A stdio stream; closing is the end of use (a stream whose close must be
+// checked goes through release()).
+using FilePtr = Handle<FILE, fclose>;
 
 // Owns one file descriptor; -1 is "none". Closing is the end of use: a close
 // that must be checked (the last step of a save) goes through release().

@@ -4,10 +4,10 @@
 #include <string.h>
 
 #include <limits>
-#include <new>
 #include <string>
 
 #include "common/base/kuv_root.h"
+#include "common/base/no_memory.h"
 
 namespace kuv {
 
@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t line_size = 1024;
 
-using FilePtr = kuv::Handle<FILE, fclose>;
+using kuv::FilePtr;
 
 // Reads the next line, or the next 1023 bytes of a longer one, like fgets
 // into a 1024-byte buffer. Returns the length up to the first NUL, as the
@@ -140,7 +140,7 @@ char fallback[256];
 } // namespace
 
 MsgCatalogue *msg_open(const char *name) {
-    std::unique_ptr<MsgCatalogue> cat(new (std::nothrow) MsgCatalogue);
+    std::unique_ptr<MsgCatalogue> cat(kuv::new_or_null<MsgCatalogue>());
     if (!cat) {
         return nullptr;
     }
@@ -170,7 +170,7 @@ MsgCatalogue *msg_open(const char *name) {
     rewind(f.get());
     const size_t array_bytes = count * sizeof(MsgEntry);
     const size_t block_bytes = array_bytes + total + 1;
-    cat->block.reset(new (std::nothrow) unsigned char[block_bytes]);
+    cat->block.reset(kuv::new_array_or_null<unsigned char>(block_bytes));
     if (!cat->block) {
         return nullptr;
     }

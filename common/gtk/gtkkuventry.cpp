@@ -8,7 +8,9 @@
 // Input method: the entry has an input context of its own (KuvImContext, an
 // XIM link that never waits for the server) in front of GtkEntry's, which is
 // pinned to plain keys. Its spot, text area and status area follow the
-// cursor, the allocation and the status widget, computed once per idle.
+// cursor, the allocation and the status widget, computed once per idle, in
+// the server's pixels (GTK's times the scale factor); the status widget is
+// made tall enough for the server's font.
 //
 // Keys: the Emacs-style keys of the table below are class key bindings, so
 // they win over GtkEntry's (Ctrl+A moves to the start instead of selecting
@@ -27,23 +29,6 @@
 #include "common/gtk/gobj.h"
 #include "common/gtk/kuv_im_context.h"
 
-// GLib's precondition checks, naming the function as C code would (G_STRFUNC
-// is the whole C++ signature).
-#define KUV_RETURN_IF_FAIL(expr)                                               \
-    do {                                                                       \
-        if (!(expr)) {                                                         \
-            g_return_if_fail_warning(G_LOG_DOMAIN, __func__, #expr);           \
-            return;                                                            \
-        }                                                                      \
-    } while (0)
-#define KUV_RETURN_VAL_IF_FAIL(expr, val)                                      \
-    do {                                                                       \
-        if (!(expr)) {                                                         \
-            g_return_if_fail_warning(G_LOG_DOMAIN, __func__, #expr);           \
-            return (val);                                                      \
-        }                                                                      \
-    } while (0)
-
 namespace {
 
 // No entry holds more characters than this.
@@ -56,12 +41,12 @@ guint effective_max(guint max) {
 
 // What the instance holds besides GtkEntry.
 struct EntryState {
-    guint16 max_length = 0;          // as set; 0 = no limit of its own
-    std::string euc;                 // cached EUC-JP form of the text
-    bool euc_dirty = true;           // the cache is out of date
-    GtkWidget *status = nullptr;     // attached status widget (referenced)
-    kuv::gtk::GRef<GtkIMContext> im; // our input context
-    guint geometry_idle = 0;         // pending spot and area update
+    guint16 max_length = 0;           // as set; 0 = no limit of its own
+    std::string euc;                  // cached EUC-JP form of the text
+    bool euc_dirty = true;            // the cache is out of date
+    kuv::gtk::GRef<GtkWidget> status; // attached status widget
+    kuv::gtk::GRef<GtkIMContext> im;  // our input context
+    guint geometry_idle = 0;          // pending spot and area update
 };
 
 enum { PROP_0, PROP_MAX_LENGTH, NUM_PROPERTIES };
@@ -96,6 +81,7 @@ void gtk_kuventry_changed(GtkEditable *editable);
 // IM context callbacks
 void gtk_kuventry_commit_cb(GtkIMContext *context, const gchar *text,
                             gpointer entry);
+void fit_status_widget(GObject *context, GParamSpec *pspec, gpointer entry);
 
 // Internal routines
 void queue_geometry(GtkKuvEntry *entry);
@@ -161,8 +147,10 @@ static void gtk_kuventry_init(GtkKuvEntry *self) {
     st.im = kuv::gtk::GRef<GtkIMContext>::adopt(kuv_im_context_new());
     g_signal_connect(st.im.get(), "commit", G_CALLBACK(gtk_kuventry_commit_cb),
                      self);
-    for (const char *prop :
-         {"notify::cursor-position", "notify::scroll-offset", "notify::text"}) {
+    g_signal_connect(st.im.get(), "notify::status-height",
+                     G_CALLBACK(fit_status_widget), self);
+    for (const char *prop : {"notify::cursor-position", "notify::scroll-offset",
+                             "notify::text", "notify::scale-factor"}) {
         g_signal_connect(self, prop, G_CALLBACK(queue_geometry_cb), self);
     }
 }
@@ -212,9 +200,9 @@ void gtk_kuventry_dispose(GObject *object) {
         gtk_im_context_set_client_window(st.im.get(), nullptr);
         st.im.reset();
     }
-    if (st.status != nullptr) {
-        g_signal_handlers_disconnect_by_data(st.status, object);
-        g_clear_object(&st.status);
+    if (st.status) {
+        g_signal_handlers_disconnect_by_data(st.status.get(), object);
+        st.status.reset();
     }
     G_OBJECT_CLASS(gtk_kuventry_parent_class)->dispose(object);
 }
@@ -267,8 +255,8 @@ void gtk_kuventry_realize(GtkWidget *widget) {
     GTK_WIDGET_CLASS(gtk_kuventry_parent_class)->realize(widget);
     EntryState &st = state_of(widget);
     auto [fg, bg] = preedit_colors(widget);
-    kuv_im_context_set_wants(KUV_IM_CONTEXT(st.im.get()), st.status != nullptr,
-                             fg, bg);
+    kuv_im_context_set_wants(KUV_IM_CONTEXT(st.im.get()),
+                             static_cast<bool>(st.status), fg, bg);
     gtk_im_context_set_client_window(st.im.get(),
                                      gtk_widget_get_window(widget));
     queue_geometry(GTK_KUVENTRY(widget));
@@ -353,8 +341,26 @@ void gtk_kuventry_commit_cb(GtkIMContext *, const gchar *text, gpointer entry) {
     gtk_editable_set_position(ed, pos);
 }
 
+// The status widget is at least as tall as the server's font set needs;
+// it may be taller.
+void fit_status_widget(GObject *context, GParamSpec *, gpointer entry) {
+    GtkWidget *status = state_of(entry).status.get();
+    int need = kuv_im_context_get_status_height(KUV_IM_CONTEXT(context));
+    if (status == nullptr || need <= 0) {
+        return;
+    }
+    int scale = gtk_widget_get_scale_factor(status);
+    int height = (need + scale - 1) / scale;
+    int w = -1, h = -1;
+    gtk_widget_get_size_request(status, &w, &h);
+    if (height > h) {
+        gtk_widget_set_size_request(status, w, height);
+    }
+}
+
 // The widget's allocation in the coordinates of its native toplevel (the
-// input method's client window).
+// input method's client window), in the server's pixels: GTK's are
+// logical ones, scale times smaller.
 GdkRectangle rect_in_toplevel(GtkWidget *w) {
     GtkAllocation a;
     gtk_widget_get_allocation(w, &a);
@@ -368,7 +374,9 @@ GdkRectangle rect_in_toplevel(GtkWidget *w) {
         gdk_window_coords_to_parent(win, x, y, &x, &y);
         win = gdk_window_get_parent(win);
     }
-    return {static_cast<int>(x), static_cast<int>(y), a.width, a.height};
+    int scale = gtk_widget_get_scale_factor(w);
+    return {static_cast<int>(x) * scale, static_cast<int>(y) * scale,
+            a.width * scale, a.height * scale};
 }
 
 void queue_geometry(GtkKuvEntry *entry) {
@@ -392,10 +400,12 @@ gboolean update_geometry(gpointer p) {
     if (!gtk_widget_get_realized(GTK_WIDGET(entry))) {
         return G_SOURCE_REMOVE;
     }
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(entry));
     GdkRectangle er = rect_in_toplevel(GTK_WIDGET(entry));
     GdkRectangle ta;
     gtk_entry_get_text_area(entry, &ta);
-    GdkRectangle area = {er.x + ta.x, er.y + ta.y, ta.width, ta.height};
+    GdkRectangle area = {er.x + ta.x * scale, er.y + ta.y * scale,
+                         ta.width * scale, ta.height * scale};
     PangoLayout *layout = gtk_entry_get_layout(entry);
     gint lx = 0, ly = 0;
     gtk_entry_get_layout_offsets(entry, &lx, &ly);
@@ -408,10 +418,11 @@ gboolean update_geometry(gpointer p) {
         nullptr);
     KuvImContext *ctx = KUV_IM_CONTEXT(st.im.get());
     kuv_im_context_set_spot(
-        ctx, er.x + lx + PANGO_PIXELS(strong.x),
-        er.y + ly + PANGO_PIXELS(pango_layout_get_baseline(layout)), &area);
-    if (st.status != nullptr && gtk_widget_get_realized(st.status)) {
-        GdkRectangle sr = rect_in_toplevel(st.status);
+        ctx, er.x + (lx + PANGO_PIXELS(strong.x)) * scale,
+        er.y + (ly + PANGO_PIXELS(pango_layout_get_baseline(layout))) * scale,
+        &area);
+    if (st.status && gtk_widget_get_realized(st.status.get())) {
+        GdkRectangle sr = rect_in_toplevel(st.status.get());
         kuv_im_context_set_status_area(ctx, &sr, FALSE);
     }
     return G_SOURCE_REMOVE;
@@ -619,11 +630,10 @@ void gtk_kuventry_change_stat_area(GtkKuvEntry *entry, GtkWidget *widget) {
     KUV_RETURN_IF_FAIL(GTK_IS_KUVENTRY(entry));
     KUV_RETURN_IF_FAIL(GTK_IS_WIDGET(widget));
     EntryState &st = entry->state;
-    if (st.status != nullptr) {
-        g_signal_handlers_disconnect_by_data(st.status, entry);
-        g_object_unref(st.status);
+    if (st.status) {
+        g_signal_handlers_disconnect_by_data(st.status.get(), entry);
     }
-    st.status = GTK_WIDGET(g_object_ref(widget));
+    st.status = kuv::gtk::GRef<GtkWidget>::ref(widget);
     g_signal_connect(widget, "draw",
                      G_CALLBACK(gtk_kuventry_update_status_area), entry);
 }

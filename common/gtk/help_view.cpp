@@ -1,11 +1,12 @@
 #include "common/gtk/help_view.h"
 
-#include <new>
 #include <string>
 
 #include "common/base/euc_utf8.h"
 #include "common/base/handle.h"
+#include "common/base/no_memory.h"
 #include "common/gtk/gobj.h"
+#include "common/gtk/modal.h"
 
 namespace kuv::gtk {
 
@@ -20,49 +21,21 @@ constexpr const char *not_found_text = "ヘルプファイルが見つかりま�
 constexpr const char *broken_text = "ヘルプファイルが異常です\n";
 constexpr const char *no_topic_text = "オンラインヘルプ情報が見つかりません\n";
 
-int close_file(FILE *f) {
-    return fclose(f);
-}
-using FilePtr = kuv::Handle<FILE, close_file>;
-
 // Modal: holds the input grab and runs its own loop until "ＯＫ" or a close
-// by the window manager.
+// by the window manager, which acts as "ＯＫ".
 void help_error_window(const char *utf8) {
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "onlinehelp error message");
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
-
-    GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_set_border_width(GTK_CONTAINER(vbox), 5);
-    gtk_container_add(GTK_CONTAINER(window), vbox);
-    gtk_box_pack_start(GTK_BOX(vbox), gtk_label_new(utf8), TRUE, TRUE, 10);
-    gtk_box_pack_start(GTK_BOX(vbox),
-                       gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
-                       FALSE, 0);
-    GtkWidget *bbox = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_SPREAD);
-    gtk_box_pack_start(GTK_BOX(vbox), bbox, FALSE, FALSE, 0);
-    GtkWidget *ok = gtk_button_new_with_label("ＯＫ");
-    gtk_container_set_border_width(GTK_CONTAINER(ok), 5);
-    gtk_container_add(GTK_CONTAINER(bbox), ok);
-
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(g_main_loop_quit), loop);
-    g_signal_connect(window, "delete-event",
-                     G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer l) {
-                         g_main_loop_quit(static_cast<GMainLoop *>(l));
+    kuv::gtk::MessageWindow w = kuv::gtk::message_window_new({
+        .title = "onlinehelp error message",
+        .text = utf8,
+        .buttons = {{"ＯＫ"}},
+    });
+    g_signal_connect(w.window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer) {
+                         kuv::gtk::quit_innermost_loop();
                          return TRUE; // destroyed below, like after "ＯＫ"
                      }),
-                     loop);
-
-    gtk_widget_show_all(window);
-    gtk_grab_add(window);
-    g_main_loop_run(loop);
-    gtk_grab_remove(window);
-    gtk_widget_destroy(window);
-    g_main_loop_unref(loop);
+                     nullptr);
+    kuv::gtk::run_message_window(w);
 }
 
 bool contents_shown() {
@@ -88,11 +61,10 @@ void show_topic(const HelpTopic *topic) {
 // selection handler, makes it the focus row and scrolls it into view when
 // it is not fully visible.
 void select_row(int row) {
-    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    kuv::gtk::TreePath path(gtk_tree_path_new_from_indices(row, -1));
     GtkTreeView *tv = GTK_TREE_VIEW(hwp->topic_list);
-    gtk_tree_view_set_cursor(tv, path, nullptr, FALSE);
-    gtk_tree_view_scroll_to_cell(tv, path, nullptr, FALSE, 0, 0);
-    gtk_tree_path_free(path);
+    gtk_tree_view_set_cursor(tv, path.get(), nullptr, FALSE);
+    gtk_tree_view_scroll_to_cell(tv, path.get(), nullptr, FALSE, 0, 0);
 }
 
 void on_row_selected(GtkTreeSelection *selection, gpointer) {
@@ -101,9 +73,8 @@ void on_row_selected(GtkTreeSelection *selection, gpointer) {
     if (!gtk_tree_selection_get_selected(selection, &model, &it)) {
         return;
     }
-    GtkTreePath *path = gtk_tree_model_get_path(model, &it);
-    int row = gtk_tree_path_get_indices(path)[0];
-    gtk_tree_path_free(path);
+    kuv::gtk::TreePath path(gtk_tree_model_get_path(model, &it));
+    int row = gtk_tree_path_get_indices(path.get())[0];
     if (row < 0 || static_cast<size_t>(row) >= helpdata.topics.size()) {
         help_error_window(no_topic_text);
         return;
@@ -114,13 +85,10 @@ void on_row_selected(GtkTreeSelection *selection, gpointer) {
 }
 
 gboolean on_list_key(GtkWidget *list, GdkEventKey *event, gpointer) {
-    GtkTreePath *cursor = nullptr;
-    gtk_tree_view_get_cursor(GTK_TREE_VIEW(list), &cursor, nullptr);
-    int focus = sel_row;
-    if (cursor != nullptr) {
-        focus = gtk_tree_path_get_indices(cursor)[0];
-        gtk_tree_path_free(cursor);
-    }
+    GtkTreePath *raw = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(list), &raw, nullptr);
+    kuv::gtk::TreePath cursor(raw);
+    int focus = cursor ? gtk_tree_path_get_indices(cursor.get())[0] : sel_row;
     const int last = static_cast<int>(helpdata.topics.size()) - 1;
     int target;
     switch (event->keyval) {
@@ -261,10 +229,10 @@ void build_contents_layout() {
     // A list just shown has a one-pixel allocation: a row scrolled into that
     // is out of view once the list has its size. So the row is selected now
     // and made the cursor, scrolled into view, at the first real allocation.
-    GtkTreePath *path = gtk_tree_path_new_from_indices(sel_row, -1);
+    kuv::gtk::TreePath path(gtk_tree_path_new_from_indices(sel_row, -1));
     gtk_tree_selection_select_path(
-        gtk_tree_view_get_selection(GTK_TREE_VIEW(hwp->topic_list)), path);
-    gtk_tree_path_free(path);
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(hwp->topic_list)),
+        path.get());
     g_signal_connect(hwp->topic_list, "size-allocate",
                      G_CALLBACK(scroll_when_sized), nullptr);
 }
@@ -330,7 +298,7 @@ void build_viewer() {
 } // namespace
 
 int help_file_load(const char *name) {
-    FilePtr f(fopen(help_file_path(name).c_str(), "r"));
+    kuv::FilePtr f(fopen(help_file_path(name).c_str(), "r"));
     if (!f) {
         help_error_window(not_found_text);
         return -1;
@@ -341,7 +309,7 @@ int help_file_load(const char *name) {
     if (hwp && hwp->help_window != nullptr) {
         gtk_widget_destroy(hwp->help_window);
     }
-    hwp.reset(new (std::nothrow) HelpWidgets);
+    hwp.reset(kuv::new_or_null<HelpWidgets>());
     if (!hwp) {
         return -1;
     }

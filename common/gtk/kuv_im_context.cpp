@@ -2,6 +2,7 @@
 
 #include "common/gtk/kuv_im_context.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,13 +24,19 @@ namespace xim = kuv::xim;
 // Fonts for the server's drawing: 14-pixel fixed faces cover ISO 8859-1,
 // JIS X 0201 and JIS X 0208 (k14) with Debian's xfonts-base; the second
 // element catches the other charsets a ja_JP locale lists, "*" the rest.
-constexpr char kFontsetPattern[] =
-    "-misc-fixed-medium-r-normal--14-*-*-*-*-*-*-*,"
-    "-*-*-medium-r-normal--14-*-*-*-*-*-*-*,*";
+// At a larger scale the same faces are asked for that many times larger
+// (the X server scales its bitmaps), so the preedit has the size of the
+// text around it.
+constexpr int kFontsetPixels = 14;
 
-std::string fontset_pattern() {
+std::string fontset_pattern(int scale) {
     const char *env = getenv("KUV_XIM_FONTSET");
-    return env != nullptr && *env != '\0' ? env : kFontsetPattern;
+    if (env != nullptr && *env != '\0') {
+        return env;
+    }
+    const std::string px = std::to_string(kFontsetPixels * std::max(scale, 1));
+    return "-misc-fixed-medium-r-normal--" + px + "-*-*-*-*-*-*-*," +
+           "-*-*-medium-r-normal--" + px + "-*-*-*-*-*-*-*,*";
 }
 
 // Keys forwarded and not yet acknowledged are kept; a server that dies
@@ -39,6 +46,11 @@ constexpr size_t kMaxInFlight = 256;
 bool same_rect(const xcb_rectangle_t &a, const xcb_rectangle_t &b) {
     return a.x == b.x && a.y == b.y && a.width == b.width &&
            a.height == b.height;
+}
+
+kuv::gtk::EventPtr copy_of(GdkEventKey *event) {
+    return kuv::gtk::EventPtr(
+        gdk_event_copy(reinterpret_cast<GdkEvent *>(event)));
 }
 
 xcb_rectangle_t to_xcb(const GdkRectangle &r) {
@@ -57,14 +69,18 @@ struct Sent {
 
 struct InFlight {
     xcb_key_press_event_t key;
-    GdkEvent *copy;        // the event as GTK had it
-    bool answered = false; // the server sent it back already
+    kuv::gtk::EventPtr copy; // the event as GTK had it
+    bool answered = false;   // the server sent it back already
 };
 
 class ImState final : public kuv::gtk::XimLinkClient {
 public:
     explicit ImState(KuvImContext *self) : self_(self) {}
     ~ImState() override { detach(); }
+
+    // Back to no link: the IC destroyed, keys in flight given to the entry,
+    // the window and its frame clock let go.
+    void detach();
 
     void set_client_window(GdkWindow *window);
     void focus_in();
@@ -79,6 +95,7 @@ public:
     bool status_force = false;
 
     uint32_t style() const { return ic_ != 0 ? style_ : 0; }
+    int status_height() const { return status_height_; }
     void send_changes();
 
     // XimLinkClient
@@ -87,13 +104,12 @@ public:
     void ic_created(xcb_xic_t ic) override;
     void ic_values_set() override;
     void key_done() override;
-    GdkEvent *key_back(const xcb_key_press_event_t &key) override;
+    kuv::gtk::EventPtr key_back(const xcb_key_press_event_t &key) override;
     void deliver_commit(const std::string &utf8) override;
     void deliver_key(GdkEvent *event) override;
     xcb_xic_t ic() const override { return ic_; }
 
 private:
-    void detach();
     void maybe_create();
     void stop_waiting_for_paint();
     static void after_paint(GdkFrameClock *clock, gpointer data);
@@ -103,7 +119,12 @@ private:
     void drop_in_flight();
     void forward_press(GdkEventKey *event);
     void give_back_early();
-    GdkEvent *event_from(const xcb_key_press_event_t &key) const;
+    void set_status_height(int height);
+    // The font set for the client window's scale.
+    std::string pattern() const {
+        return fontset_pattern(gdk_window_get_scale_factor(client_.get()));
+    }
+    kuv::gtk::EventPtr event_from(const xcb_key_press_event_t &key) const;
 
     KuvImContext *self_;
     XimLink *link_ = nullptr;
@@ -121,10 +142,11 @@ private:
     bool status_warned_ = false; // and "status_area style requires fontset"
     xcb_xic_t ic_ = 0;
     uint32_t style_ = 0;
+    int status_height_ = 0;
     Sent sent_;
     std::deque<InFlight> in_flight_;
     // Keys pressed while the IC was being made, for it.
-    std::deque<GdkEvent *> early_;
+    std::deque<kuv::gtk::EventPtr> early_;
 };
 
 } // namespace
@@ -140,6 +162,13 @@ namespace {
 
 ImState &state_of(GtkIMContext *c) {
     return KUV_IM_CONTEXT(c)->state;
+}
+
+// The window and the frame clock go with the first dispose: a context that
+// is kept after its entry has no window to hold.
+void kuv_im_context_dispose(GObject *object) {
+    KUV_IM_CONTEXT(object)->state.detach();
+    G_OBJECT_CLASS(kuv_im_context_parent_class)->dispose(object);
 }
 
 void kuv_im_context_finalize(GObject *object) {
@@ -185,7 +214,6 @@ void ImState::set_client_window(GdkWindow *window) {
     link_->add(this);
 }
 
-// Back to no link: the IC destroyed, keys in flight given to the entry.
 void ImState::detach() {
     if (link_ == nullptr) {
         return;
@@ -209,21 +237,15 @@ void ImState::detach() {
 }
 
 void ImState::drop_in_flight() {
-    for (InFlight &k : in_flight_) {
-        gdk_event_free(k.copy);
-    }
     in_flight_.clear();
-    for (GdkEvent *e : early_) {
-        gdk_event_free(e);
-    }
     early_.clear();
 }
 
 // No IC came for the keys typed while it was being made: they are the
 // entry's, in order.
 void ImState::give_back_early() {
-    for (GdkEvent *e : early_) {
-        link_->queue_key(this, e);
+    for (kuv::gtk::EventPtr &e : early_) {
+        link_->queue_key(this, std::move(e));
     }
     early_.clear();
 }
@@ -264,7 +286,8 @@ void ImState::stop_waiting_for_paint() {
 void ImState::after_paint(GdkFrameClock *, gpointer data) {
     auto *st = static_cast<ImState *>(data);
     st->stop_waiting_for_paint();
-    st->link_->fontset_names(fontset_pattern()); // now, into the link's cache
+    // Now, into the link's cache.
+    st->link_->fontset_names(st->pattern());
     st->opening_ = false;
     st->maybe_create();
 }
@@ -282,7 +305,7 @@ void ImState::maybe_create() {
         }
         return;
     }
-    const std::string pattern = fontset_pattern();
+    const std::string pattern = this->pattern();
     if (!link_->fontset_cached(pattern)) {
         // Resolving the font set has the X server open each font the
         // pattern matches, tens of milliseconds with the large CJK faces:
@@ -352,6 +375,10 @@ void ImState::maybe_create() {
         status_warned_ = true;
         g_warning("status_area style requires fontset");
     }
+    if ((style_ & xim::kStatusArea) && fontset_ok) {
+        // Two pixels above and below the text, as servers inset it.
+        set_status_height(link_->fontset_height(pattern) + 4);
+    }
     if ((style_ & xim::kStatusArea) && fontset_ok && status_area) {
         const xcb_rectangle_t &a = *status_area;
         sta.rect(*id(XCB_XIM_XNArea), a.x, a.y, a.width, a.height);
@@ -362,6 +389,13 @@ void ImState::maybe_create() {
     sent_ = sent;
     status_force = false;
     send_lists(true, pre, sta);
+}
+
+void ImState::set_status_height(int height) {
+    if (height != status_height_) {
+        status_height_ = height;
+        g_object_notify(G_OBJECT(self_), "status-height");
+    }
 }
 
 // One create or set-values request with the non-empty lists (the library
@@ -429,9 +463,8 @@ void ImState::ic_created(xcb_xic_t ic) {
             xcb_xim_set_ic_focus(link_->im(), ic_);
         }
     }
-    for (GdkEvent *e : std::exchange(early_, {})) {
+    for (const kuv::gtk::EventPtr &e : std::exchange(early_, {})) {
         forward_press(&e->key);
-        gdk_event_free(e);
     }
     send_changes(); // what moved while the IC was being made
 }
@@ -505,10 +538,8 @@ void ImState::im_lost() {
     sent_ = {};
     // What the server never dealt with still belongs to the entry, in order.
     for (InFlight &k : in_flight_) {
-        if (k.answered) {
-            gdk_event_free(k.copy);
-        } else {
-            link_->queue_key(this, k.copy);
+        if (!k.answered) {
+            link_->queue_key(this, std::move(k.copy));
         }
     }
     in_flight_.clear();
@@ -517,7 +548,6 @@ void ImState::im_lost() {
 
 void ImState::key_done() {
     if (!in_flight_.empty()) {
-        gdk_event_free(in_flight_.front().copy);
         in_flight_.pop_front();
     }
 }
@@ -530,20 +560,18 @@ bool ImState::filter(GdkEventKey *event) {
         // Keys of a server that went away are still to be delivered:
         // later keys wait behind them.
         if (link_->has_queued(this)) {
-            link_->queue_key(
-                this, gdk_event_copy(reinterpret_cast<GdkEvent *>(event)));
+            link_->queue_key(this, copy_of(event));
             return true;
         }
         // Typed right after focus-in, before the server made the IC.
         if ((creating_ || opening_) && event->type == GDK_KEY_PRESS) {
-            GdkEvent *copy =
-                gdk_event_copy(reinterpret_cast<GdkEvent *>(event));
+            kuv::gtk::EventPtr copy = copy_of(event);
             if (early_.size() < kMaxInFlight) {
-                early_.push_back(copy);
+                early_.push_back(std::move(copy));
             } else {
                 // Too many: the entry's, and later keys queue behind them.
                 give_back_early();
-                link_->queue_key(this, copy);
+                link_->queue_key(this, std::move(copy));
             }
             return true;
         }
@@ -568,32 +596,32 @@ void ImState::forward_press(GdkEventKey *event) {
     k.same_screen = 1;
     link_->forward(this, k);
     if (in_flight_.size() == kMaxInFlight) {
-        gdk_event_free(in_flight_.front().copy);
         in_flight_.pop_front();
     }
-    in_flight_.push_back(
-        {k, gdk_event_copy(reinterpret_cast<GdkEvent *>(event))});
+    in_flight_.push_back({k, copy_of(event)});
 }
 
-GdkEvent *ImState::key_back(const xcb_key_press_event_t &key) {
+kuv::gtk::EventPtr ImState::key_back(const xcb_key_press_event_t &key) {
     for (InFlight &k : in_flight_) {
         if (!k.answered && k.key.detail == key.detail &&
             k.key.time == key.time && k.key.state == key.state) {
             k.answered = true;
-            return gdk_event_copy(k.copy);
+            return kuv::gtk::EventPtr(gdk_event_copy(k.copy.get()));
         }
     }
     return event_from(key);
 }
 
 // A key the server made up itself, as GDK would have made it.
-GdkEvent *ImState::event_from(const xcb_key_press_event_t &key) const {
+kuv::gtk::EventPtr ImState::event_from(const xcb_key_press_event_t &key) const {
     if (!client_) {
         return nullptr;
     }
     GdkDisplay *display = gdk_window_get_display(client_.get());
     bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
-    GdkEvent *ev = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    kuv::gtk::EventPtr owned(
+        gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE));
+    GdkEvent *ev = owned.get();
     ev->key.window = GDK_WINDOW(g_object_ref(client_.get()));
     ev->key.time = key.time;
     ev->key.state = key.state & 0x1fff;
@@ -615,7 +643,7 @@ GdkEvent *ImState::event_from(const xcb_key_press_event_t &key) const {
     ev->key.length = static_cast<gint>(strlen(buf));
     gdk_event_set_device(
         ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    return ev;
+    return owned;
 }
 
 void ImState::deliver_commit(const std::string &utf8) {
@@ -628,10 +656,30 @@ void ImState::deliver_key(GdkEvent *event) {
 
 } // namespace
 
+static void kuv_im_context_get_property(GObject *object, guint prop_id,
+                                        GValue *value, GParamSpec *pspec) {
+    if (prop_id == 1) {
+        g_value_set_int(value, KUV_IM_CONTEXT(object)->state.status_height());
+    } else {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+    }
+}
+
 static void kuv_im_context_class_init(KuvImContextClass *klass) {
     GObjectClass *object_class = G_OBJECT_CLASS(klass);
     GtkIMContextClass *im_class = GTK_IM_CONTEXT_CLASS(klass);
+    object_class->dispose = kuv_im_context_dispose;
     object_class->finalize = kuv_im_context_finalize;
+    object_class->get_property = kuv_im_context_get_property;
+    g_object_class_install_property(
+        object_class, 1,
+        g_param_spec_int("status-height", "Status height",
+                         "Height the status area needs, in the server's "
+                         "pixels (0: not known)",
+                         0, G_MAXINT, 0,
+                         static_cast<GParamFlags>(G_PARAM_READABLE |
+                                                  G_PARAM_STATIC_STRINGS |
+                                                  G_PARAM_EXPLICIT_NOTIFY)));
     im_class->set_client_window = kuv_im_context_set_client_window;
     im_class->filter_keypress = kuv_im_context_filter_keypress;
     im_class->focus_in = kuv_im_context_focus_in;
@@ -648,14 +696,14 @@ GtkIMContext *kuv_im_context_new(void) {
 
 void kuv_im_context_set_wants(KuvImContext *ctx, gboolean status_area,
                               guint32 fg, guint32 bg) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ctx->state.status_wanted = status_area;
     ctx->state.fg = fg;
     ctx->state.bg = bg;
 }
 
 void kuv_im_context_set_colors(KuvImContext *ctx, guint32 fg, guint32 bg) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ctx->state.fg = fg;
     ctx->state.bg = bg;
     ctx->state.send_changes();
@@ -663,7 +711,7 @@ void kuv_im_context_set_colors(KuvImContext *ctx, guint32 fg, guint32 bg) {
 
 void kuv_im_context_set_spot(KuvImContext *ctx, gint x, gint y,
                              const GdkRectangle *preedit_area) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ImState &st = ctx->state;
     st.spot = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
     st.preedit_area = to_xcb(*preedit_area);
@@ -672,7 +720,7 @@ void kuv_im_context_set_spot(KuvImContext *ctx, gint x, gint y,
 
 void kuv_im_context_set_status_area(KuvImContext *ctx, const GdkRectangle *area,
                                     gboolean always) {
-    g_return_if_fail(KUV_IS_IM_CONTEXT(ctx));
+    KUV_RETURN_IF_FAIL(KUV_IS_IM_CONTEXT(ctx));
     ImState &st = ctx->state;
     st.status_area = to_xcb(*area);
     st.status_force = st.status_force || always;
@@ -680,6 +728,11 @@ void kuv_im_context_set_status_area(KuvImContext *ctx, const GdkRectangle *area,
 }
 
 guint32 kuv_im_context_get_style(KuvImContext *ctx) {
-    g_return_val_if_fail(KUV_IS_IM_CONTEXT(ctx), 0);
+    KUV_RETURN_VAL_IF_FAIL(KUV_IS_IM_CONTEXT(ctx), 0);
     return ctx->state.style();
+}
+
+gint kuv_im_context_get_status_height(KuvImContext *ctx) {
+    KUV_RETURN_VAL_IF_FAIL(KUV_IS_IM_CONTEXT(ctx), 0);
+    return ctx->state.status_height();
 }

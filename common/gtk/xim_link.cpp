@@ -12,6 +12,7 @@
 #include <xcb-imdkit/encoding.h>
 
 #include "common/base/handle.h"
+#include "common/x11/xhandle.h"
 
 namespace kuv::gtk {
 
@@ -91,8 +92,8 @@ const xcb_xim_im_callback XimLink::callbacks_ = [] {
                           xcb_key_press_event_t *event, void *self) {
         auto *link = static_cast<XimLink *>(self);
         if (XimLinkClient *c = link->client_of_ic(ic)) {
-            if (GdkEvent *e = c->key_back(*event)) {
-                link->push({c, {}, e});
+            if (EventPtr e = c->key_back(*event)) {
+                link->push({c, {}, std::move(e)});
             }
         }
     };
@@ -178,11 +179,6 @@ void XimLink::shut_down() {
         g_source_remove(drain_id_);
         drain_id_ = 0;
     }
-    for (Item &it : queue_) {
-        if (it.event != nullptr) {
-            gdk_event_free(it.event);
-        }
-    }
     queue_.clear();
     pending_.clear();
     {
@@ -227,8 +223,9 @@ std::optional<std::string> XimLink::fontset_names(const std::string &pattern) {
     char **missing = nullptr;
     int n_missing = 0;
     char *def = nullptr;
-    XFontSet fs =
-        XCreateFontSet(x, pattern.c_str(), &missing, &n_missing, &def);
+    x11::FontSetPtr fs(
+        XCreateFontSet(x, pattern.c_str(), &missing, &n_missing, &def),
+        x11::FontSetFree{x});
     Handle<char *, XFreeStringList> missing_owner(missing);
     bool usable = fs != nullptr;
     for (int i = 0; i < n_missing; ++i) {
@@ -239,7 +236,7 @@ std::optional<std::string> XimLink::fontset_names(const std::string &pattern) {
         // Xlib's own XIM sends the resolved names; so do we.
         XFontStruct **structs = nullptr;
         char **font_names = nullptr;
-        int n = XFontsOfFontSet(fs, &structs, &font_names);
+        int n = XFontsOfFontSet(fs.get(), &structs, &font_names);
         names.emplace();
         for (int i = 0; i < n; ++i) {
             if (i > 0) {
@@ -247,12 +244,16 @@ std::optional<std::string> XimLink::fontset_names(const std::string &pattern) {
             }
             *names += font_names[i];
         }
-    }
-    if (fs != nullptr) {
-        XFreeFontSet(x, fs);
+        fontset_heights_[pattern] =
+            XExtentsOfFontSet(fs.get())->max_logical_extent.height;
     }
     fontsets_.emplace(pattern, names);
     return names;
+}
+
+int XimLink::fontset_height(const std::string &pattern) const {
+    auto it = fontset_heights_.find(pattern);
+    return it != fontset_heights_.end() ? it->second : 0;
 }
 
 void XimLink::add(XimLinkClient *client) {
@@ -268,16 +269,7 @@ void XimLink::remove(XimLinkClient *client) {
             t->client = nullptr;
         }
     }
-    for (auto it = queue_.begin(); it != queue_.end();) {
-        if (it->client == client) {
-            if (it->event != nullptr) {
-                gdk_event_free(it->event);
-            }
-            it = queue_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(queue_, [&](const Item &it) { return it.client == client; });
 }
 
 void *XimLink::token(XimLinkClient *client) const {
@@ -425,8 +417,8 @@ void XimLink::push(Item item) {
     }
 }
 
-void XimLink::queue_key(XimLinkClient *client, GdkEvent *event) {
-    push({client, {}, event});
+void XimLink::queue_key(XimLinkClient *client, EventPtr event) {
+    push({client, {}, std::move(event)});
 }
 
 void XimLink::queue_commit(XimLinkClient *client, std::string utf8) {
@@ -444,11 +436,10 @@ gboolean XimLink::drain(gpointer p) {
     while (!self->queue_.empty()) {
         Item it = std::move(self->queue_.front());
         self->queue_.pop_front();
-        if (it.event != nullptr) {
+        if (it.event) {
             self->reinjecting_ = true;
-            it.client->deliver_key(it.event);
+            it.client->deliver_key(it.event.get());
             self->reinjecting_ = false;
-            gdk_event_free(it.event);
         } else {
             it.client->deliver_commit(it.text);
         }
@@ -536,7 +527,7 @@ void XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
     xcb_generic_error_t *err = nullptr;
     Handle<xcb_get_property_reply_t, free> r(
         xcb_get_property_reply(conn_, ck, &err));
-    free(err);
+    Handle<xcb_generic_error_t, free> error(err);
     if (!r) {
         return;
     }

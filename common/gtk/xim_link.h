@@ -25,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include "common/base/xim_wire.h"
+#include "common/gtk/gobj.h"
 
 namespace kuv::gtk {
 
@@ -54,7 +55,7 @@ public:
     virtual void key_done() = 0;
     // The server sent back a key; the client returns the event to inject
     // (its own copy of the key when it forwarded it), or nullptr.
-    virtual GdkEvent *key_back(const xcb_key_press_event_t &key) = 0;
+    virtual EventPtr key_back(const xcb_key_press_event_t &key) = 0;
     // Deliveries out of the queue, in order.
     virtual void deliver_commit(const std::string &utf8) = 0;
     virtual void deliver_key(GdkEvent *event) = 0;
@@ -106,6 +107,9 @@ public:
     bool fontset_cached(const std::string &pattern) const {
         return fontsets_.count(pattern) != 0;
     }
+    // The height of the largest logical extent of that font set, in the
+    // server's pixels; 0 when it was not looked up or is not usable.
+    int fontset_height(const std::string &pattern) const;
 
     void add(XimLinkClient *client);
     void remove(XimLinkClient *client);
@@ -130,7 +134,7 @@ public:
     // for each other.
     void forward(XimLinkClient *client, const xcb_key_press_event_t &key);
 
-    void queue_key(XimLinkClient *client, GdkEvent *event);
+    void queue_key(XimLinkClient *client, EventPtr event);
     void queue_commit(XimLinkClient *client, std::string utf8);
     bool has_queued(const XimLinkClient *client) const;
     // True while a queued key is being handed to GTK: input contexts let it
@@ -147,7 +151,7 @@ private:
     struct Item {
         XimLinkClient *client;
         std::string text; // a commit when event is null
-        GdkEvent *event = nullptr;
+        EventPtr event = nullptr;
     };
 
     static GdkFilterReturn filter(GdkXEvent *xev, GdkEvent *, gpointer self);
@@ -190,6 +194,7 @@ private:
     size_t unacked_ = 0;
     xcb_atom_t xim_xconnect_ = 0;
     std::map<std::string, std::optional<std::string>> fontsets_;
+    std::map<std::string, int> fontset_heights_;
     std::vector<XimLinkClient *> clients_;
     // One per add(), kept for the link's life: an answer may still come
     // for a client that has gone.

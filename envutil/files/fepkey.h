@@ -1,9 +1,8 @@
 #pragma once
 
-// Key bindings: the table of functions a key can be bound to, the ready-made
-// key styles, the binding table the customize dialog edits, and the key
-// file fepkey with its readers and writers, and the binding payload that
-// goes to orbim.
+// Key bindings: the ready-made key styles, the binding of each function of
+// funclist.h that the customize dialog edits, the key file fepkey with its
+// readers and writers, and the binding payload that goes to orbim.
 //
 // A key file is EUC-JP text of binding lines (a function keyword and up to
 // ten keys) and comments (";"). A comment whose first word begins with
@@ -19,26 +18,11 @@
 #include <vector>
 
 #include "envutil/core/models.h"
+#include "envutil/files/funclist.h"
 
 namespace kuv::env {
 
 struct EnvUtilRecord;
-
-// One bindable function: keyword of the key files, label, and the digits of
-// the input modes it works in (0 after conversion, 1 before, 2 clause
-// operations, 3 nothing entered, 4 candidate selection, 5 easy input).
-struct FuncEntry {
-    const char *keyword;
-    const char *label;
-    const char *modes;
-};
-inline constexpr int kFuncCount = 147;
-// The 147 functions in their order, then an entry whose keyword is null.
-// Labels repeat: a function is found by its position or keyword.
-extern const FuncEntry funclist[kFuncCount + 1];
-
-// The position of a keyword in funclist, or -1.
-int func_index(std::string_view keyword);
 
 // The key styles: id, file of the style's key file (none for the user
 // customisation and the end), label.

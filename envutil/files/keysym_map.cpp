@@ -3,12 +3,12 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <new>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include "common/base/kuv_root.h"
+#include "common/base/no_memory.h"
 #include "envutil/files/line_reader.h"
 
 namespace kuv::env {
@@ -287,7 +287,7 @@ int KeyCodeTable::load(std::string_view bytes, const std::string &path) {
     for (const auto &[code, part] : declared) {
         total += default_names()[code].size() + 1 + part.size() + 1;
     }
-    block_.reset(new (std::nothrow) char[total + 1]);
+    block_.reset(kuv::new_array_or_null<char>(total + 1));
     if (!block_) {
         fprintf(stderr, "allocation of buffer for cvt_func_tbl");
         keys_.clear();

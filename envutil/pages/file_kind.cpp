@@ -1,10 +1,10 @@
 #include "envutil/pages/file_kind.h"
 
-#include <string.h>
 #include <unistd.h>
 
 #include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
@@ -141,15 +141,13 @@ void make_file_kind_page(EnvUtilRecord *r, PageIndex page, const char *action,
 }
 
 const FileKind *chosen_kind(const FileKindPageData &data) {
-    gchar *text =
-        gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(data.kind_combo));
+    std::string text = combo_text(data.kind_combo);
     const FileKind *kind = nullptr;
     for (const FileKind &k : kKinds) {
-        if (text != nullptr && strcmp(text, k.name) == 0) {
+        if (text == k.name) {
             kind = &k;
         }
     }
-    g_free(text);
     return kind;
 }
 

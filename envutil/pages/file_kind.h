@@ -34,14 +34,6 @@ struct FileKind {
     bool pulls;
 };
 
-// Catalogue texts of the two pages.
-inline constexpr int kMsgNoFileName = 58;  // empty path or file name
-inline constexpr int kMsgReadFailed = 59;  // import: the reader failed
-inline constexpr int kMsgNoSuchFile = 60;  // import: no such file
-inline constexpr int kMsgWriteFailed = 61; // export: the writer failed
-inline constexpr int kMsgNoKind = 66;      // no kind chosen
-inline constexpr int kMsgExported = 67;    // export: done
-
 // Appends page (kPageImport or kPageExport) with its view; the action
 // button, labelled action, calls on_action with the record.
 void make_file_kind_page(EnvUtilRecord *r, PageIndex page, const char *action,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/pages/file_kind.h"

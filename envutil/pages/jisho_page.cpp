@@ -26,10 +26,6 @@ namespace kuv::env {
 
 namespace {
 
-constexpr int kMsgNoDicFile = 55;
-constexpr int kMsgDicInList = 56;
-constexpr int kMsgBlankInName = 57;
-
 constexpr int kEntryMax = 127;
 // The list's scrolled window, whose size does not follow its rows.
 constexpr int kListWidth = 400;
@@ -63,10 +59,7 @@ void store_set(GtkListStore *store, GtkTreeIter *it, const DicRow &row) {
 DicRow store_get(GtkTreeModel *model, GtkTreeIter *it) {
     DicRow row;
     for (int c = 0; c < kColumns; ++c) {
-        gchar *text = nullptr;
-        gtk_tree_model_get(model, it, c + kColumns, &text, -1);
-        row[c] = text != nullptr ? text : "";
-        g_free(text);
+        row[c] = kuv::gtk::model_string(model, it, c + kColumns);
     }
     return row;
 }
@@ -80,10 +73,8 @@ int selected_row(const JishoView &v) {
     if (!gtk_tree_selection_get_selected(sel, &model, &it)) {
         return -1;
     }
-    GtkTreePath *path = gtk_tree_model_get_path(model, &it);
-    int row = gtk_tree_path_get_indices(path)[0];
-    gtk_tree_path_free(path);
-    return row;
+    kuv::gtk::TreePath path(gtk_tree_model_get_path(model, &it));
+    return gtk_tree_path_get_indices(path.get())[0];
 }
 
 void row_buttons_insensitive(JishoView &v) {
@@ -97,15 +88,15 @@ void row_buttons_insensitive(JishoView &v) {
 // cursor with nothing selected leaves the choice to the user.
 void nothing_chosen(JishoView &v) {
     auto *view = GTK_TREE_VIEW(v.list_view);
-    GtkTreePath *cursor = nullptr;
-    gtk_tree_view_get_cursor(view, &cursor, nullptr);
+    GtkTreePath *raw = nullptr;
+    gtk_tree_view_get_cursor(view, &raw, nullptr);
+    kuv::gtk::TreePath cursor(raw);
     GtkTreeIter first;
-    if (cursor == nullptr &&
+    if (!cursor &&
         gtk_tree_model_get_iter_first(gtk_tree_view_get_model(view), &first)) {
-        cursor = gtk_tree_path_new_first();
-        gtk_tree_view_set_cursor(view, cursor, nullptr, FALSE);
+        cursor.reset(gtk_tree_path_new_first());
+        gtk_tree_view_set_cursor(view, cursor.get(), nullptr, FALSE);
     }
-    gtk_tree_path_free(cursor);
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
     row_buttons_insensitive(v);
 }
@@ -217,13 +208,6 @@ struct DicDialog {
     int changing; // the row being changed; -1 when adding
 };
 
-std::string combo_shows(GtkWidget *combo) {
-    gchar *text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
-    std::string s = text != nullptr ? text : "";
-    g_free(text);
-    return s;
-}
-
 std::string or_dash(std::string text) {
     return text.empty() ? std::string("-") : text;
 }
@@ -267,11 +251,11 @@ void dic_ok(GtkWidget *button, gpointer data) {
     DicRow row = {file,
                   or_dash(entry_text(v.dlg_freq_file)),
                   gtk_entry_get_text(GTK_ENTRY(v.dlg_priority)),
-                  combo_shows(v.dlg_dic_ro) == kOn ? "1" : "0",
-                  combo_shows(v.dlg_freq_ro) == kOn ? "1" : "0",
+                  combo_text(v.dlg_dic_ro) == kOn ? "1" : "0",
+                  combo_text(v.dlg_freq_ro) == kOn ? "1" : "0",
                   or_dash(entry_text(v.dlg_dic_passwd)),
                   or_dash(entry_text(v.dlg_freq_passwd)),
-                  combo_shows(v.dlg_dic_type) == kForward ? "0" : "1"};
+                  combo_text(v.dlg_dic_type) == kForward ? "0" : "1"};
     // A blank would split the setdic line into other fields.
     if (has_blank(row)) {
         PrintError(envutil_msg(kMsgBlankInName));
@@ -282,10 +266,10 @@ void dic_ok(GtkWidget *button, gpointer data) {
     if (d->changing < 0) {
         gtk_list_store_append(store, &it);
         store_set(store, &it, row);
-        GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it);
-        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(v.list_view), path, nullptr,
-                                     FALSE, 0, 0);
-        gtk_tree_path_free(path);
+        kuv::gtk::TreePath path(
+            gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it));
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(v.list_view), path.get(),
+                                     nullptr, FALSE, 0, 0);
     } else if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &it,
                                              nullptr, d->changing)) {
         store_set(store, &it, row);

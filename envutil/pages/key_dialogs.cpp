@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -25,9 +26,6 @@ namespace kuv::env {
 
 namespace {
 
-constexpr int kMsgOnOffChanged = 52;
-constexpr int kMsgBadKey = 53;
-constexpr int kMsgTooManyKeys = 54;
 // What a binding holds at most, and what the entry takes.
 constexpr std::size_t kBindingMax = 1023;
 constexpr int kEntryMax = 255;
@@ -94,9 +92,7 @@ int chosen_function(const KeyView &v, GtkTreeIter *it) {
 
 void key_mode_filter_changed(GtkComboBox *combo, gpointer record) {
     KeyView &v = key_view(static_cast<EnvUtilRecord *>(record));
-    gchar *text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
-    std::string label = text ? text : "";
-    g_free(text);
+    std::string label = combo_text(GTK_WIDGET(combo));
     for (int i = 0; i < kFilterCount; ++i) {
         if (label == kFilters[i]) {
             fill_list(v, i);
@@ -383,10 +379,9 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     GtkWidget *scroll = page_list_scroll();
     gtk_container_set_border_width(GTK_CONTAINER(scroll), 5);
     gtk_box_pack_start(GTK_BOX(middle), scroll, TRUE, TRUE, 0);
-    GtkListStore *store = gtk_list_store_new(
-        kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT);
-    v.function_list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
-    g_object_unref(store);
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(gtk_list_store_new(
+        kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT));
+    v.function_list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     const char *titles[] = {"機能名", "モード", "キーコード"};
     for (int c = 0; c < 3; ++c) {
         GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(

@@ -1,7 +1,9 @@
 #include "envutil/pages/page_parts.h"
 
 #include "common/base/euc_utf8.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/files/line_reader.h"
 #include "envutil/ui/dialogs.h"
@@ -10,12 +12,6 @@
 #include "envutil/ui/window.h"
 
 namespace kuv::env {
-
-namespace {
-
-constexpr int kMsgCannotOpen = 62;
-
-} // namespace
 
 GtkWidget *page_label(const char *text) {
     GtkWidget *label = gtk_label_new(text);
@@ -117,7 +113,7 @@ GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
 
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
     gtk_widget_show_all(dialog);
-    envutil_run_loop();
+    kuv::gtk::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }
 

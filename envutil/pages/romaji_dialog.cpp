@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
 #include "common/gtk/gtkkuventry.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -73,13 +75,6 @@ int kana_text_check(std::string_view kana) {
 
 namespace {
 
-constexpr int kMsgBadRomaji = 48;
-constexpr int kMsgBadKana = 49;
-constexpr int kMsgSameRomaji = 50;
-constexpr int kMsgKeepN = 63;
-constexpr int kMsgKeepBackslash = 64;
-constexpr int kMsgCannotRead = 59;
-
 // The list's columns: what it shows (UTF-8) and the texts of the table
 // (EUC-JP), kept apart so that bytes the display cannot show survive.
 enum Column : int { kShowRomaji, kShowKana, kRomaji, kKana, kColumns };
@@ -89,7 +84,7 @@ constexpr int kEntryChars = 3;
 struct CustomDialog {
     EnvUtilRecord *r = nullptr;
     GtkWidget *window = nullptr;
-    GtkListStore *store = nullptr;
+    kuv::gtk::GRef<GtkListStore> store;
     bool confirmed = false;
     // The test box: romaji typed, and the kana the table makes of it.
     GtkWidget *try_entry = nullptr;
@@ -119,11 +114,7 @@ void set_row(GtkListStore *store, GtkTreeIter *it, const std::string &romaji,
 }
 
 std::string text_at(GtkTreeModel *model, GtkTreeIter *it, int column) {
-    gchar *text = nullptr;
-    gtk_tree_model_get(model, it, column, &text, -1);
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
+    return kuv::gtk::model_string(model, it, column);
 }
 
 RkTable rows_of(GtkTreeModel *model) {
@@ -151,10 +142,8 @@ bool romaji_taken(GtkTreeModel *model, const std::string &romaji, int except) {
 }
 
 int index_of(GtkTreeModel *model, GtkTreeIter *it) {
-    GtkTreePath *path = gtk_tree_model_get_path(model, it);
-    int i = gtk_tree_path_get_indices(path)[0];
-    gtk_tree_path_free(path);
-    return i;
+    kuv::gtk::TreePath path(gtk_tree_model_get_path(model, it));
+    return gtk_tree_path_get_indices(path.get())[0];
 }
 
 void set_row_buttons(CustomDialog *c, bool on) {
@@ -204,17 +193,17 @@ bool checked_texts(EntryDialog *e, std::string &romaji, std::string &kana) {
 // A new row, unless its romaji is there already.
 bool romaji_add_ok(CustomDialog *c, const std::string &romaji,
                    const std::string &kana) {
-    if (romaji_taken(GTK_TREE_MODEL(c->store), romaji, -1)) {
+    if (romaji_taken(GTK_TREE_MODEL(c->store.get()), romaji, -1)) {
         message(kMsgSameRomaji);
         return false;
     }
     GtkTreeIter it;
-    gtk_list_store_append(c->store, &it);
-    set_row(c->store, &it, romaji, kana);
-    GtkTreePath *path = gtk_tree_model_get_path(GTK_TREE_MODEL(c->store), &it);
+    gtk_list_store_append(c->store.get(), &it);
+    set_row(c->store.get(), &it, romaji, kana);
+    kuv::gtk::TreePath path(
+        gtk_tree_model_get_path(GTK_TREE_MODEL(c->store.get()), &it));
     // Without alignment the list scrolls only when the row is not in view.
-    gtk_tree_view_scroll_to_cell(view_of(c), path, nullptr, FALSE, 0, 0);
-    gtk_tree_path_free(path);
+    gtk_tree_view_scroll_to_cell(view_of(c), path.get(), nullptr, FALSE, 0, 0);
     set_row_buttons(c, false);
     return true;
 }
@@ -227,12 +216,12 @@ bool romaji_change_ok(CustomDialog *c, const std::string &romaji,
             gtk_tree_view_get_selection(view_of(c)), nullptr, &it)) {
         return true;
     }
-    if (romaji_taken(GTK_TREE_MODEL(c->store), romaji,
-                     index_of(GTK_TREE_MODEL(c->store), &it))) {
+    if (romaji_taken(GTK_TREE_MODEL(c->store.get()), romaji,
+                     index_of(GTK_TREE_MODEL(c->store.get()), &it))) {
         message(kMsgSameRomaji);
         return false;
     }
-    set_row(c->store, &it, romaji, kana);
+    set_row(c->store.get(), &it, romaji, kana);
     selection_changed(gtk_tree_view_get_selection(view_of(c)), c);
     return true;
 }
@@ -250,7 +239,7 @@ void entry_ok(GtkWidget *, gpointer data) {
                              : romaji_change_ok(e->c, romaji, kana);
     if (done) {
         gtk_widget_destroy(e->window);
-        envutil_quit_innermost_loop();
+        kuv::gtk::quit_innermost_loop();
     }
 }
 
@@ -344,7 +333,7 @@ void romaji_delete(GtkWidget *, gpointer data) {
     if (!has_selection(c, &it) || !row_may_change(*c->r->romaji)) {
         return;
     }
-    gtk_list_store_remove(c->store, &it);
+    gtk_list_store_remove(c->store.get(), &it);
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view_of(c)));
     set_row_buttons(c, false);
 }
@@ -370,7 +359,7 @@ std::string finding_text(const RkFinding &f) {
 void check_clicked(GtkWidget *, gpointer data) {
     auto *c = static_cast<CustomDialog *>(data);
     std::vector<RkFinding> found = rk_check_table(
-        rows_of(GTK_TREE_MODEL(c->store)), rk_tch_line, keeps_case());
+        rows_of(GTK_TREE_MODEL(c->store.get())), rk_tch_line, keeps_case());
     std::string text;
     for (std::size_t i = 0; i < found.size() && i < kFindingsShown; ++i) {
         text += (text.empty() ? "" : "\n") + finding_text(found[i]);
@@ -386,7 +375,7 @@ void check_clicked(GtkWidget *, gpointer data) {
 void try_refresh(CustomDialog *c) {
     std::string typed =
         utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(c->try_entry)));
-    std::string kana = rk_convert(rows_of(GTK_TREE_MODEL(c->store)),
+    std::string kana = rk_convert(rows_of(GTK_TREE_MODEL(c->store.get())),
                                   rk_tch_line, typed, keeps_case());
     gtk_label_set_text(GTK_LABEL(c->try_result),
                        euc_to_utf8_lossy(kana).c_str());
@@ -419,23 +408,24 @@ GtkWidget *try_box(CustomDialog *c) {
     gtk_label_set_xalign(GTK_LABEL(c->try_result), 0);
     gtk_box_pack_start(GTK_BOX(box), c->try_result, TRUE, TRUE, 0);
     g_signal_connect(c->try_entry, "changed", G_CALLBACK(try_changed), c);
-    g_signal_connect(c->store, "row-changed", G_CALLBACK(row_set), c);
-    g_signal_connect(c->store, "row-deleted", G_CALLBACK(row_deleted), c);
+    g_signal_connect(c->store.get(), "row-changed", G_CALLBACK(row_set), c);
+    g_signal_connect(c->store.get(), "row-deleted", G_CALLBACK(row_deleted), c);
     return box;
 }
 
 void romaji_customize_ok(GtkWidget *, gpointer data) {
     auto *c = static_cast<CustomDialog *>(data);
-    rk_accept_table(c->r, rows_of(GTK_TREE_MODEL(c->store)));
+    rk_accept_table(c->r, rows_of(GTK_TREE_MODEL(c->store.get())));
     show_pages(c->r, kFillKanamap);
     c->confirmed = true;
     gtk_widget_destroy(c->window);
-    envutil_quit_innermost_loop();
+    kuv::gtk::quit_innermost_loop();
     mark_changed(nullptr, change_flag(kChangeKanamap));
 }
 
 GtkWidget *table_view(CustomDialog *c) {
-    GtkWidget *view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c->store));
+    GtkWidget *view =
+        gtk_tree_view_new_with_model(GTK_TREE_MODEL(c->store.get()));
     const char *titles[] = {"ローマ字", "かな"};
     for (int col : {kShowRomaji, kShowKana}) {
         GtkTreeViewColumn *column = gtk_tree_view_column_new_with_attributes(
@@ -465,19 +455,19 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     RomajiView &v = romaji_view(r);
     romaji_dialog_style = m.style_id;
     if (!fill_table(r)) {
-        message(kMsgCannotRead);
+        message(kMsgReadFailed);
         return;
     }
     CustomDialog c;
     c.r = r;
     c.window = page_dialog_new(r, "Romaji Customize");
     v.romaji_custom_dialog = c.window;
-    c.store = gtk_list_store_new(kColumns, G_TYPE_STRING, G_TYPE_STRING,
-                                 G_TYPE_STRING, G_TYPE_STRING);
+    c.store = kuv::gtk::GRef<GtkListStore>::adopt(gtk_list_store_new(
+        kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING));
     for (const RkEntry &e : rkhyo) {
         GtkTreeIter it;
-        gtk_list_store_append(c.store, &it);
-        set_row(c.store, &it, e.romaji, e.kana);
+        gtk_list_store_append(c.store.get(), &it);
+        set_row(c.store.get(), &it, e.romaji, e.kana);
     }
 
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -535,7 +525,6 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     v.add_button = nullptr;
     v.change_button = nullptr;
     v.delete_button = nullptr;
-    g_object_unref(c.store);
 }
 
 } // namespace kuv::env

@@ -22,9 +22,6 @@ namespace {
 
 constexpr const char *kCustomLabel = "ユーザカスタマイズ";
 
-// Message of a file that cannot be opened, after its path.
-constexpr int kMsgCannotOpen = 62;
-
 void show(EnvUtilRecord *r) {
     RomajiModel &m = *r->romaji;
     RomajiView &v = romaji_view(r);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -27,9 +28,6 @@
 namespace kuv::env {
 
 namespace {
-
-// Message of a settings file that cannot be written.
-constexpr int kMsgCannotWrite = 68;
 
 // A settings path of the system tree, split into directory and name.
 int split(const std::string &path, std::string &dir, std::string &name) {
@@ -234,7 +232,7 @@ void envutil_ok_clicked(GtkWidget *, gpointer record) {
     if (orbimcall == 1) {
         gtk_widget_hide(main_window(r).window);
     } else {
-        envutil_quit_innermost_loop();
+        kuv::gtk::quit_innermost_loop();
     }
 }
 
@@ -263,7 +261,7 @@ void envutil_cancel_close_clicked(GtkWidget *, gpointer window) {
     if (orbimcall == 1) {
         gtk_widget_hide(GTK_WIDGET(window));
     } else {
-        envutil_quit_innermost_loop();
+        kuv::gtk::quit_innermost_loop();
     }
 }
 

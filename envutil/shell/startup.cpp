@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <new>
 #include <string>
@@ -14,12 +15,16 @@
 
 #include "common/base/banner.h"
 #include "common/base/handle.h"
+#include "common/base/no_memory.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/gtk_start.h"
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "common/gtk/xim_link.h"
 #include "common/x11/orbim_check.h"
+#include "common/x11/xhandle.h"
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
@@ -45,8 +50,6 @@ namespace {
 constexpr const char *kSystemName = "kuvsysenv_client";
 constexpr int kMajor = 1;
 constexpr int kMinor = 1;
-// Message for a main record that cannot be allocated.
-constexpr int kMsgNoMemory = 32;
 
 // orbim serves input-method clients under this modifier.
 constexpr const char *kOrbimModifiers = "@im=_ORBIM";
@@ -98,19 +101,17 @@ void read_settings(EnvUtilRecord *r) {
 std::string adwaita_arrow_css(GtkSettings *settings) {
     gchar *icons = nullptr;
     g_object_get(settings, "gtk-icon-theme-name", &icons, nullptr);
-    bool adwaita = icons != nullptr && strcmp(icons, "Adwaita") == 0;
-    g_free(icons);
-    if (!adwaita) {
+    if (kuv::gtk::take_string(icons) != "Adwaita") {
         return {};
     }
     for (const gchar *const *dir = g_get_system_data_dirs(); *dir != nullptr;
          ++dir) {
-        auto path = kuv::Handle<gchar, g_free>(
+        auto path = kuv::gtk::GStr(
             g_build_filename(*dir, "icons", "Adwaita", "16x16", "ui",
                              "pan-down-symbolic.symbolic.png", nullptr));
         if (g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
-            auto uri = kuv::Handle<gchar, g_free>(
-                g_filename_to_uri(path.get(), nullptr, nullptr));
+            auto uri =
+                kuv::gtk::GStr(g_filename_to_uri(path.get(), nullptr, nullptr));
             if (uri) {
                 return std::string("combobox arrow { -gtk-icon-source: "
                                    "-gtk-recolor(url(\"") +
@@ -134,8 +135,7 @@ void prefer_png_marks() {
         gdk_display_get_primary_monitor(gdk_display_get_default());
     gchar *theme = nullptr;
     g_object_get(settings, "gtk-theme-name", &theme, nullptr);
-    bool adwaita = theme != nullptr && strcmp(theme, "Adwaita") == 0;
-    g_free(theme);
+    bool adwaita = kuv::gtk::take_string(theme) == "Adwaita";
     if (!adwaita ||
         (monitor != nullptr && gdk_monitor_get_scale_factor(monitor) != 1)) {
         return;
@@ -203,8 +203,7 @@ void envutil_set_xmodifiers() {
         if (keep) {
             // The toolkit opens its own connection; this one is only for
             // the check, and a start that needs no check does without it.
-            kuv::Handle<Display, XCloseDisplay> own(
-                XOpenDisplay(display_string));
+            x11::DisplayPtr own(XOpenDisplay(display_string));
             keep = own && x11::orbim_running_check(own.get()) == 0;
         }
         if (!keep) {
@@ -222,7 +221,7 @@ int envutil_mode_of(const char *argv0) {
 
 EnvUtilRecord *envutil_create_window() {
     // Lives for the whole run.
-    EnvUtilRecord *r = new (std::nothrow) EnvUtilRecord;
+    EnvUtilRecord *r = kuv::new_or_null<EnvUtilRecord>();
     if (r == nullptr) {
         PrintError(envutil_msg(kMsgNoMemory));
         return nullptr;
@@ -300,7 +299,21 @@ EnvUtilRecord *envutil_create_window() {
     return r;
 }
 
+void envutil_install_new_handler() {
+    std::set_new_handler([] {
+        if (kuv::MayFail::active()) {
+            throw std::bad_alloc(); // new (std::nothrow) gives null
+        }
+        // No stdio buffer may be needed to say it.
+        static const char kText[] = "kuvenvutil: out of memory\n";
+        [[maybe_unused]] ssize_t n =
+            write(STDERR_FILENO, kText, sizeof kText - 1);
+        _exit(1);
+    });
+}
+
 int envutil_main(int argc, char **argv) {
+    envutil_install_new_handler();
     if (int status = envutil_scan_args(argc, argv); status != 0) {
         return status;
     }
@@ -338,7 +351,7 @@ int envutil_main(int argc, char **argv) {
     if (envutil_create_window() == nullptr) {
         return 1;
     }
-    envutil_run_loop();
+    kuv::gtk::run_nested_loop();
     return 0;
 }
 

@@ -14,6 +14,11 @@ int envutil_main(int argc, char **argv);
 
 // The pieces of start-up, for envutil_main and for tests.
 
+// From here on, running out of memory ends the program with
+// "kuvenvutil: out of memory" on standard error and status 1, unless the
+// allocation is one whose failure the caller answers (kuv::new_or_null).
+void envutil_install_new_handler();
+
 // Scans the command line. 0 to go on; otherwise the exit status, after the
 // banner (-v) or the usage text has been printed.
 int envutil_scan_args(int argc, char **argv);

@@ -1,19 +1,14 @@
 #pragma once
 
-// The modal message dialog, the window-manager close of every window, the
-// nested main loops of the modal dialogs and the buttons of page dialogs.
+// The modal message dialog, the window-manager close of every window and the
+// buttons of page dialogs. The modal dialogs, the file selection and the
+// program's own main loop run on the nested loops of common/gtk/modal.h.
 
 #include <gtk/gtk.h>
 
 #include "envutil/core/messages.h"
 
 namespace kuv::env {
-
-// Runs a main loop nested in the current one until
-// envutil_quit_innermost_loop() is called while it is the innermost.
-// The program's own main loop is run this way too.
-void envutil_run_loop();
-void envutil_quit_innermost_loop();
 
 // Shows text (EUC-JP) in a modal dialog that holds the input grab and
 // returns once the user pressed "ＯＫ" or closed it. Usable before the main

@@ -4,6 +4,8 @@
 
 #include "common/base/euc_utf8.h"
 #include "common/base/kuv_root.h"
+#include "common/gtk/gobj.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/ui/dialogs.h"
 
@@ -21,19 +23,17 @@ constexpr std::size_t kPathMax = kPathBufSize - 1;
 // in), a file's directory is entered with its name filled in. "" is the
 // working directory, where GTK 3 would show recently used files instead.
 void set_place(GtkFileChooser *chooser, const std::string &text) {
-    gchar *abs = g_canonicalize_filename(text.c_str(), nullptr);
+    kuv::gtk::GStr abs(g_canonicalize_filename(text.c_str(), nullptr));
     bool dir = text.empty() || text.back() == '/' ||
-               g_file_test(abs, G_FILE_TEST_IS_DIR) != FALSE;
-    gchar *folder = dir ? g_strdup(abs) : g_path_get_dirname(abs);
-    gtk_file_chooser_set_current_folder(chooser, folder);
+               g_file_test(abs.get(), G_FILE_TEST_IS_DIR) != FALSE;
+    kuv::gtk::GStr folder(dir ? g_strdup(abs.get())
+                              : g_path_get_dirname(abs.get()));
+    gtk_file_chooser_set_current_folder(chooser, folder.get());
     if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-        gchar *name = g_path_get_basename(abs);
+        kuv::gtk::GStr name(g_path_get_basename(abs.get()));
         gtk_file_chooser_set_current_name(
-            chooser, dir ? "" : euc_to_utf8_lossy(name).c_str());
-        g_free(name);
+            chooser, dir ? "" : euc_to_utf8_lossy(name.get()).c_str());
     }
-    g_free(folder);
-    g_free(abs);
 }
 
 // The home directory with its "/": the settings directory without ".Kuv7/".
@@ -116,18 +116,18 @@ void file_operations_off(GtkWidget *dialog) {
 }
 
 void accept(GtkWidget *dialog, bool dir_only) {
-    gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (name == nullptr) {
+    kuv::gtk::GStr name(
+        gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    if (!name) {
         return; // nothing on the local file system: the dialog stays
     }
-    std::string path = name;
-    g_free(name);
+    std::string path = name.get();
     if (dir_only && path.back() != '/') {
         path += '/';
     }
     filesel_path = path.substr(0, kPathMax);
     filesel_accepted = 1;
-    envutil_quit_innermost_loop();
+    kuv::gtk::quit_innermost_loop();
     gtk_widget_destroy(dialog);
 }
 
@@ -194,7 +194,7 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
     if (width <= 0 || height <= 0) {
         gtk_window_resize(GTK_WINDOW(dialog), 640, 480);
     }
-    envutil_run_loop();
+    kuv::gtk::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/euc_utf8.h"
+#include "common/gtk/gobj.h"
 
 namespace kuv::env {
 
@@ -22,17 +23,6 @@ void copy_cut(char *out, std::size_t size, const char *text) {
     std::size_t n = strnlen(text, size - 1);
     memmove(out, text, n);
     out[n] = '\0';
-}
-
-// What the combo shows, UTF-8; empty when nothing is active.
-std::string combo_text(GtkWidget *combo) {
-    if (combo == nullptr || !GTK_IS_COMBO_BOX_TEXT(combo)) {
-        return {};
-    }
-    gchar *text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
-    std::string s = text != nullptr ? text : "";
-    g_free(text);
-    return s;
 }
 
 const ItemPtn *row_of_label(const ItemPtn *table, std::string_view shown) {
@@ -52,11 +42,10 @@ void combo_show_label(GtkWidget *combo, const char *label) {
     int index = 0;
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
          ok = gtk_tree_model_iter_next(model, &it), ++index) {
-        gchar *text = nullptr;
-        gtk_tree_model_get(model, &it, column, &text, -1);
-        bool same = text != nullptr && strcmp(text, label) == 0;
-        g_free(text);
-        if (same) {
+        gchar *raw = nullptr;
+        gtk_tree_model_get(model, &it, column, &raw, -1);
+        kuv::gtk::GStr text(raw);
+        if (text && strcmp(text.get(), label) == 0) {
             gtk_combo_box_set_active(GTK_COMBO_BOX(combo), index);
             return;
         }
@@ -70,6 +59,14 @@ std::string entry_text_euc(GtkWidget *entry) {
 }
 
 } // namespace
+
+std::string combo_text(GtkWidget *combo) {
+    if (combo == nullptr || !GTK_IS_COMBO_BOX_TEXT(combo)) {
+        return {};
+    }
+    return kuv::gtk::take_string(
+        gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo)));
+}
 
 GtkWidget *make_button(const char *label, int border) {
     GtkWidget *button = gtk_button_new_with_label(label);

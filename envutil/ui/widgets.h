@@ -15,6 +15,7 @@
 #include <stdio.h>
 
 #include <cstddef>
+#include <string>
 
 #include <gtk/gtk.h>
 
@@ -31,6 +32,10 @@ GtkWidget *make_combo(const char *const *labels, int count,
                       const char *initial);
 // The same over the labels of a value table, in table order.
 GtkWidget *make_combo_from_table(const ItemPtn *table, const char *initial);
+
+// What the combo shows (UTF-8); empty when nothing is active or it is no
+// combo.
+std::string combo_text(GtkWidget *combo);
 
 // Shows the label of the first row whose value equals value, or the first
 // row's label when none does.

@@ -11,7 +11,6 @@
 // files and the tool that decompresses them), for the complaint when they
 // do not arrive.
 
-#include <iconv.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -24,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "common/base/euc_utf8.h"
+
 namespace {
 
 [[noreturn]] void die(const std::string &msg) {
@@ -31,39 +32,12 @@ namespace {
     exit(1);
 }
 
-class Iconv {
-public:
-    Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            die("iconv has no EUC-JP");
-        }
+// Exact conversions (nullopt for what the other side cannot hold), through
+// the programs' own boundary module.
+struct ToEuc {
+    std::optional<std::string> operator()(const std::string &utf8) const {
+        return kuv::utf8_to_euc(utf8);
     }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-
-    std::optional<std::string> operator()(const std::string &text) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::string in = text;
-        std::string out(in.size() * 2 + 8, '\0');
-        char *ip = in.data();
-        size_t il = in.size();
-        char *op = out.data();
-        size_t ol = out.size();
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) ||
-            iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) {
-            return std::nullopt;
-        }
-        out.resize(out.size() - ol);
-        return out;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-struct ToEuc : Iconv {
-    ToEuc() : Iconv("EUC-JP", "UTF-8") {}
 };
 
 std::string utf8_of(uint32_t cp) {
@@ -160,7 +134,6 @@ std::vector<Radical> read_radicals(const char *path) {
     if (!in) {
         die(std::string("cannot read ") + path);
     }
-    Iconv from_euc("UTF-8", "EUC-JP");
     std::vector<Radical> out;
     std::map<std::string, int> name_owner;
     std::string line;
@@ -169,7 +142,7 @@ std::vector<Radical> read_radicals(const char *path) {
         die(std::string(path) + ":" + std::to_string(lineno) + ": " + msg);
     };
     auto checked = [&](const std::string &euc) {
-        if (euc.empty() || !from_euc(euc)) {
+        if (euc.empty() || !kuv::euc_to_utf8(euc)) {
             fail("a field that is not EUC-JP");
         }
         return euc;

@@ -57,8 +57,8 @@ bool stale_socket(const std::string &path) {
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
         return false;
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    kuv::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         return false;
     }
     sockaddr_un sa{};
@@ -66,11 +66,9 @@ bool stale_socket(const std::string &path) {
     memcpy(sa.sun_path, path.c_str(), path.size() + 1);
     // Only a refusal says nobody listens; a full backlog or a permission
     // problem does not make a live server's socket ours to remove.
-    bool refused =
-        connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 &&
-        errno == ECONNREFUSED;
-    close(fd);
-    return refused;
+    return connect(fd.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa) !=
+               0 &&
+           errno == ECONNREFUSED;
 }
 
 } // namespace

@@ -111,14 +111,17 @@ int32_t ServerState::hinsi_number(const std::string &euc_name) const {
     return it != hinsi_.end() ? it->second : -1;
 }
 
-Environment &ServerState::environment(const std::string &name) {
-    for (Environment &e : envs_) {
-        if (e.name == name) {
-            return e;
-        }
+Environment *ServerState::environment(const std::string &name) {
+    if (int32_t id = environment_id(name); id != 0) {
+        return environment(id);
     }
-    envs_.push_back({static_cast<int32_t>(envs_.size()) + 1, name, -1, {}});
-    return envs_.back();
+    if (envs_.size() >= kMaxEnvironments) {
+        return nullptr;
+    }
+    const auto id = static_cast<int32_t>(envs_.size()) + 1;
+    envs_.push_back({id, name, -1, {}});
+    env_ids_.emplace(name, id);
+    return &envs_.back();
 }
 
 Environment *ServerState::environment(int32_t id) {
@@ -128,13 +131,9 @@ Environment *ServerState::environment(int32_t id) {
     return &envs_[static_cast<size_t>(id - 1)];
 }
 
-bool ServerState::has_environment(const std::string &name) const {
-    for (const Environment &e : envs_) {
-        if (e.name == name) {
-            return true;
-        }
-    }
-    return false;
+int32_t ServerState::environment_id(const std::string &name) const {
+    auto it = env_ids_.find(name);
+    return it != env_ids_.end() ? it->second : 0;
 }
 
 int32_t ServerState::read_file(const std::string &name, int32_t *error) {
@@ -284,19 +283,11 @@ void Session::handle(const Request &r, std::string *out) {
         closing_ = true;
         log_request(r, "bye");
         return;
-    case 0x05: {
-        if (r.strs[0].empty()) {
-            reply.error(kErrEnvName);
-            log_request(r, "empty name");
-            return;
-        }
-        Environment &env = state_->environment(r.strs[0]);
-        reply.u32(env.id);
-        log_request(r, printable(r.strs[0]) + " -> " + std::to_string(env.id));
+    case 0x05:
+        connect_environment(r, out);
         return;
-    }
     case 0x07: {
-        int32_t exists = state_->has_environment(r.strs[0]) ? 1 : 0;
+        int32_t exists = state_->environment_id(r.strs[0]) != 0 ? 1 : 0;
         reply.u32(exists);
         log_request(r, printable(r.strs[0]) + " -> " + std::to_string(exists));
         return;
@@ -383,6 +374,35 @@ void Session::handle(const Request &r, std::string *out) {
     default:
         return;
     }
+}
+
+void Session::connect_environment(const Request &r, std::string *out) {
+    Reply reply(out);
+    const std::string &name = r.strs[0];
+    if (name.empty()) {
+        reply.error(kErrEnvName);
+        log_request(r, "empty name");
+        return;
+    }
+    const int32_t known = state_->environment_id(name);
+    Environment *env = nullptr;
+    if (known != 0 && envs_.count(known) != 0) {
+        env = state_->environment(known);
+    } else if (envs_.size() < kMaxEnvironmentsPerClient) {
+        env = state_->environment(name);
+    }
+    if (env == nullptr) {
+        reply.error(kErrTooManyEnvs);
+        const std::string why =
+            envs_.size() >= kMaxEnvironmentsPerClient
+                ? std::to_string(envs_.size()) + " for this client"
+                : std::to_string(ServerState::kMaxEnvironments) + " in all";
+        log_request(r, printable(name) + " refused: " + why);
+        return;
+    }
+    envs_.insert(env->id);
+    reply.u32(env->id);
+    log_request(r, printable(name) + " -> " + std::to_string(env->id));
 }
 
 void Session::kanzen_sho(const Request &r, std::string *out) {

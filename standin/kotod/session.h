@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "standin/kotod/request.h"
@@ -24,6 +26,7 @@ enum ServerError : int32_t {
     kErrHinsiName = 25,
     kErrReading = 28,
     kErrNoEnv = 41,
+    kErrTooManyEnvs = 44,
     kErrEnvName = 45,
     kErrUnknownCommand = 49,
     kErrNotRegistered = 57,
@@ -57,14 +60,20 @@ struct Environment {
 // table. Environments are found by name, the way clients share them.
 class ServerState {
 public:
+    // Environments there may be in all; each lives as long as the server.
+    static constexpr size_t kMaxEnvironments = 1024;
+
     explicit ServerState(std::string data_dir);
 
     // Part-of-speech number of an EUC-JP name, or -1.
     int32_t hinsi_number(const std::string &euc_name) const;
 
-    Environment &environment(const std::string &name);
+    // The environment of that name, made when there is none yet; null when
+    // it would be one more than kMaxEnvironments.
+    Environment *environment(const std::string &name);
     Environment *environment(int32_t id);
-    bool has_environment(const std::string &name) const;
+    // The id of the environment of that name, or 0.
+    int32_t environment_id(const std::string &name) const;
 
     // Reads a file under the data directory once: later reads of the same
     // file, however its name is spelt, give the same id. Returns the id, or
@@ -76,7 +85,8 @@ public:
 private:
     std::string data_dir_;
     std::map<std::string, int32_t> hinsi_;
-    std::vector<Environment> envs_;
+    std::vector<Environment> envs_; // id - 1 is the index
+    std::unordered_map<std::string, int32_t> env_ids_;
     std::vector<std::unique_ptr<LoadedFile>> files_;
     int32_t dic_numbers_ = 0;
 };
@@ -84,6 +94,10 @@ private:
 // One client connection's protocol state. Bytes in, reply bytes out.
 class Session {
 public:
+    // Environments one connection may use; a client that asks for more is
+    // refused rather than let the table grow for it.
+    static constexpr size_t kMaxEnvironmentsPerClient = 32;
+
     Session(ServerState *state, std::string peer, bool log);
 
     // Takes bytes from the client and answers the complete requests among
@@ -98,6 +112,7 @@ public:
 
 private:
     void handle(const Request &r, std::string *out);
+    void connect_environment(const Request &r, std::string *out);
     void kanzen_sho(const Request &r, std::string *out);
     void log_request(const Request &r, const std::string &outcome) const;
 
@@ -108,6 +123,7 @@ private:
     bool closing_ = false;
     bool backlogged_ = false;
     std::string pending_;
+    std::unordered_set<int32_t> envs_; // ids this client has connected to
 };
 
 // EUC-JP text of an internal-code string, and back.

@@ -57,15 +57,6 @@ bool parse_long(std::string_view s, long &out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-struct XFreeDeleter {
-    void operator()(unsigned char *p) const {
-        if (p) {
-            XFree(p);
-        }
-    }
-};
-using XData = std::unique_ptr<unsigned char, XFreeDeleter>;
-
 } // namespace
 
 InForce::InForce() {
@@ -148,12 +139,9 @@ bool split_command(std::string_view line, std::vector<std::string> &out,
 Server::Server(Options opts) : opts_(std::move(opts)) {}
 
 Server::~Server() {
-    if (log_) {
-        fclose(log_);
-    }
-    if (dpy_) {
-        XCloseDisplay(dpy_);
-    }
+    // In this order: X errors that come with the closing are still logged.
+    log_.reset();
+    dpy_.reset();
     g_server = nullptr;
 }
 
@@ -161,8 +149,8 @@ void Server::emit(const std::string &line) {
     fwrite(line.data(), 1, line.size(), stdout);
     fflush(stdout);
     if (log_) {
-        fwrite(line.data(), 1, line.size(), log_);
-        fflush(log_);
+        fwrite(line.data(), 1, line.size(), log_.get());
+        fflush(log_.get());
     }
 }
 
@@ -186,40 +174,35 @@ void Server::log_x_error(const XErrorEvent &e) {
 }
 
 Atom Server::atom(std::string_view name) {
-    return XInternAtom(dpy_, std::string(name).c_str(), False);
+    return XInternAtom(dpy_.get(), std::string(name).c_str(), False);
 }
 
 std::string Server::atom_name(Atom a) {
     if (a == None) {
         return "None";
     }
-    char *n = XGetAtomName(dpy_, a);
-    if (!n) {
-        return "?";
-    }
-    std::string s = n;
-    XFree(n);
-    return s;
+    kuv::x11::XPtr<char> n(XGetAtomName(dpy_.get(), a));
+    return n ? std::string(n.get()) : std::string("?");
 }
 
 void Server::take(std::string_view selection) {
     Atom a = atom(selection);
-    XSetSelectionOwner(dpy_, a, window_, CurrentTime);
-    bool ok = XGetSelectionOwner(dpy_, a) == window_;
+    XSetSelectionOwner(dpy_.get(), a, window_, CurrentTime);
+    bool ok = XGetSelectionOwner(dpy_.get(), a) == window_;
     emit(JsonLine("owns").str("selection", selection).flag("ok", ok).finish());
 }
 
 bool Server::open() {
     if (!opts_.log_path.empty()) {
-        log_ = fopen(opts_.log_path.c_str(), "a");
+        log_.reset(fopen(opts_.log_path.c_str(), "a"));
         if (!log_) {
             std::fprintf(stderr, "orbim-standin: cannot open %s: %s\n",
                          opts_.log_path.c_str(), strerror(errno));
             return false;
         }
     }
-    dpy_ =
-        XOpenDisplay(opts_.display.empty() ? nullptr : opts_.display.c_str());
+    dpy_.reset(
+        XOpenDisplay(opts_.display.empty() ? nullptr : opts_.display.c_str()));
     if (!dpy_) {
         std::fprintf(stderr, "orbim-standin: cannot open display %s\n",
                      opts_.display.empty() ? "(default)"
@@ -228,24 +211,24 @@ bool Server::open() {
     }
     g_server = this;
     XSetErrorHandler(on_x_error);
-    screen_ = DefaultScreen(dpy_);
-    root_ = RootWindow(dpy_, screen_);
-    window_ = XCreateSimpleWindow(dpy_, root_, 0, 0, 1, 1, 0, 0, 0);
-    XStoreName(dpy_, window_, "orbim-standin");
+    screen_ = DefaultScreen(dpy_.get());
+    root_ = RootWindow(dpy_.get(), screen_);
+    window_ = XCreateSimpleWindow(dpy_.get(), root_, 0, 0, 1, 1, 0, 0, 0);
+    XStoreName(dpy_.get(), window_, "orbim-standin");
 
     // On a display with several screens the running check names the screen.
-    if (ScreenCount(dpy_) > 1) {
+    if (ScreenCount(dpy_.get()) > 1) {
         take("_ORBIM." + std::to_string(screen_));
     } else {
         take("_ORBIM");
     }
     take(with_lang("_ENV_PROP_START_"));
     take("_BUSHU_START_PRO");
-    XFlush(dpy_);
+    XFlush(dpy_.get());
     emit(JsonLine("ready")
-             .str("display", DisplayString(dpy_))
+             .str("display", DisplayString(dpy_.get()))
              .num("screen", screen_)
-             .num("screens", ScreenCount(dpy_))
+             .num("screens", ScreenCount(dpy_.get()))
              .num("window", static_cast<long long>(window_))
              .num("root", static_cast<long long>(root_))
              .num("pid", getpid())
@@ -261,15 +244,15 @@ void Server::send_to(Window w, long w0, long code, long w2, long w3, long w4) {
 void Server::send_words(Window w, const long (&data)[5], long code) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
-    ev.xclient.display = dpy_;
+    ev.xclient.display = dpy_.get();
     ev.xclient.window = w;
     ev.xclient.message_type = None;
     ev.xclient.format = 32;
     for (int i = 0; i < 5; ++i) {
         ev.xclient.data.l[i] = data[i];
     }
-    XSendEvent(dpy_, w, False, NoEventMask, &ev);
-    XFlush(dpy_);
+    XSendEvent(dpy_.get(), w, False, NoEventMask, &ev);
+    XFlush(dpy_.get());
     emit(JsonLine("sent")
              .num("window", static_cast<long long>(w))
              .num("code", code)
@@ -283,8 +266,9 @@ void Server::send_bushu(long code) {
 }
 
 void Server::learn_utility(std::string_view how) {
-    Atom a = XInternAtom(dpy_, with_lang("_ENV_PROP_START_OK_").c_str(), True);
-    Window owner = a == None ? None : XGetSelectionOwner(dpy_, a);
+    Atom a =
+        XInternAtom(dpy_.get(), with_lang("_ENV_PROP_START_OK_").c_str(), True);
+    Window owner = a == None ? None : XGetSelectionOwner(dpy_.get(), a);
     emit(JsonLine("utility")
              .str("how", how)
              .num("window", static_cast<long long>(owner))
@@ -294,24 +278,25 @@ void Server::learn_utility(std::string_view how) {
     }
     utility_ = owner;
     // Watch its mapping so that waits for show and hide can be answered.
-    XSelectInput(dpy_, utility_, StructureNotifyMask);
+    XSelectInput(dpy_.get(), utility_, StructureNotifyMask);
     XWindowAttributes attr;
-    if (XGetWindowAttributes(dpy_, utility_, &attr)) {
+    if (XGetWindowAttributes(dpy_.get(), utility_, &attr)) {
         utility_mapped_ = attr.map_state != IsUnmapped;
     }
 }
 
 void Server::read_property(std::string_view name, Window where) {
-    Atom prop = XInternAtom(dpy_, std::string(name).c_str(), True);
+    Atom prop = XInternAtom(dpy_.get(), std::string(name).c_str(), True);
     Atom type = None;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char *raw = nullptr;
-    int rc = prop == None ? BadAtom
-                          : XGetWindowProperty(dpy_, where, prop, 0, kReadCap,
-                                               True, AnyPropertyType, &type,
-                                               &format, &n, &after, &raw);
-    XData data(raw);
+    int rc = prop == None
+                 ? BadAtom
+                 : XGetWindowProperty(dpy_.get(), where, prop, 0, kReadCap,
+                                      True, AnyPropertyType, &type, &format, &n,
+                                      &after, &raw);
+    kuv::x11::XPtr<unsigned char> data(raw);
     JsonLine line("prop");
     line.str("name", name);
     if (rc != Success || type == None) {
@@ -356,15 +341,15 @@ void Server::push_record(bool with_list) {
     }
     Atom record = atom(with_lang("_ENV_PROP_FIKUV_"));
     Atom list = atom(with_lang("_ENV_PROP_FIKUV_LIST_"));
-    XChangeProperty(dpy_, root_, record, XA_INTEGER, 32, PropModeReplace,
+    XChangeProperty(dpy_.get(), root_, record, XA_INTEGER, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(rec.data()),
                     static_cast<int>(rec.size()));
     if (with_list) {
-        XChangeProperty(dpy_, root_, list, XA_STRING, 8, PropModeReplace,
+        XChangeProperty(dpy_.get(), root_, list, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(texts.data()),
                         static_cast<int>(texts.size()));
     } else {
-        XDeleteProperty(dpy_, root_, list);
+        XDeleteProperty(dpy_.get(), root_, list);
     }
     emit(JsonLine("wrote")
              .str("name", with_lang("_ENV_PROP_FIKUV_"))
@@ -383,7 +368,7 @@ void Server::write_key_property(int base, int valid,
         bytes += t;
         bytes += '\0';
     }
-    XChangeProperty(dpy_, root_, atom(with_lang("_ENV_PROP_KEYBIND_")),
+    XChangeProperty(dpy_.get(), root_, atom(with_lang("_ENV_PROP_KEYBIND_")),
                     XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(bytes.data()),
                     static_cast<int>(bytes.size()));
@@ -507,10 +492,10 @@ bool Server::spawn(std::vector<std::string> argv, pid_t &pid) {
     if (pid == 0) {
         // Our standard output is the log; the child's goes to standard error.
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        int devnull = ::open("/dev/null", O_RDONLY);
+        // Closed at the exec; the child keeps only its copy.
+        int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devnull >= 0) {
             dup2(devnull, STDIN_FILENO);
-            close(devnull);
         }
         signal(SIGCHLD, SIG_DFL);
         execvp(args[0], args.data());
@@ -593,250 +578,343 @@ void Server::check_wait() {
     }
 }
 
-void Server::run_command(const std::vector<std::string> &tok) {
-    const std::string &cmd = tok[0];
-    auto arg_long = [&](size_t i, long &out) {
-        return i < tok.size() && parse_long(tok[i], out);
-    };
-    auto timeout_at = [&](size_t i) {
-        long ms = 5000;
-        if (i < tok.size()) {
-            parse_long(tok[i], ms);
-        }
-        return now_us() + ms * 1000;
-    };
-    auto need_utility = [&]() {
-        if (!utility_) {
-            reply_error(cmd, "no utility window yet");
-            return false;
-        }
-        return true;
-    };
+bool Server::arg_long(const Words &tok, size_t i, long &out) {
+    return i < tok.size() && parse_long(tok[i], out);
+}
 
-    if (cmd == "start" || cmd == "bushu") {
-        bool util = cmd == "start";
-        std::vector<std::string> argv{util ? opts_.envutil : opts_.bushu};
-        if (util) {
-            argv.push_back("-w");
-        } else if (!opts_.kotod.empty()) {
-            argv.push_back("-D");
-            argv.push_back(opts_.kotod);
-        }
-        argv.insert(argv.end(), tok.begin() + 1, tok.end());
-        argv.push_back("--display");
-        argv.push_back(DisplayString(dpy_));
-        pid_t pid = 0;
-        if (!spawn(argv, pid)) {
-            reply_error(cmd, strerror(errno));
+int64_t Server::timeout_at(const Words &tok, size_t i) {
+    long ms = 5000;
+    if (i < tok.size()) {
+        parse_long(tok[i], ms);
+    }
+    return now_us() + ms * 1000;
+}
+
+bool Server::need_utility(std::string_view cmd) {
+    if (!utility_) {
+        reply_error(cmd, "no utility window yet");
+        return false;
+    }
+    return true;
+}
+
+void Server::run_command(const Words &tok) {
+    static constexpr struct {
+        std::string_view name;
+        void (Server::*run)(const Words &);
+    } kCommands[] = {
+        {"start", &Server::cmd_start},
+        {"bushu", &Server::cmd_start},
+        {"send", &Server::cmd_send},
+        {"raw", &Server::cmd_send},
+        {"sendbushu", &Server::cmd_sendbushu},
+        {"word", &Server::cmd_word},
+        {"fuzoku", &Server::cmd_fuzoku},
+        {"list", &Server::cmd_list},
+        {"nolist", &Server::cmd_nolist},
+        {"push", &Server::cmd_push},
+        {"keystyle", &Server::cmd_style},
+        {"rkstyle", &Server::cmd_style},
+        {"keybind", &Server::cmd_keybind},
+        {"prop", &Server::cmd_prop},
+        {"propfill", &Server::cmd_prop},
+        {"delprop", &Server::cmd_delprop},
+        {"wait", &Server::cmd_wait},
+        {"waitexit", &Server::cmd_wait_for},
+        {"waitmap", &Server::cmd_wait_for},
+        {"waitunmap", &Server::cmd_wait_for},
+        {"sleep", &Server::cmd_sleep},
+        {"drain", &Server::cmd_drain},
+        {"sync", &Server::cmd_sync},
+        {"status", &Server::cmd_status},
+        {"quit", &Server::cmd_quit},
+    };
+    for (const auto &c : kCommands) {
+        if (c.name == tok[0]) {
+            (this->*c.run)(tok);
             return;
         }
-        (util ? envutil_pid_ : bushu_pid_) = pid;
-        if (util) {
-            envutil_exited_ = false;
+    }
+    for (Service *svc : services_) {
+        if (svc->command(tok)) {
+            return;
         }
+    }
+    reply_error(tok[0], "unknown command");
+}
+
+// start [ARG...], bushu [ARG...]: the utility with -w, or the radical tool
+// with the conversion server we were given.
+void Server::cmd_start(const Words &tok) {
+    const std::string &cmd = tok[0];
+    bool util = cmd == "start";
+    std::vector<std::string> argv{util ? opts_.envutil : opts_.bushu};
+    if (util) {
+        argv.push_back("-w");
+    } else if (!opts_.kotod.empty()) {
+        argv.push_back("-D");
+        argv.push_back(opts_.kotod);
+    }
+    argv.insert(argv.end(), tok.begin() + 1, tok.end());
+    argv.push_back("--display");
+    argv.push_back(DisplayString(dpy_.get()));
+    pid_t pid = 0;
+    if (!spawn(argv, pid)) {
+        reply_error(cmd, strerror(errno));
+        return;
+    }
+    (util ? envutil_pid_ : bushu_pid_) = pid;
+    if (util) {
+        envutil_exited_ = false;
+    }
+    reply_ok(cmd);
+}
+
+// send CODE, raw W0 W1 [W2 W3 W4]: a message to the utility.
+void Server::cmd_send(const Words &tok) {
+    const std::string &cmd = tok[0];
+    long d[5] = {kMagic, 0, 0, 0, 0};
+    size_t first = cmd == "send" ? 1 : 0;
+    bool ok = tok.size() > 1;
+    for (size_t i = 1; ok && i < tok.size() && first + i - 1 < 5; ++i) {
+        ok = parse_long(tok[i], d[first + i - 1]);
+    }
+    if (!ok) {
+        reply_error(cmd, "usage: send CODE | raw W0 W1 [W2 W3 W4]");
+    } else if (need_utility(cmd)) {
+        send_to(utility_, d[0], d[1], d[2], d[3], d[4]);
         reply_ok(cmd);
-    } else if (cmd == "send" || cmd == "raw") {
-        long d[5] = {kMagic, 0, 0, 0, 0};
-        size_t first = cmd == "send" ? 1 : 0;
-        bool ok = tok.size() > 1;
-        for (size_t i = 1; ok && i < tok.size() && first + i - 1 < 5; ++i) {
-            ok = parse_long(tok[i], d[first + i - 1]);
+    }
+}
+
+void Server::cmd_sendbushu(const Words &tok) {
+    const std::string &cmd = tok[0];
+    long code;
+    if (!arg_long(tok, 1, code)) {
+        reply_error(cmd, "usage: sendbushu CODE");
+    } else if (!bushu_) {
+        reply_error(cmd, "no radical tool window yet");
+    } else {
+        send_bushu(code);
+        reply_ok(cmd);
+    }
+}
+
+void Server::cmd_word(const Words &tok) {
+    const std::string &cmd = tok[0];
+    long i, v;
+    if (!arg_long(tok, 1, i) || !arg_long(tok, 2, v) || i < 0 || i > 34) {
+        reply_error(cmd, "usage: word 0..34 VALUE");
+        return;
+    }
+    in_force_.words[static_cast<size_t>(i)] = v;
+    reply_ok(cmd);
+}
+
+void Server::cmd_fuzoku(const Words &tok) {
+    const std::string &cmd = tok[0];
+    if (!arg_long(tok, 1, in_force_.fuzoku)) {
+        reply_error(cmd, "usage: fuzoku VALUE");
+        return;
+    }
+    reply_ok(cmd);
+}
+
+void Server::cmd_list(const Words &tok) {
+    const std::string &cmd = tok[0];
+    if (tok.size() != 3) {
+        reply_error(cmd, "usage: list TEXT1 TEXT2");
+        return;
+    }
+    in_force_.list.emplace_back(tok[1], tok[2]);
+    reply_ok(cmd);
+}
+
+void Server::cmd_nolist(const Words &tok) {
+    in_force_.list.clear();
+    reply_ok(tok[0]);
+}
+
+void Server::cmd_push(const Words &tok) {
+    const std::string &cmd = tok[0];
+    bool with_list = !(tok.size() > 1 && tok[1] == "nolist");
+    if (need_utility(cmd)) {
+        push_record(with_list);
+        reply_ok(cmd);
+    }
+}
+
+// keystyle CODE, rkstyle CODE: the style in force, told to the utility.
+void Server::cmd_style(const Words &tok) {
+    const std::string &cmd = tok[0];
+    long code;
+    if (!arg_long(tok, 1, code)) {
+        reply_error(cmd, "usage: keystyle|rkstyle CODE");
+    } else if (need_utility(cmd)) {
+        (cmd == "keystyle" ? in_force_.keystyle : in_force_.rkstyle) = code;
+        send_to(utility_, kMagic, code);
+        reply_ok(cmd);
+    }
+}
+
+void Server::cmd_keybind(const Words &tok) {
+    const std::string &cmd = tok[0];
+    long base, valid;
+    if (!arg_long(tok, 1, base) || !arg_long(tok, 2, valid)) {
+        reply_error(cmd, "usage: keybind BASE VALID TEXT...");
+    } else if (need_utility(cmd)) {
+        write_key_property(static_cast<int>(base), static_cast<int>(valid),
+                           {tok.begin() + 3, tok.end()});
+        send_to(utility_, kMagic, 57);
+        reply_ok(cmd);
+    }
+}
+
+// prop NAME TYPE FORMAT VALUE...; propfill NAME TYPE FORMAT COUNT V
+void Server::cmd_prop(const Words &tok) {
+    const std::string &cmd = tok[0];
+    long format;
+    if (tok.size() < 4 || !parse_long(tok[3], format) ||
+        (format != 8 && format != 16 && format != 32)) {
+        reply_error(cmd, "usage: prop NAME TYPE 8|16|32 VALUE...");
+        return;
+    }
+    Atom prop = atom(tok[1]), type = atom(tok[2]);
+    std::vector<long> longs;
+    std::vector<short> shorts;
+    std::string bytes;
+    size_t count = 0;
+    auto add = [&](long v) {
+        if (format == 32) {
+            longs.push_back(v);
+        } else if (format == 16) {
+            shorts.push_back(static_cast<short>(v));
         }
-        if (!ok) {
-            reply_error(cmd, "usage: send CODE | raw W0 W1 [W2 W3 W4]");
-        } else if (need_utility()) {
-            send_to(utility_, d[0], d[1], d[2], d[3], d[4]);
-            reply_ok(cmd);
+    };
+    if (cmd == "propfill") {
+        long n, v;
+        if (!arg_long(tok, 4, n) || !arg_long(tok, 5, v) || n < 0) {
+            reply_error(cmd, "usage: propfill NAME TYPE FORMAT COUNT V");
+            return;
         }
-    } else if (cmd == "sendbushu") {
-        long code;
-        if (!arg_long(1, code)) {
-            reply_error(cmd, "usage: sendbushu CODE");
-        } else if (!bushu_) {
-            reply_error(cmd, "no radical tool window yet");
+        count = static_cast<size_t>(n);
+        if (format == 8) {
+            bytes.assign(count, static_cast<char>(v));
         } else {
-            send_bushu(code);
-            reply_ok(cmd);
-        }
-    } else if (cmd == "word") {
-        long i, v;
-        if (!arg_long(1, i) || !arg_long(2, v) || i < 0 || i > 34) {
-            reply_error(cmd, "usage: word 0..34 VALUE");
-            return;
-        }
-        in_force_.words[static_cast<size_t>(i)] = v;
-        reply_ok(cmd);
-    } else if (cmd == "fuzoku") {
-        if (!arg_long(1, in_force_.fuzoku)) {
-            reply_error(cmd, "usage: fuzoku VALUE");
-            return;
-        }
-        reply_ok(cmd);
-    } else if (cmd == "list") {
-        if (tok.size() != 3) {
-            reply_error(cmd, "usage: list TEXT1 TEXT2");
-            return;
-        }
-        in_force_.list.emplace_back(tok[1], tok[2]);
-        reply_ok(cmd);
-    } else if (cmd == "nolist") {
-        in_force_.list.clear();
-        reply_ok(cmd);
-    } else if (cmd == "push") {
-        bool with_list = !(tok.size() > 1 && tok[1] == "nolist");
-        if (need_utility()) {
-            push_record(with_list);
-            reply_ok(cmd);
-        }
-    } else if (cmd == "keystyle" || cmd == "rkstyle") {
-        long code;
-        if (!arg_long(1, code)) {
-            reply_error(cmd, "usage: keystyle|rkstyle CODE");
-        } else if (need_utility()) {
-            (cmd == "keystyle" ? in_force_.keystyle : in_force_.rkstyle) = code;
-            send_to(utility_, kMagic, code);
-            reply_ok(cmd);
-        }
-    } else if (cmd == "keybind") {
-        long base, valid;
-        if (!arg_long(1, base) || !arg_long(2, valid)) {
-            reply_error(cmd, "usage: keybind BASE VALID TEXT...");
-        } else if (need_utility()) {
-            write_key_property(static_cast<int>(base), static_cast<int>(valid),
-                               {tok.begin() + 3, tok.end()});
-            send_to(utility_, kMagic, 57);
-            reply_ok(cmd);
-        }
-    } else if (cmd == "prop" || cmd == "propfill") {
-        // prop NAME TYPE FORMAT VALUE...; propfill NAME TYPE FORMAT COUNT V
-        long format;
-        if (tok.size() < 4 || !parse_long(tok[3], format) ||
-            (format != 8 && format != 16 && format != 32)) {
-            reply_error(cmd, "usage: prop NAME TYPE 8|16|32 VALUE...");
-            return;
-        }
-        Atom prop = atom(tok[1]), type = atom(tok[2]);
-        std::vector<long> longs;
-        std::vector<short> shorts;
-        std::string bytes;
-        size_t count = 0;
-        auto add = [&](long v) {
-            if (format == 32) {
-                longs.push_back(v);
-            } else if (format == 16) {
-                shorts.push_back(static_cast<short>(v));
-            }
-        };
-        if (cmd == "propfill") {
-            long n, v;
-            if (!arg_long(4, n) || !arg_long(5, v) || n < 0) {
-                reply_error(cmd, "usage: propfill NAME TYPE FORMAT COUNT V");
-                return;
-            }
-            count = static_cast<size_t>(n);
-            if (format == 8) {
-                bytes.assign(count, static_cast<char>(v));
-            } else {
-                for (size_t i = 0; i < count; ++i) {
-                    add(v);
-                }
-            }
-        } else if (format == 8) {
-            for (size_t i = 4; i < tok.size(); ++i) {
-                bytes += tok[i];
-            }
-            count = bytes.size();
-        } else {
-            for (size_t i = 4; i < tok.size(); ++i) {
-                long v;
-                if (!parse_long(tok[i], v)) {
-                    reply_error(cmd, "not a number: " + tok[i]);
-                    return;
-                }
+            for (size_t i = 0; i < count; ++i) {
                 add(v);
             }
-            count = format == 32 ? longs.size() : shorts.size();
         }
-        const unsigned char *base =
-            format == 32 ? reinterpret_cast<const unsigned char *>(longs.data())
-            : format == 16
-                ? reinterpret_cast<const unsigned char *>(shorts.data())
-                : reinterpret_cast<const unsigned char *>(bytes.data());
-        size_t unit = format == 32 ? sizeof(long) : format / 8;
-        // Large values go in pieces that fit one request.
-        constexpr size_t kChunk = 1 << 18;
-        size_t done = 0;
-        do {
-            size_t part = std::min(kChunk, count - done);
-            XChangeProperty(dpy_, root_, prop, type, static_cast<int>(format),
-                            done == 0 ? PropModeReplace : PropModeAppend,
-                            base + done * unit, static_cast<int>(part));
-            done += part;
-        } while (done < count);
-        XSync(dpy_, False);
-        emit(JsonLine("wrote")
-                 .str("name", tok[1])
-                 .str("type", tok[2])
-                 .num("format", format)
-                 .num("n", static_cast<long long>(count))
-                 .finish());
-        reply_ok(cmd);
-    } else if (cmd == "delprop") {
-        if (tok.size() != 2) {
-            reply_error(cmd, "usage: delprop NAME");
-            return;
+    } else if (format == 8) {
+        for (size_t i = 4; i < tok.size(); ++i) {
+            bytes += tok[i];
         }
-        XDeleteProperty(dpy_, root_, atom(tok[1]));
-        XSync(dpy_, False);
-        reply_ok(cmd);
-    } else if (cmd == "wait") {
-        if (!arg_long(1, wait_code_)) {
-            reply_error(cmd, "usage: wait CODE [MS]");
-            return;
-        }
-        wait_ = Wait::Message;
-        wait_deadline_ = timeout_at(2);
-        wait_cmd_ = cmd;
-    } else if (cmd == "waitexit" || cmd == "waitmap" || cmd == "waitunmap") {
-        wait_ = cmd == "waitexit"  ? Wait::Exit
-                : cmd == "waitmap" ? Wait::Mapped
-                                   : Wait::Unmapped;
-        wait_deadline_ = timeout_at(1);
-        wait_cmd_ = cmd;
-    } else if (cmd == "sleep") {
-        long ms;
-        if (!arg_long(1, ms) || ms < 0) {
-            reply_error(cmd, "usage: sleep MS");
-            return;
-        }
-        wait_ = Wait::Sleep;
-        wait_deadline_ = now_us() + ms * 1000;
-        wait_cmd_ = cmd;
-    } else if (cmd == "drain") {
-        received_.clear();
-        reply_ok(cmd);
-    } else if (cmd == "sync") {
-        XSync(dpy_, False);
-        reply_ok(cmd);
-    } else if (cmd == "status") {
-        emit(JsonLine("ok")
-                 .str("cmd", cmd)
-                 .num("utility", static_cast<long long>(utility_))
-                 .flag("mapped", utility_mapped_)
-                 .num("bushu", static_cast<long long>(bushu_))
-                 .num("pid", envutil_pid_)
-                 .finish());
-    } else if (cmd == "quit") {
-        quit_ = true;
-        reply_ok(cmd);
+        count = bytes.size();
     } else {
-        for (Service *svc : services_) {
-            if (svc->command(tok)) {
+        for (size_t i = 4; i < tok.size(); ++i) {
+            long v;
+            if (!parse_long(tok[i], v)) {
+                reply_error(cmd, "not a number: " + tok[i]);
                 return;
             }
+            add(v);
         }
-        reply_error(cmd, "unknown command");
+        count = format == 32 ? longs.size() : shorts.size();
     }
+    const unsigned char *base =
+        format == 32   ? reinterpret_cast<const unsigned char *>(longs.data())
+        : format == 16 ? reinterpret_cast<const unsigned char *>(shorts.data())
+                       : reinterpret_cast<const unsigned char *>(bytes.data());
+    size_t unit = format == 32 ? sizeof(long) : format / 8;
+    // Large values go in pieces that fit one request.
+    constexpr size_t kChunk = 1 << 18;
+    size_t done = 0;
+    do {
+        size_t part = std::min(kChunk, count - done);
+        XChangeProperty(dpy_.get(), root_, prop, type, static_cast<int>(format),
+                        done == 0 ? PropModeReplace : PropModeAppend,
+                        base + done * unit, static_cast<int>(part));
+        done += part;
+    } while (done < count);
+    XSync(dpy_.get(), False);
+    emit(JsonLine("wrote")
+             .str("name", tok[1])
+             .str("type", tok[2])
+             .num("format", format)
+             .num("n", static_cast<long long>(count))
+             .finish());
+    reply_ok(cmd);
+}
+
+void Server::cmd_delprop(const Words &tok) {
+    const std::string &cmd = tok[0];
+    if (tok.size() != 2) {
+        reply_error(cmd, "usage: delprop NAME");
+        return;
+    }
+    XDeleteProperty(dpy_.get(), root_, atom(tok[1]));
+    XSync(dpy_.get(), False);
+    reply_ok(cmd);
+}
+
+// wait CODE [MS]: until a message with that code has come.
+void Server::cmd_wait(const Words &tok) {
+    const std::string &cmd = tok[0];
+    if (!arg_long(tok, 1, wait_code_)) {
+        reply_error(cmd, "usage: wait CODE [MS]");
+        return;
+    }
+    wait_ = Wait::Message;
+    wait_deadline_ = timeout_at(tok, 2);
+    wait_cmd_ = cmd;
+}
+
+// waitexit [MS], waitmap [MS], waitunmap [MS]: until the utility has ended,
+// is mapped, is unmapped.
+void Server::cmd_wait_for(const Words &tok) {
+    const std::string &cmd = tok[0];
+    wait_ = cmd == "waitexit"  ? Wait::Exit
+            : cmd == "waitmap" ? Wait::Mapped
+                               : Wait::Unmapped;
+    wait_deadline_ = timeout_at(tok, 1);
+    wait_cmd_ = cmd;
+}
+
+void Server::cmd_sleep(const Words &tok) {
+    const std::string &cmd = tok[0];
+    long ms;
+    if (!arg_long(tok, 1, ms) || ms < 0) {
+        reply_error(cmd, "usage: sleep MS");
+        return;
+    }
+    wait_ = Wait::Sleep;
+    wait_deadline_ = now_us() + ms * 1000;
+    wait_cmd_ = cmd;
+}
+
+void Server::cmd_drain(const Words &tok) {
+    received_.clear();
+    reply_ok(tok[0]);
+}
+
+void Server::cmd_sync(const Words &tok) {
+    XSync(dpy_.get(), False);
+    reply_ok(tok[0]);
+}
+
+void Server::cmd_status(const Words &tok) {
+    emit(JsonLine("ok")
+             .str("cmd", tok[0])
+             .num("utility", static_cast<long long>(utility_))
+             .flag("mapped", utility_mapped_)
+             .num("bushu", static_cast<long long>(bushu_))
+             .num("pid", envutil_pid_)
+             .finish());
+}
+
+void Server::cmd_quit(const Words &tok) {
+    quit_ = true;
+    reply_ok(tok[0]);
 }
 
 void Server::read_commands() {
@@ -873,15 +951,15 @@ int Server::run() {
     sa.sa_handler = on_sigchld;
     sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &sa, nullptr);
-    fcntl(ConnectionNumber(dpy_), F_SETFD, FD_CLOEXEC);
+    fcntl(ConnectionNumber(dpy_.get()), F_SETFD, FD_CLOEXEC);
 
     if (opts_.start) {
         run_command({"start"});
     }
     while (!quit_) {
-        while (XPending(dpy_)) {
+        while (XPending(dpy_.get())) {
             XEvent ev;
-            XNextEvent(dpy_, &ev);
+            XNextEvent(dpy_.get(), &ev);
             handle_event(ev);
         }
         reap_children();
@@ -902,7 +980,7 @@ int Server::run() {
             svc->dispatch();
         }
         std::vector<pollfd> fds = {
-            {ConnectionNumber(dpy_), POLLIN, 0},
+            {ConnectionNumber(dpy_.get()), POLLIN, 0},
             {g_sigchld_pipe[0], POLLIN, 0},
             {input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
         };
@@ -914,10 +992,10 @@ int Server::run() {
             int64_t left = (wait_deadline_ - now_us()) / 1000 + 1;
             timeout = left < 0 ? 0 : static_cast<int>(left);
         }
-        XFlush(dpy_);
+        XFlush(dpy_.get());
         // Xlib may have read events off the socket meanwhile; poll would
         // not see them.
-        if (XEventsQueued(dpy_, QueuedAlready) > 0) {
+        if (XEventsQueued(dpy_.get(), QueuedAlready) > 0) {
             timeout = 0;
         }
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {

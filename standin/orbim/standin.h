@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include "common/x11/xhandle.h"
 #include "standin/orbim/jsonline.h"
 
 namespace kuv::standin::orbim {
@@ -109,13 +110,39 @@ private:
     bool spawn(std::vector<std::string> argv, pid_t &pid);
     void reap_children();
 
-    // Control
+    // Control: a command is a line of words, run by the handler its first
+    // word names (the table in run_command), else offered to the services.
+    using Words = std::vector<std::string>;
     void read_commands();
-    void run_command(const std::vector<std::string> &tok);
+    void run_command(const Words &tok);
     void check_wait();
+    static bool arg_long(const Words &tok, size_t i, long &out);
+    // Now plus the milliseconds of word i (5000 when there is none).
+    static int64_t timeout_at(const Words &tok, size_t i);
+    // False, after the error reply, while no utility has announced itself.
+    bool need_utility(std::string_view cmd);
+    void cmd_start(const Words &tok);
+    void cmd_send(const Words &tok);
+    void cmd_sendbushu(const Words &tok);
+    void cmd_word(const Words &tok);
+    void cmd_fuzoku(const Words &tok);
+    void cmd_list(const Words &tok);
+    void cmd_nolist(const Words &tok);
+    void cmd_push(const Words &tok);
+    void cmd_style(const Words &tok);
+    void cmd_keybind(const Words &tok);
+    void cmd_prop(const Words &tok);
+    void cmd_delprop(const Words &tok);
+    void cmd_wait(const Words &tok);
+    void cmd_wait_for(const Words &tok);
+    void cmd_sleep(const Words &tok);
+    void cmd_drain(const Words &tok);
+    void cmd_sync(const Words &tok);
+    void cmd_status(const Words &tok);
+    void cmd_quit(const Words &tok);
 
     Options opts_;
-    Display *dpy_ = nullptr;
+    kuv::x11::DisplayPtr dpy_;
     int screen_ = 0;
     Window root_ = 0;
     Window window_ = 0;  // ours: the owner of the start selections
@@ -136,7 +163,7 @@ private:
     long wait_code_ = 0;
     int64_t wait_deadline_ = 0;
     std::string wait_cmd_;
-    FILE *log_ = nullptr;
+    kuv::FilePtr log_;
     std::vector<Service *> services_;
 };
 

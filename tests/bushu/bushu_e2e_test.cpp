@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "common/base/msgcat.h"
 #include "tests/bushu/kotod_process.h"
 #include "tests/bushu/screen.h"
+#include "tests/bushu/slow_relay.h"
 #include "tests/bushu/typing_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
@@ -122,12 +124,14 @@ protected:
         setenv("NO_AT_BRIDGE", "1", 1);
     }
 
-    // orbim starts the tool, which reports ready with its window.
+    // orbim starts the tool, which reports ready with its window; the tool
+    // reaches the conversion server through relay when there is one.
     void start() {
         kotod = std::make_unique<KotodProcess>();
         ASSERT_TRUE(kotod->ready());
         orbim = std::make_unique<orbimtest::Standin>(std::vector<std::string>{
-            "--bushu", bushu_path(), "--kotod", "unix"});
+            "--bushu", bushu_path(), "--kotod",
+            relay != nullptr ? relay->server_name() : "unix"});
         ASSERT_EQ(orbim->cmd("bushu").ev(), "ok");
         ASSERT_EQ(orbim->cmd("wait 2000 20000").ev(), "ok");
         main = screen.wait_shown(kMain);
@@ -164,8 +168,63 @@ protected:
     kuvtest::TempRoot root;
     Screen screen;
     std::unique_ptr<KotodProcess> kotod;
+    std::unique_ptr<bushutest::SlowRelay> relay;
     std::unique_ptr<orbimtest::Standin> orbim;
     Window main = None;
+};
+
+// _NET_WM_PING as a window manager sends it to w, and the milliseconds until
+// the answer reaches the root window; -1 when none came within 5 s.
+class Pinger {
+public:
+    Pinger() : dpy_(XOpenDisplay(nullptr)) {
+        root_ = DefaultRootWindow(dpy_);
+        protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        ping_ = XInternAtom(dpy_, "_NET_WM_PING", False);
+        XSelectInput(dpy_, root_, SubstructureNotifyMask);
+        XSync(dpy_, False);
+    }
+    ~Pinger() { XCloseDisplay(dpy_); }
+
+    double ping(Window w) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = protocols_;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(ping_);
+        ev.xclient.data.l[1] = ++stamp_;
+        ev.xclient.data.l[2] = static_cast<long>(w);
+        auto t0 = std::chrono::steady_clock::now();
+        XSendEvent(dpy_, w, False, NoEventMask, &ev);
+        XFlush(dpy_);
+        auto elapsed = [&] {
+            return std::chrono::duration<double, std::milli>(
+                       std::chrono::steady_clock::now() - t0)
+                .count();
+        };
+        while (elapsed() < 5000) {
+            while (XPending(dpy_) > 0) {
+                XEvent in;
+                XNextEvent(dpy_, &in);
+                if (in.type == ClientMessage &&
+                    in.xclient.message_type == protocols_ &&
+                    static_cast<Atom>(in.xclient.data.l[0]) == ping_ &&
+                    in.xclient.data.l[1] == stamp_) {
+                    return elapsed();
+                }
+            }
+            pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+            poll(&p, 1, 5);
+        }
+        return -1;
+    }
+
+private:
+    Display *dpy_;
+    Window root_;
+    Atom protocols_, ping_;
+    long stamp_ = 0;
 };
 
 TEST_F(BushuE2e, EachRefusalPrintsItsLineAndShowsNoWindow) {
@@ -314,6 +373,77 @@ TEST_F(BushuE2e, AServerKilledMidSessionGivesTheErrorDialog) {
     // And the tool still serves orbim.
     ASSERT_TRUE(screen.keys(main, {"ctrl+g"}));
     EXPECT_EQ(answer().n("n"), 0);
+}
+
+// A server that answers late: the window answers the window manager's pings
+// at once throughout the search, and キャンセル still answers orbim while a
+// reply is held back; the search it abandons asks nothing more.
+TEST_F(BushuE2e, ASlowServerNeverFreezesTheWindow) {
+    relay = std::make_unique<bushutest::SlowRelay>();
+    start();
+    ASSERT_NO_FATAL_FAILURE(type_kana("さんずい"));
+    Pinger pinger;
+    ASSERT_GE(pinger.ping(main), 0);
+
+    // Stroke count 0: the name, then the code with every count; the first
+    // two replies come 3 s late.
+    relay->delay_replies(2, 3000);
+    ASSERT_TRUE(screen.keys(main, {"alt+s"}));
+    double worst = 0;
+    int pings = 0;
+    while (kotod->readings().size() < 35) {
+        double ms = pinger.ping(main);
+        ASSERT_GE(ms, 0) << "no answer to ping " << pings;
+        worst = std::max(worst, ms);
+        ++pings;
+        usleep(50000);
+    }
+    EXPECT_GE(pings, 40);
+    EXPECT_LE(worst, 100.0);
+    ASSERT_TRUE(bushutest::wait_until(
+        [&] { return screen.cursor_box(main).has_value(); }));
+    EXPECT_EQ(screen.shown(kError), None);
+
+    // Abandoned with its first reply held back.
+    relay->delay_replies(1, 3000);
+    ASSERT_TRUE(screen.keys(main, {"alt+s"}));
+    ASSERT_TRUE(bushutest::wait_until([&] { return relay->holding(); }));
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(screen.keys(main, {"ctrl+g"}));
+    EXPECT_EQ(answer().n("n"), 0);
+    EXPECT_TRUE(relay->holding());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_TRUE(screen.wait_hidden(kMain));
+    ASSERT_TRUE(bushutest::wait_until([&] { return !relay->holding(); }));
+    usleep(300000);
+    EXPECT_EQ(kotod->readings().size(), 36u);
+
+    // The connection is in step for the next search.
+    ASSERT_EQ(orbim->cmd("sendbushu 2005").ev(), "ok");
+    ASSERT_NE(screen.wait_shown(kMain), None);
+    ASSERT_TRUE(screen.keys(main, {"alt+s"}));
+    EXPECT_TRUE(bushutest::wait_until(
+        [&] { return kotod->readings().size() == 36u + 35u; }));
+    EXPECT_EQ(screen.shown(kError), None);
+}
+
+// The conversion server ends and is started again between two searches:
+// the second search opens the connection again and finds its kanji.
+TEST_F(BushuE2e, AServerRestartedBetweenTwoSearchesServesTheSecond) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(type_kana("さんずい"));
+    ASSERT_TRUE(screen.keys(main, {"alt+s"}));
+    ASSERT_TRUE(
+        bushutest::wait_until([&] { return kotod->readings().size() == 35u; }));
+    kotod->kill_now();
+    kotod = std::make_unique<KotodProcess>();
+    ASSERT_TRUE(kotod->ready());
+    ASSERT_TRUE(screen.keys(main, {"alt+s"}));
+    EXPECT_TRUE(
+        bushutest::wait_until([&] { return kotod->readings().size() == 35u; }));
+    ASSERT_TRUE(bushutest::wait_until(
+        [&] { return screen.cursor_box(main).has_value(); }));
+    EXPECT_EQ(screen.shown(kError), None);
 }
 
 } // namespace

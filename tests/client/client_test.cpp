@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -550,7 +551,9 @@ TEST_F(ClientTest, WritingToAClosedPeerIsALostConnectionNotASignal) {
     kt_server *s = open_with(peer, [](Conn &c) { c.close_now(); });
     ASSERT_NE(s, nullptr);
     peer.join();
-    usleep(10000);
+    // The peer's close has reached our end: it reads as the end.
+    pollfd closed{s->socket, POLLIN, 0};
+    ASSERT_EQ(poll(&closed, 1, 5000), 1);
     int r = 0;
     for (int i = 0; i < 3 && r != -1; ++i) {
         r = kt_hinsi_number(s, W("x").c_str());
@@ -558,6 +561,37 @@ TEST_F(ClientTest, WritingToAClosedPeerIsALostConnectionNotASignal) {
     EXPECT_EQ(r, -1);
     EXPECT_EQ(kuv_errorno, KUV_ERR_DEAD);
     kt_close(s);
+}
+
+// What the server may have done while no request was in progress.
+TEST_F(ClientTest, IdleCheckSeesAServerThatLeftWithoutTraffic) {
+    struct Case {
+        const char *what;
+        std::function<void(int fd)> server_side;
+        int dead;
+    } cases[] = {
+        {"still there", [](int) {}, 0},
+        {"ended the stream", [](int fd) { shutdown(fd, SHUT_WR); }, -1},
+        {"sent bytes nobody asked for",
+         [](int fd) { EXPECT_EQ(write(fd, "x", 1), 1); }, -1},
+    };
+    for (const Case &k : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        std::unique_ptr<kt_server> s(kuv::client::adopt_socket(sv[0]));
+        k.server_side(sv[1]);
+        kuv_errorno = 0;
+        EXPECT_EQ(kt_check_idle(s.get()), k.dead) << k.what;
+        EXPECT_EQ(s->dead, k.dead) << k.what;
+        EXPECT_EQ(kuv_errorno, k.dead != 0 ? KUV_ERR_DEAD : 0) << k.what;
+        if (k.dead == 0) {
+            // Nothing was sent.
+            pollfd p{sv[1], POLLIN, 0};
+            EXPECT_EQ(poll(&p, 1, 0), 0);
+        }
+        close(sv[1]);
+    }
+    EXPECT_EQ(kt_check_idle(nullptr), -1);
 }
 
 TEST_F(ClientTest, NullHandlesFailWithoutTouchingTheError) {
@@ -839,6 +873,38 @@ TEST_F(ClientTest, RedirectWhoseGoodbyeGoesUnansweredStillOpens) {
     first.join();
     kt_close(s);
     second.join();
+}
+
+// A server that sends every client on to itself and never answers the
+// goodbyes: the open fails once the hops run out, without waiting for any of
+// them, and every hop still gets its goodbye.
+TEST_F(ClientTest, RedirectGoodbyesAreSentButNotWaitedFor) {
+    if (const std::string &why = name_lookup_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    constexpr int kStall = 400;
+    kt_set_stall_timeout(kStall);
+    Peer loop(Peer::Kind::Tcp);
+    const int port = loop.port();
+    std::atomic<int> goodbyes{0};
+    auto hop = [port, &goodbyes](Conn &c, int) {
+        c.read(fake::hello("unix").size());
+        c.send(redirect_to(port));
+        if (c.read(4) == kCloseRequest) {
+            ++goodbyes;
+        }
+        c.wait_closed(kPeerPatienceMs);
+    };
+    loop.serve(hop, kuv::client::kMaxRedirects);
+    Peer first(Peer::Kind::Unix);
+    first.serve(hop);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(kt_open_lang(nullptr, "ja_JP", 0), nullptr);
+    EXPECT_EQ(kuv_errorno, KUV_ERR_REDIRECT);
+    EXPECT_LT(seconds_since(t0), kStall / 1000.0);
+    first.join();
+    EXPECT_EQ(loop.join(), kuv::client::kMaxRedirects);
+    EXPECT_EQ(goodbyes, kuv::client::kMaxRedirects + 1);
 }
 
 // A Unix listener that accepts nobody, with its queue full.

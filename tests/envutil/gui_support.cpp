@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "envutil/core/locations.h"
+#include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
@@ -33,6 +34,23 @@ void close_window(EnvUtilRecord *&r) {
     }
     drain();
     tekiyou_button = nullptr;
+}
+
+void WindowTest::SetUp() {
+    set_default_dirs();
+    set_user_dirs(login_, root / home_);
+    save_file_flag = 0;
+    tekiyou_button = nullptr;
+    system_flg = 0;
+    orbimcall = 0;
+    message_file_load(
+        (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+}
+
+void WindowTest::TearDown() {
+    close_window(r);
+    system_flg = 0;
+    orbimcall = 0;
 }
 
 GtkWidget *toplevel_titled(const char *title) {

@@ -5,8 +5,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+
+#include "tests/support/kuvtest.h"
 
 namespace kuv::env {
 struct EnvUtilRecord;
@@ -78,5 +81,25 @@ bool eventually(const std::function<bool()> &ready);
 // In a file chooser dialog: selects path, waits until the chooser reports it
 // (it loads folders in the background) and presses its OK button.
 void accept_file(GtkWidget *chooser, const std::string &path);
+
+// The base of the tests that build the utility's window in process: a root
+// of their own with the user's home in it, the globals as start-up finds
+// them (no change marked, no Apply button, user mode, not started by orbim)
+// and the shipped catalogue loaded. At the end the window it holds in r is
+// closed and the modes are back to user mode without orbim.
+class WindowTest : public ::testing::Test {
+protected:
+    explicit WindowTest(std::string login = "taro",
+                        std::string home = "home/taro")
+        : login_(std::move(login)), home_(std::move(home)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    kuvtest::TempRoot root;
+    kuv::env::EnvUtilRecord *r = nullptr;
+
+private:
+    std::string login_, home_;
+};
 
 } // namespace kuvgui

@@ -1,12 +1,19 @@
-// The command line and the bytes of the answer to orbim.
+// The command line, the bytes of the answer to orbim, and the worker that
+// serves the requests.
 #include <string.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
 #include "bushu/core/answer.h"
 #include "bushu/core/args.h"
+#include "bushu/core/worker.h"
 #include "common/base/euc_utf8.h"
 
 using namespace kuv;
@@ -87,6 +94,33 @@ TEST(AnswerTest, EveryCharacterIsOneUnitInOurByteOrder) {
     EXPECT_EQ(first, 0xB2CF);
     EXPECT_TRUE(answer_units(nullptr).empty());
     EXPECT_TRUE(answer_units("").empty());
+}
+
+// Jobs posted at once run one after another, in order, off the posting
+// thread, and their replies come back in the same order.
+TEST(WorkerTest, OneJobAtATimeInOrder) {
+    std::mutex m;
+    std::vector<int> replies;
+    std::atomic<int> running{0}, most{0};
+    const auto poster = std::this_thread::get_id();
+    std::atomic<bool> off_thread{true};
+    RequestWorker worker([&](RequestWorker::Reply r) { r(); });
+    for (int i = 0; i < 5; ++i) {
+        worker.post([&, i]() -> RequestWorker::Reply {
+            most = std::max(most.load(), ++running);
+            off_thread = off_thread && std::this_thread::get_id() != poster;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --running;
+            return [&, i] {
+                std::lock_guard<std::mutex> lock(m);
+                replies.push_back(i);
+            };
+        });
+    }
+    worker.wait_idle();
+    EXPECT_EQ(replies, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(most, 1);
+    EXPECT_TRUE(off_thread);
 }
 
 } // namespace

@@ -1,16 +1,22 @@
 // The lookups against the stand-in conversion server, set up as the tool
 // sets itself up at start.
 #include <stdio.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include "bushu/core/args.h"
 #include "bushu/core/lookup.h"
+#include "client/wire.h"
 #include "common/base/euc_utf8.h"
 #include "tests/bushu/kotod_process.h"
 #include "tests/support/kuvtest.h"
@@ -317,6 +323,132 @@ TEST_F(LookupTest, OnlySingleKanjiEntriesCount) {
     EXPECT_EQ(t.total, 2);
     ASSERT_TRUE(fill_main_table(t, 8, euc("みず").c_str()));
     EXPECT_EQ(row_text(t, 8), "泣");
+}
+
+std::string be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A server that answers a conversion with one single-kanji entry for each
+// of the first characters below.
+TEST_F(LookupTest, OnlyCharactersThatCanBeKanjiBecomeCandidates) {
+    struct Case {
+        const char *what;
+        kuv_wchar unit;
+        bool kept;
+    } cases[] = {
+        {"line feed", 0x000A, false},
+        {"SOH", 0x0001, false},
+        {"DEL", 0x007F, false},
+        {"0x80", 0x0080, false},
+        {"ASCII letter", 0x0041, false},
+        {"half-width katakana", 0x00B6, false},
+        {"hiragana", 0xA4A2, false},
+        {"full-width space", 0xA1A1, false},
+        {"JIS X 0208 kanji", 0xB4C1, true},           // 漢
+        {"last JIS X 0208 kanji", 0xF4A6, true},      // 熙
+        {"JIS X 0212 kanji", 0xB029, true},           // 丨
+        {"ideographic iteration mark", 0xA1B9, true}, // 々
+        {"JIS X 0212 form with a second byte 0x20", 0xB020, false},
+        {"JIS X 0208 form with a second byte 0xFF", 0xB4FF, false},
+        {"0xFFFF", 0xFFFF, false},
+    };
+    constexpr int kTankanji = 108;
+    std::string reply = be32(std::size(cases)) + be32(4 * std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        for (int f = 1; f <= 12; ++f) {
+            reply += be32(f == 8 ? kTankanji : 0);
+        }
+    }
+    for (const Case &k : cases) {
+        reply += std::string{static_cast<char>(k.unit >> 8),
+                             static_cast<char>(k.unit & 0xFF)};
+        reply += std::string(6, '\0'); // its end, then two empty strings
+    }
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::unique_ptr<kt_server> server(kuv::client::adopt_socket(sv[0]));
+    kt_env env;
+    env.server = server.get();
+    bushu_server = server.get();
+    bushu_env = &env;
+    tankanji_hinsi = kTankanji;
+    ASSERT_EQ(write(sv[1], reply.data(), reply.size()),
+              static_cast<ssize_t>(reply.size()));
+
+    int n = lookup_kanji("s08");
+    std::vector<kuv_wchar> got(kouho_work(), kouho_work() + std::max(n, 0));
+    std::vector<kuv_wchar> want;
+    for (const Case &k : cases) {
+        if (k.kept) {
+            want.push_back(k.unit);
+        }
+        EXPECT_EQ(can_be_kanji(k.unit), k.kept) << k.what;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(server->dead, 0);
+    bushu_server = nullptr;
+    bushu_env = nullptr;
+    close(sv[1]);
+}
+
+// The conversion server ends and comes back between two searches: the
+// second search opens the connection again, as at start-up, and finds its
+// kanji. While nothing listens, each search tries once and says why it
+// failed; a search that asks nothing opens nothing.
+TEST_F(LookupTest, ASearchOpensALostConnectionAgainOnce) {
+    const std::string name = euc("さんずい");
+    auto kotod = std::make_unique<KotodProcess>();
+    ASSERT_TRUE(kotod->ready());
+    ASSERT_EQ(init_kuv_connection(), 0) << kuv_perror();
+    kouho_table t;
+    ASSERT_TRUE(search_main_table(t, 8, name.c_str(), 0, nullptr));
+    const int eight = t.counts[8];
+    ASSERT_GT(eight, 0);
+
+    kotod->kill_now();
+    kotod = std::make_unique<KotodProcess>();
+    ASSERT_TRUE(kotod->ready());
+    EXPECT_TRUE(search_main_table(t, 8, name.c_str(), 0, nullptr))
+        << kuv_perror();
+    EXPECT_EQ(t.counts[8], eight);
+    EXPECT_EQ(kotod->readings(),
+              (std::vector<std::string>{"nさんずい", "水08"}));
+
+    kotod->kill_now();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(search_main_table(t, 8, name.c_str(), 0, nullptr));
+        EXPECT_EQ(kuv_errorno, KUV_ERR_CONNECT) << attempt;
+        EXPECT_EQ(t.nonempty, 0);
+    }
+    kuv_errorno = 0;
+    EXPECT_TRUE(search_main_table(t, 0, "", 0, nullptr));
+    EXPECT_EQ(kuv_errorno, 0);
+    // The broken handles stay until a reopen succeeds: the probe says so.
+    EXPECT_EQ(kotod_connect_check(), -1);
+
+    kotod = std::make_unique<KotodProcess>();
+    ASSERT_TRUE(kotod->ready());
+    EXPECT_TRUE(search_bs_table(t, 3, nullptr)) << kuv_perror();
+    EXPECT_GT(t.counts[3], 0);
+    EXPECT_EQ(kotod_connect_check(), 0);
+}
+
+// An abandoned search asks nothing more once its request in flight is
+// answered, and the connection is still in step for the next one.
+TEST_F(LookupTest, AnAbandonedSearchStopsBetweenRequests) {
+    KotodProcess kotod;
+    ASSERT_TRUE(kotod.ready());
+    ASSERT_EQ(init_kuv_connection(), 0) << kuv_perror();
+    std::atomic<bool> abandon{true};
+    kouho_table t;
+    EXPECT_TRUE(fill_main_table(t, 0, euc("さんずい").c_str(), 0, &abandon));
+    EXPECT_TRUE(fill_bs_table(t, 0, &abandon));
+    EXPECT_EQ(t.nonempty, 0);
+    EXPECT_EQ(kotod.readings(), std::vector<std::string>{"nさんずい"});
+    ASSERT_TRUE(fill_main_table(t, 8, ""));
+    EXPECT_GT(t.counts[8], 0);
 }
 
 TEST_F(LookupTest, AServerThatIsGoneFailsTheLookupAndTheProbe) {

@@ -1,6 +1,7 @@
 // Both windows built in-process, without servers: the help topics, which
 // text the error dialog shows after which lookup, and the canvas's mouse and
 // key handling on a table filled by hand.
+#include <functional>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/help_view.h"
 #include "tests/bushu/kotod_process.h"
+#include "tests/bushu/slow_relay.h"
 #include "tests/support/kuvtest.h"
 
 using namespace kuv;
@@ -39,6 +41,12 @@ std::string label_of(GtkWidget *dialog, const char *key) {
 
 std::string result_text() {
     return euc_to_utf8_lossy(gtk_kuventry_get_text(GTK_KUVENTRY(resultEntry)));
+}
+
+// A click on a search button, and its result on the viewer.
+void search(GtkWidget *button) {
+    gtk_button_clicked(GTK_BUTTON(button));
+    wait_for_lookups();
 }
 
 void dismiss(GtkWidget *dialog) {
@@ -90,12 +98,13 @@ TEST_F(WindowsGui, HelpButtonsOpenTheirTopics) {
 }
 
 TEST_F(WindowsGui, NoCandidatesIsSaidOnlyAfterAnEmptyLookup) {
+    kuvtest::TempRoot root; // where no server listens
     // Nothing was said at start-up.
     EXPECT_FALSE(gtk_widget_get_visible(err_dialog));
     // Both fields empty: no request, an empty viewer and the message, with
     // the input grabbed by the dialog.
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(soukakuEntry), 0);
-    gtk_button_clicked(GTK_BUTTON(searchButton));
+    search(searchButton);
     ASSERT_TRUE(gtk_widget_get_visible(err_dialog));
     EXPECT_EQ(label_of(err_dialog, "err_label"), "候補はありません");
     EXPECT_EQ(gtk_grab_get_current(), err_dialog);
@@ -109,14 +118,14 @@ TEST_F(WindowsGui, NoCandidatesIsSaidOnlyAfterAnEmptyLookup) {
 
     // No server: the request fails, its error is shown and nothing after it.
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(soukakuEntry), 8);
-    gtk_button_clicked(GTK_BUTTON(searchButton));
+    search(searchButton);
     ASSERT_TRUE(gtk_widget_get_visible(err_dialog));
     EXPECT_EQ(label_of(err_dialog, "err_label"),
               euc_to_utf8_lossy(kuv_perror()));
     dismiss(err_dialog);
 
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(soukakuEntry), 0);
-    gtk_button_clicked(GTK_BUTTON(searchButton));
+    search(searchButton);
     EXPECT_EQ(label_of(err_dialog, "err_label"), "候補はありません");
 }
 
@@ -141,16 +150,101 @@ TEST_F(WindowsGui, NearCountCheckAlsoFillsTheCountsOnEitherSide) {
     // Off at start: the count as the user gave it.
     EXPECT_FALSE(
         gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(nearCountCheck)));
-    gtk_button_clicked(GTK_BUTTON(searchButton));
+    search(searchButton);
     EXPECT_EQ(rows(), std::vector<int>{8});
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(nearCountCheck), TRUE);
-    gtk_button_clicked(GTK_BUTTON(searchButton));
+    search(searchButton);
     EXPECT_EQ(rows(), (std::vector<int>{7, 8, 9}));
     EXPECT_EQ(kotod.readings().back(), "水09");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(nearCountCheck), FALSE);
-    gtk_button_clicked(GTK_BUTTON(searchButton));
+    search(searchButton);
     EXPECT_EQ(rows(), std::vector<int>{8});
     EXPECT_FALSE(gtk_widget_get_visible(err_dialog));
+}
+
+// Runs the main loop until cond holds (at most 10 s).
+bool loop_until(const std::function<bool()> &cond) {
+    gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!cond() && g_get_monotonic_time() < end) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return cond();
+}
+
+bool searches_open() {
+    return gtk_widget_is_sensitive(searchButton) &&
+           gtk_widget_is_sensitive(ichiranButton) &&
+           gtk_widget_is_sensitive(bsSearchButton);
+}
+
+// Behind a server that answers late the window goes on; a search that is
+// abandoned (the window answered orbim and hid) asks nothing more, and its
+// result never reaches the viewer.
+TEST_F(WindowsGui, ASlowServerLeavesTheWindowAlive) {
+    kuvtest::TempRoot root;
+    bushutest::KotodProcess kotod;
+    ASSERT_TRUE(kotod.ready());
+    bushutest::SlowRelay relay;
+    static std::string name;
+    name = relay.server_name();
+    kotod_name = name.c_str();
+    ASSERT_EQ(init_kuv_connection(), 0) << kuv_perror();
+    gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry),
+                          utf8_to_euc("さんずい")->c_str());
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(soukakuEntry), 8);
+    GdkWindow *main_window = gtk_widget_get_window(toplevel);
+    int ticks = 0;
+    guint timer = g_timeout_add(
+        20,
+        [](gpointer n) -> gboolean {
+            ++*static_cast<int *>(n);
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks);
+
+    relay.delay_replies(2, 500);
+    // Pressed with the keyboard focus on it, as a click gives it.
+    gtk_widget_grab_focus(searchButton);
+    gtk_button_clicked(GTK_BUTTON(searchButton));
+    EXPECT_TRUE(lookup_running());
+    EXPECT_FALSE(gtk_widget_is_sensitive(searchButton));
+    EXPECT_FALSE(gtk_widget_is_sensitive(ichiranButton));
+    EXPECT_FALSE(gtk_widget_is_sensitive(bsSearchButton));
+    EXPECT_NE(gdk_window_get_cursor(main_window), nullptr);
+    ASSERT_TRUE(loop_until([] { return !lookup_running(); }));
+    // The main loop ran all along: about fifty ticks in a second.
+    EXPECT_GT(ticks, 20);
+    EXPECT_TRUE(searches_open());
+    EXPECT_EQ(gdk_window_get_cursor(main_window), nullptr);
+    // The button that lost the focus to its insensitive time has it back.
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(toplevel)), searchButton);
+    const int eight = mainviewer->model.table.counts[8];
+    EXPECT_GT(eight, 0);
+    EXPECT_FALSE(gtk_widget_get_visible(err_dialog));
+
+    // Every count this time; the window is answered while the first reply
+    // is held back.
+    const size_t asked = kotod.readings().size();
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(soukakuEntry), 0);
+    relay.delay_replies(1, 500);
+    gtk_button_clicked(GTK_BUTTON(searchButton));
+    ASSERT_TRUE(loop_until([&] { return relay.holding(); }));
+    popdown_widgets();
+    EXPECT_FALSE(lookup_running());
+    EXPECT_TRUE(searches_open());
+    EXPECT_EQ(gdk_window_get_cursor(main_window), nullptr);
+    wait_for_lookups();
+    EXPECT_EQ(kotod.readings().size(), asked + 1);
+    EXPECT_EQ(mainviewer->model.table.counts[8], eight);
+    EXPECT_EQ(mainviewer->model.table.nonempty, 1);
+    // The connection is in step for the next search.
+    search(searchButton);
+    EXPECT_EQ(kotod.readings().size(), asked + 1 + 35);
+    EXPECT_GT(mainviewer->model.table.nonempty, 1);
+    EXPECT_FALSE(gtk_widget_get_visible(err_dialog));
+    g_source_remove(timer);
+    gtk_widget_show(toplevel);
 }
 
 TEST_F(WindowsGui, TheCanvasChoosesByClickAndByKeys) {

@@ -1,11 +1,13 @@
 #include <stdlib.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
 #include "common/base/euc_utf8.h"
 #include "common/base/msgcat.h"
+#include "envutil/core/messages.h"
 #include "tests/support/kuvtest.h"
 
 using namespace kuv;
@@ -38,8 +40,8 @@ void check_file(const char *name, const std::vector<int> &numbers) {
 }
 
 TEST(MessageFiles, EnvUtilHasEveryNumberItUses) {
-    check_file("kuvenvutil.msg", {32, 48, 49, 50, 52, 53, 54, 55, 56, 57,
-                                  58, 59, 60, 61, 62, 63, 64, 66, 67, 68});
+    check_file("kuvenvutil.msg", {std::begin(kuv::env::kEnvUtilMessages),
+                                  std::end(kuv::env::kEnvUtilMessages)});
 }
 
 TEST(MessageFiles, ClientHasItsOwnCodesAndTheServerErrors) {

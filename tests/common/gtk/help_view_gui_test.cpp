@@ -6,6 +6,7 @@
 
 #include "common/base/euc_utf8.h"
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -287,6 +288,19 @@ TEST_F(HelpViewTest, ErrorWindowClosedByTheWindowManagerActsAsOk) {
     EXPECT_EQ(help_file_load("t.hlp"), -1); // returns: the window ended
     drain();
     EXPECT_EQ(toplevel_titled(error_title), nullptr);
+}
+
+TEST_F(HelpViewTest, ErrorWindowRunsOnTheProgramsStackOfNestedLoops) {
+    // What ends the innermost modal loop (a window-manager close of the
+    // utility's) ends the error window's too, grab and all.
+    kuvgui::when_shown(error_title, [](GtkWidget *w) {
+        EXPECT_EQ(gtk_grab_get_current(), w);
+        kuv::gtk::quit_innermost_loop();
+    });
+    EXPECT_EQ(help_file_load("absent.hlp"), -1);
+    drain();
+    EXPECT_EQ(toplevel_titled(error_title), nullptr);
+    EXPECT_EQ(gtk_grab_get_current(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include <errno.h>
 
-#include <set>
 #include <string>
 
 #include "files_fixture.h"
@@ -55,21 +54,27 @@ protected:
     KeyModel &m = *r.key;
 };
 
-TEST_F(FepkeyTest, FunctionTable) {
-    std::set<std::string> keywords;
-    int n = 0;
-    while (funclist[n].keyword != nullptr) {
-        keywords.insert(funclist[n].keyword);
-        ++n;
+// A binding line names its function by keyword: every function of the table
+// can be bound, each by its own line, also the ones whose labels repeat.
+TEST_F(FepkeyTest, EveryFunctionIsBoundByItsOwnKeyword) {
+    // Control keys the small table shows as they are (^M would gain its
+    // Return).
+    auto key = [](int f) {
+        return std::string("^") + "ABCDEFGHIJKLNOPQRSTUVWXYZ"[f % 25];
+    };
+    std::string file;
+    for (int f = 0; f < kFuncCount; ++f) {
+        file += std::string(funclist[f].keyword) + " " + key(f) + "\n";
     }
-    EXPECT_EQ(n, 147);
-    EXPECT_EQ(keywords.size(), 147u);
-    EXPECT_EQ(fn("henkan"), 10);
-    EXPECT_EQ(fn("henkan_on"), 82);
-    EXPECT_EQ(fn("codelist"), 146);
-    EXPECT_STREQ(funclist[fn("zip_nobi_henkan")].label,
-                 funclist[fn("zip_henkan")].label);
-    EXPECT_EQ(func_index("no_such_function"), -1);
+    CaptureStderr();
+    fepkey_parse_bindings(nullptr, file);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    for (int f = 0; f < kFuncCount; ++f) {
+        EXPECT_EQ(keylist[f], key(f)) << funclist[f].keyword;
+    }
+    fepkey_parse_bindings(nullptr, "zip_nobi_henkan ^Z\n");
+    EXPECT_EQ(keylist[fn("zip_nobi_henkan")], "^Z");
+    EXPECT_EQ(keylist[fn("zip_henkan")], "");
 }
 
 TEST_F(FepkeyTest, StyleLines) {

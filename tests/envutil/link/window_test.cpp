@@ -23,7 +23,6 @@
 #include "envutil/shell/buttons.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
-#include "envutil/ui/marker.h"
 #include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/standin/orbim/driver.h"
@@ -40,7 +39,7 @@ namespace {
 constexpr const char *kRecord = "_ENV_PROP_FIKUV_ja_JP";
 constexpr const char *kKey = "_ENV_PROP_KEYBIND_ja_JP";
 
-class LinkedWindow : public ::testing::Test {
+class LinkedWindow : public kuvgui::WindowTest {
 public:
     // The records the stand-in has read so far.
     size_t records_seen() {
@@ -51,15 +50,10 @@ public:
 protected:
     void SetUp() override {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
+        WindowTest::SetUp();
         window_orbim = 0;
         fikuvlen_orbim = 0;
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
         orbimcall = 1;
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
         kuvgui::install_default_settings();
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
 
@@ -76,14 +70,8 @@ protected:
     void TearDown() override {
         orbim.reset();
         drain();
-        if (r) {
-            gtk_widget_destroy(main_window(r).window);
-            delete r;
-        }
         save_syscalls = real_save_syscalls();
-        tekiyou_button = nullptr;
-        orbimcall = 0;
-        drain();
+        WindowTest::TearDown();
     }
     bool until(bool (*pred)(), int ms = 5000) {
         long long end = orbimtest::now_us() + ms * 1000LL;
@@ -150,9 +138,7 @@ protected:
         return p.empty() ? std::vector<long long>() : p.back().a("words");
     }
 
-    kuvtest::TempRoot root;
     std::unique_ptr<orbimtest::Standin> orbim;
-    EnvUtilRecord *r = nullptr;
 };
 
 TEST_F(LinkedWindow, PagesShowWhatOrbimHasInForce) {

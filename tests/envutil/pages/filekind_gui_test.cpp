@@ -36,16 +36,12 @@ namespace {
 using kuvgui::button_labelled;
 using kuvgui::drain;
 
-class FileKindPages : public ::testing::Test {
+class FileKindPages : public kuvgui::WindowTest {
 protected:
+    FileKindPages() : WindowTest("root", "root") {}
     void SetUp() override {
-        set_default_dirs();
-        set_user_dirs("root", root / "root");
+        WindowTest::SetUp();
         system_flg = 1;
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
         kuvgui::install_default_settings();
         work = root / "work";
         kuvtest::write_file(work + "/keep", "");
@@ -62,8 +58,7 @@ protected:
         gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
     void TearDown() override {
-        kuvgui::close_window(r);
-        system_flg = 0;
+        WindowTest::TearDown();
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
     }
 
@@ -93,9 +88,7 @@ protected:
         return gtk_entry_get_text(GTK_ENTRY(page.path_entry));
     }
 
-    kuvtest::TempRoot root;
     std::string work, old_cwd;
-    EnvUtilRecord *r = nullptr;
 };
 
 using Texts = std::vector<std::string>;

@@ -95,16 +95,11 @@ std::vector<std::string> setdic_lines(const std::string &file) {
     return out;
 }
 
-class Jisho : public ::testing::Test {
+class Jisho : public kuvgui::WindowTest {
 protected:
+    Jisho() : WindowTest("u1", "home/u1") {}
     void SetUp() override {
-        set_default_dirs();
-        set_user_dirs("u1", root / "home/u1");
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
-        system_flg = 0;
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        WindowTest::SetUp();
         kuvgui::install_default_settings();
         kuvtest::write_file(homedir_path + "kuvenvrc", kUserKuvenvrc);
 
@@ -118,10 +113,6 @@ protected:
         drain();
         save_file_flag = 0;
         gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
-    }
-    void TearDown() override {
-        system_flg = 0;
-        kuvgui::close_window(r);
     }
     JishoPageModel &j() { return *r->jisho; }
     JishoView &v() { return jisho_view(r); }
@@ -173,9 +164,6 @@ protected:
         kuvtest::write_file(path, "");
         return path;
     }
-
-    kuvtest::TempRoot root;
-    EnvUtilRecord *r = nullptr;
 };
 
 TEST_F(Jisho, TheFileShowsInThePage) {

@@ -48,24 +48,15 @@ int fn(const char *keyword) {
     return func_index(keyword);
 }
 
-class KeyPage : public ::testing::Test {
+class KeyPage : public kuvgui::WindowTest {
 protected:
     void SetUp() override {
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
+        WindowTest::SetUp();
         keylist = KeyBindings{};
         accepted_keylist = KeyBindings{};
         key_custom_accepted = 0;
         keymap_forget_for_testing();
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
         kuvgui::install_default_settings();
-    }
-    void TearDown() override {
-        kuvgui::close_window(r);
-        system_flg = 0;
     }
     // The window as start-up leaves it, with the user's key file (or the
     // product's) read, at the key page.
@@ -200,9 +191,6 @@ protected:
         EXPECT_EQ(key_view(r).key_custom_dialog, nullptr);
         EXPECT_EQ(v().function_list, nullptr);
     }
-
-    kuvtest::TempRoot root;
-    EnvUtilRecord *r = nullptr;
 };
 
 TEST_F(KeyPage, ShowsTheStyleOfTheKeyFileRead) {

@@ -59,19 +59,14 @@ std::string msg_utf8(int n) {
     return euc_to_utf8_lossy(envutil_msg(n));
 }
 
-class RomajiPage : public ::testing::Test {
+class RomajiPage : public kuvgui::WindowTest {
 protected:
     void SetUp() override {
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
+        WindowTest::SetUp();
         rkhyo.clear();
         accepted_rkhyo.clear();
         romaji_custom_accepted = 0;
         current_kanamap_path.clear();
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
         kuvgui::install_default_settings();
     }
     // The window as start-up leaves it, at the romaji page.
@@ -84,10 +79,6 @@ protected:
         drain();
         save_file_flag = 0;
         gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
-    }
-    void TearDown() override {
-        kuvgui::close_window(r);
-        orbimcall = 0;
     }
     RomajiModel &m() { return *r->romaji; }
     RomajiView &v() { return romaji_view(r); }
@@ -196,9 +187,6 @@ protected:
         std::string p = homedir_path + name;
         return kuvtest::file_exists(p) ? kuvtest::read_file(p) : "(none)";
     }
-
-    kuvtest::TempRoot root;
-    EnvUtilRecord *r = nullptr;
 };
 
 TEST_F(RomajiPage, CustomiseAddChangeDeleteThenApplyReadsBack) {

@@ -48,15 +48,10 @@ const char *const kUserKuvenvrc =
     "bunsetsugiri_gakusyuu usr/b.gak 0 7 8 9\n"
     "foo bar\n";
 
-class Pages : public ::testing::Test {
+class Pages : public kuvgui::WindowTest {
 protected:
     void SetUp() override {
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
+        WindowTest::SetUp();
         kuvgui::install_default_settings();
         kuvtest::write_file(homedir_path + "kuvenvrc", kUserKuvenvrc);
         kuvtest::write_file(homedir_path + "feprc", "setmaxchg 200\n");
@@ -73,7 +68,6 @@ protected:
         save_file_flag = 0;
         gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
-    void TearDown() override { kuvgui::close_window(r); }
     void show_page(int n) {
         gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook), n);
         drain();
@@ -104,9 +98,6 @@ protected:
             gtk_button_clicked(GTK_BUTTON(button_labelled(w, button)));
         });
     }
-
-    kuvtest::TempRoot root;
-    EnvUtilRecord *r = nullptr;
 };
 
 TEST_F(Pages, FullStopWritesFeprcOnly) {

@@ -12,6 +12,7 @@
 #include "common/base/euc_utf8.h"
 #include "common/base/msgcat.h"
 #include "common/gtk/help_view.h"
+#include "common/gtk/modal.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
@@ -52,34 +53,22 @@ int recording_rename(const char *from, const char *to) {
     return real_save_syscalls().rename(from, to);
 }
 
-class Shell : public ::testing::Test {
+class Shell : public kuvgui::WindowTest {
 protected:
     void SetUp() override {
-        set_default_dirs();
-        set_user_dirs("taro", root / "home/taro");
+        WindowTest::SetUp();
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         renamed.clear();
         save_syscalls = real_save_syscalls();
         save_syscalls.rename = recording_rename;
-        save_file_flag = 0;
-        tekiyou_button = nullptr;
         ky_orbim.reset();
-        message_file_load(
-            (kuvtest::source_dir() + "/data/msg/kuvenvutil.msg").c_str());
         // The key file Apply copies for the first key style.
         kuvtest::write_file(deflib_path + "fepkey.kuv7",
                             ";Style fepkey.kuv7\n");
     }
     void TearDown() override {
         save_syscalls = real_save_syscalls();
-        if (r != nullptr) {
-            gtk_widget_destroy(main_window(r).window);
-            delete r;
-        }
-        drain();
-        tekiyou_button = nullptr;
-        system_flg = 0;
-        orbimcall = 0;
+        WindowTest::TearDown();
     }
     EnvUtilRecord *open(int system, int w) {
         system_flg = system;
@@ -110,9 +99,6 @@ protected:
     bool apply_sensitive() {
         return gtk_widget_get_sensitive(main_window(r).apply_button);
     }
-
-    kuvtest::TempRoot root;
-    EnvUtilRecord *r = nullptr;
 };
 
 using Strings = std::vector<std::string>;
@@ -411,9 +397,9 @@ TEST_F(Shell, ResetMarksThePageFilesOnlyWhenItWorked) {
     g_object_unref(bbox);
 }
 
-TEST(PageTable, ResetsMarkTheFilesOfTheirPages) {
-    // Each reset marks what the page feeds: the conversion page also the
-    // full-stop setting of feprc, the input page orbimrc's list settings.
+TEST_F(Shell, EachPagesResetMarksTheFilesItFeeds) {
+    // The conversion page also feeds the full-stop setting of feprc, the
+    // input page orbimrc's list settings.
     struct Case {
         PageIndex page;
         int marks;
@@ -424,16 +410,18 @@ TEST(PageTable, ResetsMarkTheFilesOfTheirPages) {
         {kPageRomaji, kSaveMode | kSaveFeprc},
         {kPageKankyo, kSaveFeprc},
     };
+    kuvgui::install_default_settings();
+    open(0, 0);
+    ASSERT_TRUE(kuvgui::eventually([this] { return envutil_pages_built(r); }));
     for (const Case &c : cases) {
-        EXPECT_NE(page_row(c.page).reset, nullptr) << c.page;
-        EXPECT_EQ(page_row(c.page).reset_marks, c.marks) << c.page;
+        GtkWidget *page = gtk_notebook_get_nth_page(
+            GTK_NOTEBOOK(main_window(r).notebook), c.page);
+        GtkWidget *button = button_labelled(page, "初期設定に戻す");
+        ASSERT_NE(button, nullptr) << c.page;
+        save_file_flag = 0;
+        gtk_button_clicked(GTK_BUTTON(button));
+        EXPECT_EQ(save_file_flag, c.marks) << c.page;
     }
-    int user_pages = 0;
-    for (const PageRow &row : page_table()) {
-        EXPECT_NE(row.build, nullptr) << row.tab;
-        user_pages += row.system_only ? 0 : 1;
-    }
-    EXPECT_EQ(user_pages, 7);
 }
 
 TEST_F(Shell, MessageDialogBlocksUntilOk) {
@@ -475,7 +463,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
                 g_idle_add(
                     [](gpointer running) -> gboolean {
                         *static_cast<bool *>(running) = true;
-                        envutil_quit_innermost_loop();
+                        kuv::gtk::quit_innermost_loop();
                         return G_SOURCE_REMOVE;
                     },
                     running);
@@ -484,7 +472,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
         }),
         &still_running);
     later(0, [&] { gtk_window_close(GTK_WINDOW(main_window(r).window)); });
-    envutil_run_loop();
+    kuv::gtk::run_nested_loop();
     g_signal_handler_disconnect(main_window(r).window, seen);
     EXPECT_TRUE(still_running);
     EXPECT_TRUE(GTK_IS_WINDOW(main_window(r).window));
@@ -496,7 +484,7 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
         G_OBJECT(main_window(r).window),
         reinterpret_cast<gpointer *>(&main_window(r).window));
     later(0, [&] { gtk_window_close(GTK_WINDOW(main_window(r).window)); });
-    envutil_run_loop();
+    kuv::gtk::run_nested_loop();
     drain();
     EXPECT_EQ(main_window(r).window, nullptr);
     delete r;
@@ -517,7 +505,7 @@ TEST_F(Shell, PageDialogButtons) {
                               reinterpret_cast<gpointer *>(&dialog));
     gtk_widget_show(dialog);
     later(0, [&] { dialog_close_clicked(nullptr, dialog); });
-    envutil_run_loop();
+    kuv::gtk::run_nested_loop();
     EXPECT_EQ(dialog, nullptr);
 }
 

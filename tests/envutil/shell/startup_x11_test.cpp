@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 
+#include "common/base/no_memory.h"
 #include "common/x11/orbim_check.h"
 #include "envutil/core/settings.h"
 #include "envutil/link/link.h"
@@ -172,4 +173,39 @@ TEST(Startup, ALaterDisplayReplacesAnEarlierOne) {
     EXPECT_EQ(orbimcall, 1);
     orbimcall = 0;
     display_string = nullptr;
+}
+
+TEST(Startup, RunningOutOfMemoryEndsTheProgramUnlessTheCallerAnswersIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports the request itself";
+#endif
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(err[1], STDERR_FILENO);
+        envutil_install_new_handler();
+        constexpr std::size_t kTooMuch = std::size_t(1) << 62;
+        // What the caller answers comes back empty ...
+        if (kuv::new_array_or_null<char>(kTooMuch) != nullptr) {
+            _exit(3);
+        }
+        [[maybe_unused]] ssize_t n = write(STDERR_FILENO, "null\n", 5);
+        // ... anything else ends the program instead of throwing.
+        void *p = ::operator new(kTooMuch);
+        _exit(p != nullptr ? 4 : 5);
+    }
+    close(err[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) {
+        said.append(buf, static_cast<size_t>(n));
+    }
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "null\nkuvenvutil: out of memory\n");
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -130,6 +131,53 @@ TEST(KotodSession, ADictionaryAddedAgainKeepsItsNumberAndItsAnswers) {
                   first)
             << "start " << start;
     }
+}
+
+// The reply to a connect request for name: the id, or -1 and the error.
+std::string connect_reply(kuv::standin::kotod::Session &s,
+                          const std::string &name) {
+    return s.feed(u32(5) + name + "\0"s);
+}
+
+// A client that keeps asking for new environment names is refused once it
+// holds its share, and all clients together once the table is full; names
+// that exist still open for everybody, and nothing refused is made.
+TEST(KotodSession, EnvironmentsAreBoundedPerClientAndInAll) {
+    using kuv::standin::kotod::ServerState;
+    using kuv::standin::kotod::Session;
+    const std::string refused =
+        u32(-1) + u32(kuv::standin::kotod::kErrTooManyEnvs);
+    ServerState state(data_dir());
+    Session greedy(&state, "greedy", false);
+    greedy.feed(kHello);
+    const std::string bushu = connect_reply(greedy, "Bushu");
+    ASSERT_EQ(bushu, u32(1));
+    for (size_t i = 1; i < Session::kMaxEnvironmentsPerClient; ++i) {
+        ASSERT_EQ(connect_reply(greedy, "g" + std::to_string(i)),
+                  u32(static_cast<uint32_t>(i + 1)));
+    }
+    EXPECT_EQ(connect_reply(greedy, "one more"), refused);
+    EXPECT_EQ(connect_reply(greedy, "Bushu"), bushu);
+    EXPECT_EQ(greedy.feed(u32(7) + "one more\0"s), u32(0));
+
+    // Other clients fill the rest of the table, each within its share.
+    std::vector<std::unique_ptr<Session>> others;
+    size_t made = Session::kMaxEnvironmentsPerClient;
+    while (made < ServerState::kMaxEnvironments) {
+        others.push_back(std::make_unique<Session>(&state, "other", false));
+        others.back()->feed(kHello);
+        for (size_t i = 0; i < Session::kMaxEnvironmentsPerClient &&
+                           made < ServerState::kMaxEnvironments;
+             ++i, ++made) {
+            ASSERT_EQ(connect_reply(*others.back(), "o" + std::to_string(made)),
+                      u32(static_cast<uint32_t>(made + 1)));
+        }
+    }
+    Session late(&state, "late", false);
+    late.feed(kHello);
+    EXPECT_EQ(connect_reply(late, "new name"), refused);
+    EXPECT_EQ(connect_reply(late, "Bushu"), bushu);
+    EXPECT_EQ(connect_reply(late, "g1"), u32(2));
 }
 
 TEST(KotodSession, EverySpellingOfAFileIsOneFile) {
