@@ -32,7 +32,6 @@ GtkWidget *bsSearchButton = nullptr;
 GtkWidget *bsCancelButton = nullptr;
 GtkWidget *bsHelpButton = nullptr;
 GtkWidget *nearCountCheck = nullptr;
-int near_count = 0;
 kouho_viewer *mainviewer = nullptr;
 kouho_viewer *bsviewer = nullptr;
 int bs_shown = 0;
@@ -184,8 +183,6 @@ void create_main_window() {
     soukakuEntry = new_spin(30);
     gtk_box_pack_start(GTK_BOX(row), soukakuEntry, FALSE, FALSE, 1);
     nearCountCheck = gtk_check_button_new_with_label("±1画");
-    g_signal_connect(nearCountCheck, "toggled", G_CALLBACK(cb_near_count),
-                     nullptr);
     gtk_box_pack_start(GTK_BOX(row), nearCountCheck, FALSE, FALSE, 1);
     searchButton = new_button(" 　検索　 ", accel, GDK_KEY_s, GDK_MOD1_MASK,
                               G_CALLBACK(cb_search));
@@ -437,11 +434,19 @@ void open_radical_list() {
     gtk_widget_set_sensitive(toplevel, FALSE);
 }
 
+// 1 while "±1画" is on.
+int near_count() {
+    return nearCountCheck != nullptr && gtk_toggle_button_get_active(
+                                            GTK_TOGGLE_BUTTON(nearCountCheck))
+               ? 1
+               : 0;
+}
+
 } // namespace
 
 void get_main_kouho(kouho_viewer *v, int count, const char *name) {
     start_lookup(
-        [count, name = std::string(name), spread = near_count](
+        [count, name = std::string(name), spread = near_count()](
             LookupResult &r, const std::atomic<bool> *abandon) {
             r.ok = search_main_table(r.table, count, name.c_str(), spread,
                                      abandon);
@@ -494,10 +499,6 @@ void cb_search(GtkWidget *, gpointer) {
     std::string name =
         euc_head(gtk_kuventry_get_text(GTK_KUVENTRY(bushuEntry)), kNameBytes);
     get_main_kouho(mainviewer, count, name.c_str());
-}
-
-void cb_near_count(GtkWidget *check, gpointer) {
-    near_count = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;
 }
 
 void cb_apply(GtkWidget *, gpointer) {

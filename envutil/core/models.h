@@ -105,6 +105,9 @@ struct KeyModel {
     bool custom_sensitive = false;   // fifth button, caption and base label
     std::string base_label = "なし"; // base style of a customisation
     std::string base_text;           // style the customize dialog started from
+    // The binding table (keylist) holds what orbim sent last, not the
+    // bindings of a key file.
+    bool bindings_from_orbim = false;
 };
 
 // Environment page: the values of feprc that belong to no other page.
@@ -129,6 +132,10 @@ struct RomajiModel {
     std::string base_text;       // the style the customise dialog started from
     std::string base_label;      // the base-style label's text
     bool custom_enabled = false; // sixth button, caption and base label
+    // What the confirmed table (accepted_rkhyo) was edited from, given
+    // back with it.
+    std::string accepted_base_text;
+    std::string accepted_source;
     std::string selected_romaji; // of the row Change or Delete acts on
     std::string selected_kana;
 

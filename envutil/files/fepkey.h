@@ -82,8 +82,8 @@ struct KeyTableState {
     std::string path;
     bool from_orbim;
 };
-KeyTableState key_table_state();
-void restore_key_table(const KeyTableState &state);
+KeyTableState key_table_state(const KeyModel &m);
+void restore_key_table(const KeyTableState &state, KeyModel &m);
 
 // Fills keylist from the first count binding lines orbim sent (count is
 // bounded by the lines that arrived): clears the table, then binds each

@@ -30,10 +30,6 @@ int romaji_base_style = 0;
 
 namespace {
 
-// What the confirmed table was edited from, given back with it.
-std::string accepted_base_text;
-std::string accepted_source;
-
 // rows in order up to the first without romaji, at most kRkhyoMax, each
 // text cut to kRkTextMax bytes.
 RkTable confirmed_copy(const RkTable &rows) {
@@ -49,10 +45,10 @@ RkTable confirmed_copy(const RkTable &rows) {
 
 // table becomes the confirmed one, given back with its base and the file
 // rkhyo was read from.
-void keep_confirmed(const RomajiModel &m, RkTable table) {
+void keep_confirmed(RomajiModel &m, RkTable table) {
     accepted_rkhyo = std::move(table);
-    accepted_base_text = m.base_text;
-    accepted_source = current_kanamap_path;
+    m.accepted_base_text = m.base_text;
+    m.accepted_source = current_kanamap_path;
     romaji_custom_accepted = 1;
 }
 
@@ -147,8 +143,8 @@ void rk_cancel_table(EnvUtilRecord *r) {
         return;
     }
     rkhyo = accepted_rkhyo;
-    r->romaji->base_text = accepted_base_text;
-    current_kanamap_path = accepted_source;
+    r->romaji->base_text = r->romaji->accepted_base_text;
+    current_kanamap_path = r->romaji->accepted_source;
 }
 
 namespace {
@@ -176,8 +172,8 @@ int rk_custom_table_ready(EnvUtilRecord *r) {
     RomajiModel &m = *r->romaji;
     if (romaji_custom_accepted == 1) {
         rkhyo = accepted_rkhyo;
-        m.base_text = accepted_base_text;
-        current_kanamap_path = accepted_source;
+        m.base_text = m.accepted_base_text;
+        current_kanamap_path = m.accepted_source;
         return 0;
     }
     // The user's own copy first.

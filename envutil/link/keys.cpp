@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
@@ -47,8 +48,12 @@ int x_fi_fk_end(EnvUtilRecord *r) {
 int orbim_to_fk(Display *display, EnvUtilRecord *r, int code) {
     int base = 0;
     int valid = 0;
-    if (code == 57 && GetFepkeyProperty(display, &base, &valid) != 0) {
-        valid = 0;
+    if (code == 57) {
+        if (GetFepkeyProperty(display, &base, &valid) != 0) {
+            valid = 0;
+        } else {
+            r->key->bindings_from_orbim = true;
+        }
     }
     kystyle_orbim = key_style_from_orbim(r, code, base, valid);
     return 0;

@@ -293,30 +293,26 @@ void key_customize_ok(GtkWidget *button, gpointer record) {
     key_custom_accepted = 1;
 }
 
-// The binding table and the key file it came from when the dialog opened.
-KeyTableState at_open;
-
 // Leaving without OK: the bindings as last confirmed, nothing marked. Before
 // any confirmation, the table and the key file last read as they were
 // before the dialog read a style's file, so that a customisation saved
 // later is not written over that file.
-void restore_accepted() {
-    restore_key_table(at_open);
+void restore_accepted(EnvUtilRecord *r) {
+    restore_key_table(key_view(r).at_open, *r->key);
     if (key_custom_accepted == 1) {
         keylist = accepted_keylist;
     }
 }
 
 void key_customize_cancel(GtkWidget *button, gpointer record) {
-    restore_accepted();
-    dialog_close_clicked(
-        button,
-        key_view(static_cast<EnvUtilRecord *>(record)).key_custom_dialog);
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    restore_accepted(r);
+    dialog_close_clicked(button, key_view(r).key_custom_dialog);
 }
 
 // A close by the window manager that went through is a Cancel.
-gboolean customize_closed(GtkWidget *, GdkEvent *, gpointer) {
-    restore_accepted();
+gboolean customize_closed(GtkWidget *, GdkEvent *, gpointer record) {
+    restore_accepted(static_cast<EnvUtilRecord *>(record));
     return FALSE;
 }
 
@@ -353,7 +349,7 @@ void fill_bindings(EnvUtilRecord *r) {
 void key_customize_dialog(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     KeyView &v = key_view(r);
-    at_open = key_table_state();
+    v.at_open = key_table_state(*r->key);
     fill_bindings(r);
 
     GtkWidget *dialog = page_dialog_new(r, "Key Customize");
@@ -361,8 +357,7 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
                      &key_view(r).key_custom_dialog);
     g_signal_connect(dialog, "destroy", G_CALLBACK(forget_dialog), r);
-    g_signal_connect(dialog, "delete-event", G_CALLBACK(customize_closed),
-                     nullptr);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(customize_closed), r);
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(dialog), vbox);
 

@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include "envutil/core/record.h"
+#include "envutil/files/fepkey.h"
 
 namespace kuv::env {
 
@@ -21,6 +22,9 @@ struct KeyView : RecordView {
     GtkWidget *base_caption = nullptr;
     GtkWidget *base_label_widget = nullptr;
     GtkWidget *key_custom_dialog = nullptr;
+    // The binding table and the key file it came from when the customize
+    // dialog opened.
+    KeyTableState at_open;
     GtkWidget *function_list = nullptr;
     GtkWidget *change_button = nullptr;
     GtkWidget *key_change_window = nullptr;
