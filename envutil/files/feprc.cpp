@@ -135,15 +135,15 @@ std::string feprc_line(EnvUtilRecord *r, int s) {
         if (k.envrc.empty()) {
             return {};
         }
-        std::string s = "setconvenv";
+        std::string line = "setconvenv";
         if (!k.server.empty()) {
-            s += "\t" + k.server;
+            line += "\t" + k.server;
         }
-        s += "\t" + k.envrc;
+        line += "\t" + k.envrc;
         if (check_value(k.sticky)[0] == 'T') {
-            s += "\tsticky";
+            line += "\tsticky";
         }
-        return s;
+        return line;
     }
     case kMaxchg:
         return spin_line("setmaxchg", k.maxchg, 511);

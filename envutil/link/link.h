@@ -63,10 +63,11 @@ OrbimMessage DoClientMessage(EnvUtilRecord *r, const union _XEvent *event);
 int SendMessage(Display *display, unsigned long dest, long w0, long code);
 
 // Writes the 36-word record into the record property and sends 65.
-int wr_to_orbim(EnvUtilRecord *r, Display *display, const std::int32_t *henv,
-                std::int32_t tankan, std::int32_t jinmei, std::int32_t kousei,
-                std::int32_t kuten_chg, std::int32_t fuzoku_cur,
-                std::int32_t ichiran_pos, std::int32_t ichiran_layout);
+int wr_to_orbim(EnvUtilRecord *r, Display *display, const std::int32_t *henv_v,
+                std::int32_t tankan_v, std::int32_t jinmei_v,
+                std::int32_t kousei_v, std::int32_t kuten_chg_v,
+                std::int32_t fuzoku_cur_v, std::int32_t ichiran_pos_v,
+                std::int32_t ichiran_layout_v);
 
 // Reads (and deletes) orbim's record and its list; -1, with the pages and
 // the saved record unchanged, when either is missing or malformed.

@@ -30,22 +30,23 @@ void write_record(Display *display, const std::int32_t *words, int count) {
 
 } // namespace
 
-int wr_to_orbim(EnvUtilRecord *, Display *display, const std::int32_t *henv,
-                std::int32_t tankan, std::int32_t jinmei, std::int32_t kousei,
-                std::int32_t kuten_chg, std::int32_t fuzoku_cur,
-                std::int32_t ichiran_pos, std::int32_t ichiran_layout) {
-    if (display == nullptr || henv == nullptr) {
+int wr_to_orbim(EnvUtilRecord *, Display *display, const std::int32_t *henv_v,
+                std::int32_t tankan_v, std::int32_t jinmei_v,
+                std::int32_t kousei_v, std::int32_t kuten_chg_v,
+                std::int32_t fuzoku_cur_v, std::int32_t ichiran_pos_v,
+                std::int32_t ichiran_layout_v) {
+    if (display == nullptr || henv_v == nullptr) {
         return 0;
     }
     orbimlink::IncomingRecord rec;
-    std::copy(henv, henv + rec.henv.size(), rec.henv.begin());
-    rec.tankan = tankan;
-    rec.jinmei = jinmei;
-    rec.kousei = kousei;
-    rec.kuten_chg = kuten_chg;
-    rec.ichiran_pos = ichiran_pos;
-    rec.ichiran_layout = ichiran_layout;
-    rec.fuzoku = fuzoku_cur;
+    std::copy(henv_v, henv_v + rec.henv.size(), rec.henv.begin());
+    rec.tankan = tankan_v;
+    rec.jinmei = jinmei_v;
+    rec.kousei = kousei_v;
+    rec.kuten_chg = kuten_chg_v;
+    rec.ichiran_pos = ichiran_pos_v;
+    rec.ichiran_layout = ichiran_layout_v;
+    rec.fuzoku = fuzoku_cur_v;
     auto out = rec.outgoing();
     write_record(display, out.data(), orbimlink::kOutgoingWords);
     SendMessage(display, window_orbim, kMagic, 65);

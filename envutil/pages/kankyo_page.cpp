@@ -160,13 +160,13 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     page_reset_button(bbox, r, kPageKankyo);
 
     g_signal_connect(w.envrc_entry, "changed", G_CALLBACK(envrc_changed), r);
-    for (GtkWidget *w : {w.server_entry, w.maxchg_spin, w.maxbunsetsu_spin,
-                         w.maxhistory_spin, w.delete_entry}) {
-        g_signal_connect(w, "changed", G_CALLBACK(mark_changed),
+    for (GtkWidget *entry : {w.server_entry, w.maxchg_spin, w.maxbunsetsu_spin,
+                             w.maxhistory_spin, w.delete_entry}) {
+        g_signal_connect(entry, "changed", G_CALLBACK(mark_changed),
                          change_flag(kChangeFeprc));
     }
-    for (GtkWidget *w : {w.sticky_check, w.ascii_check}) {
-        g_signal_connect(w, "clicked", G_CALLBACK(mark_changed),
+    for (GtkWidget *check : {w.sticky_check, w.ascii_check}) {
+        g_signal_connect(check, "clicked", G_CALLBACK(mark_changed),
                          change_flag(kChangeFeprc));
     }
 }

@@ -123,13 +123,13 @@ void when(std::function<bool()> ready, std::function<void()> fn,
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, 5,
         [](gpointer data) -> gboolean {
-            auto *w = static_cast<Wait *>(data);
-            if (w->ready()) {
-                w->fn();
+            auto *wait = static_cast<Wait *>(data);
+            if (wait->ready()) {
+                wait->fn();
                 return G_SOURCE_REMOVE;
             }
-            if (g_get_monotonic_time() > w->deadline) {
-                ADD_FAILURE() << "never: " << w->what;
+            if (g_get_monotonic_time() > wait->deadline) {
+                ADD_FAILURE() << "never: " << wait->what;
                 return G_SOURCE_REMOVE;
             }
             return G_SOURCE_CONTINUE;

@@ -461,8 +461,8 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
         G_CALLBACK(+[](GtkWidget *, GdkEvent *e, gpointer running) -> gboolean {
             if (e->type == GDK_DELETE) {
                 g_idle_add(
-                    [](gpointer running) -> gboolean {
-                        *static_cast<bool *>(running) = true;
+                    [](gpointer flag) -> gboolean {
+                        *static_cast<bool *>(flag) = true;
                         kuv::gtk::quit_innermost_loop();
                         return G_SOURCE_REMOVE;
                     },
