@@ -203,6 +203,20 @@ TEST_F(KeyPage, ShowsTheStyleOfTheKeyFileRead) {
     EXPECT_EQ(save_file_flag, 0);
 }
 
+// The page table shows the key page for what fills keys: a key file, a
+// style from orbim; a fill of other files leaves it alone.
+TEST_F(KeyPage, OnlyAFillOfKeysReachesThePage) {
+    open(";Style fepkey.msime\n");
+    EXPECT_TRUE(active(2));
+    key_style_from_orbim(r, 64, 0, 0); // ＥＧＧ風
+    show_pages(r, kFillKuvenvrc | kFillFeprc | kFillMode);
+    EXPECT_TRUE(active(2));
+    EXPECT_EQ(label_text(v().current_label), "ＭＳ−ＩＭＥ風");
+    show_pages(r, kFillOrbimKey);
+    EXPECT_TRUE(active(3));
+    EXPECT_EQ(label_text(v().current_label), "ＥＧＧ風");
+}
+
 TEST_F(KeyPage, ChoosingAStyleWritesItsFileAndFeprc) {
     open();
     EXPECT_TRUE(active(0)); // the product's key file

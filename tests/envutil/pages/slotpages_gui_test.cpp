@@ -16,6 +16,7 @@
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/feprc.h"
+#include "envutil/files/henv.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/pages/gakusyu_page.h"
 #include "envutil/pages/henkan_page.h"
@@ -24,9 +25,11 @@
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
+#include "envutil/shell/orbim_filter.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
 #include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
@@ -291,6 +294,38 @@ TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
         names.push_back(e.path().filename());
     }
     EXPECT_EQ(names.size(), 2u); // kuvenvrc and feprc, no temporary file
+}
+
+// A record from orbim is shown through the page table: every slot page
+// shows its values, Apply is insensitive although the fill marked changes.
+// A fill of one file shows only what that file holds: a feprc read moves
+// the full-stop check and leaves the user's other edits on the page.
+TEST_F(Pages, FillsShowThroughThePageTable) {
+    for (int p : {1, 2}) {
+        show_page(p);
+    }
+    std::int32_t v[kHenvCount] = {};
+    v[9] = -15; // 漢数字
+    v[14] = 2;  // 一時
+    set_fikuv_to_widget(r, v, 0, 1, 0, 1, 34, 18);
+    envutil_after_orbim_message(r, {true, kFillOrbimRecord, -1});
+    EXPECT_EQ(combo_text(henkan_view(r).slot[kHkGijiNumber]), "漢数字");
+    EXPECT_EQ(combo_text(gakusyu_view(r).slot[kGkBunsetsugiri]), "一時");
+    EXPECT_EQ(combo_text(nyuryoku_view(r).slot[kNyPosition]), "中央");
+    EXPECT_TRUE(gtk_toggle_button_get_active(
+        GTK_TOGGLE_BUTTON(henkan_view(r).slot[kHkKuten])));
+    EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).apply_button));
+    EXPECT_EQ(save_file_flag, 0);
+
+    choose(henkan_view(r).slot[kHkGijiNumber], "漢字");
+    save_file_flag = 0;
+    slot_set(r->henkan->slot[kHkKuten], "FALSE");
+    slot_set(r->henkan->slot[kHkGijiNumber], "HAN");
+    show_pages(r, kFillFeprc);
+    EXPECT_FALSE(gtk_toggle_button_get_active(
+        GTK_TOGGLE_BUTTON(henkan_view(r).slot[kHkKuten])));
+    EXPECT_EQ(combo_text(henkan_view(r).slot[kHkGijiNumber]), "漢字");
+    EXPECT_EQ(save_file_flag, kSaveFeprc);
 }
 
 TEST_F(Pages, ResetsFromTheInstalledDefaults) {
