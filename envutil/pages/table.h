@@ -3,9 +3,13 @@
 // The notebook's pages, one row each, in tab order: what start-up builds,
 // how the models get into the widgets and back, what the Help button opens
 // and what each page's "初期設定に戻す" button does. A new page over an
-// existing settings file is one module (envutil/pages/<name>_page.cpp with
-// its view, builder, show, pull and reset), one row here and its model in
-// envutil/core/models.h.
+// existing settings file is one module (envutil/pages/<name>_page.h and
+// .cpp with its view, builder, show, pull and reset, and its line in the
+// folder's CMakeLists.txt), one row here, and its model: the struct in
+// envutil/core/models.h, its place in the record and in PageIndex
+// (envutil/core/record.h, record.cpp), and the file's reader and writer in
+// envutil/files/ over it. Start-up, Apply, Try, an import and orbim's
+// pushes reach the page through its row.
 
 #include <span>
 
