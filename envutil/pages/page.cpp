@@ -93,9 +93,9 @@ void stop_later(GtkWidget *, gpointer record) {
 
 gboolean start_later(GtkWidget *window, cairo_t *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
-    g_signal_handlers_disconnect_by_func(
-        window, reinterpret_cast<gpointer>(start_later), record);
     EnvUtilWindow &w = main_window(r);
+    g_signal_handler_disconnect(window, w.first_draw);
+    w.first_draw = 0;
     w.later_source =
         g_idle_add_full(G_PRIORITY_LOW, build_one_later, r, nullptr);
     g_signal_connect(w.notebook, "destroy", G_CALLBACK(stop_later), r);
@@ -115,10 +115,9 @@ GtkWidget *envutil_add_page(EnvUtilRecord *r, const char *tab_label,
     // build would take the front from the first one.
     gtk_widget_show(frame);
     bool later = contents != nullptr && when == PageBuild::when_shown;
-    if (later && !g_signal_handler_find(
-                     nb, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                     reinterpret_cast<gpointer>(on_switch_page), nullptr)) {
+    if (later && !w.switch_connected) {
         g_signal_connect(nb, "switch-page", G_CALLBACK(on_switch_page), r);
+        w.switch_connected = true;
     }
     gtk_notebook_append_page(nb, frame, gtk_label_new(tab_label));
     w.pages.push_back({frame, later ? contents : nullptr, false});
@@ -142,8 +141,9 @@ void envutil_build_page(EnvUtilRecord *r, int page) {
 }
 
 void envutil_build_pages_later(EnvUtilRecord *r) {
-    g_signal_connect_after(main_window(r).window, "draw",
-                           G_CALLBACK(start_later), r);
+    EnvUtilWindow &w = main_window(r);
+    w.first_draw =
+        g_signal_connect_after(w.window, "draw", G_CALLBACK(start_later), r);
 }
 
 bool envutil_pages_built(EnvUtilRecord *r) {

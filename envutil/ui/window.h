@@ -35,6 +35,8 @@ struct EnvUtilWindow : RecordView {
     // The pages in notebook order, and the idle source that makes those
     // not made yet once the window has been drawn, while it runs.
     std::vector<PageFrame> pages;
+    bool switch_connected = false; // the notebook makes pages when shown
+    gulong first_draw = 0;         // the handler that starts the idle source
     guint later_source = 0;
     bool later_done = false;
 };
