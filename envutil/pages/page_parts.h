@@ -60,13 +60,15 @@ void slot_pull(GtkWidget *widget, SettingSlot &slot, const ItemPtn *table);
 // it runs.
 GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
 // Shows the dialog and runs its nested loop until it is closed; then the main
-// window is sensitive again.
+// window is sensitive again. Return in any of its text fields presses the
+// default button.
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
 // The same over another window (a dialog of a page dialog): placed from
 // parent's origin, parent insensitive while it runs.
 GtkWidget *page_dialog_new(GtkWidget *parent, const char *what);
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog);
-// The OK / Cancel / Help row of a page dialog.
+// The OK / Cancel / Help row of a page dialog, its OK the default and its
+// Cancel the one Escape presses.
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);
 
