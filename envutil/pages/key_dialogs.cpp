@@ -117,16 +117,6 @@ void name_filter_changed(GtkEditable *, gpointer record) {
     fill_list(v, v.mode_filter);
 }
 
-// A double click or Return on a row is its 変更.
-void row_activated(GtkTreeView *, GtkTreePath *, GtkTreeViewColumn *,
-                   gpointer record) {
-    KeyView &v = key_view(static_cast<EnvUtilRecord *>(record));
-    if (v.change_button != nullptr &&
-        gtk_widget_is_sensitive(v.change_button)) {
-        gtk_button_clicked(GTK_BUTTON(v.change_button));
-    }
-}
-
 // What the digits of the モード column stand for, as the mode filter names
 // them.
 std::string mode_codes() {
@@ -465,8 +455,7 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     g_signal_connect(filter, "changed", G_CALLBACK(key_mode_filter_changed), r);
     g_signal_connect(v.name_filter, "changed", G_CALLBACK(name_filter_changed),
                      r);
-    g_signal_connect(v.function_list, "row-activated",
-                     G_CALLBACK(row_activated), r);
+    row_activation_clicks(v.function_list, v.change_button);
 
     gtk_box_pack_start(GTK_BOX(vbox),
                        gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,

@@ -158,6 +158,21 @@ GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
     return bbox;
 }
 
+namespace {
+
+void row_activated(GtkTreeView *, GtkTreePath *, GtkTreeViewColumn *,
+                   gpointer button) {
+    if (gtk_widget_is_sensitive(GTK_WIDGET(button))) {
+        gtk_button_clicked(GTK_BUTTON(button));
+    }
+}
+
+} // namespace
+
+void row_activation_clicks(GtkWidget *list, GtkWidget *button) {
+    g_signal_connect(list, "row-activated", G_CALLBACK(row_activated), button);
+}
+
 GtkWidget *page_grid() {
     GtkWidget *grid = gtk_grid_new();
     gtk_grid_set_row_homogeneous(GTK_GRID(grid), TRUE);

@@ -72,6 +72,10 @@ void page_dialog_run(GtkWidget *parent, GtkWidget *dialog);
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);
 
+// A double click or Return on a row of the list presses button (its 変更)
+// when that is sensitive; the button lives as long as the list.
+void row_activation_clicks(GtkWidget *list, GtkWidget *button);
+
 // A grid of equal rows and columns, border 5.
 GtkWidget *page_grid();
 

@@ -67,8 +67,10 @@ bool labelled(AtkObject *a) {
 std::vector<std::string> unnamed_controls(GtkWidget *root) {
     std::vector<std::string> out;
     for (GtkWidget *w : descendants(root)) {
+        // A scrolled window passes the focus on to the list it holds.
         bool control = GTK_IS_COMBO_BOX(w) ||
-                       (gtk_widget_get_can_focus(w) && !GTK_IS_WINDOW(w));
+                       (gtk_widget_get_can_focus(w) && !GTK_IS_WINDOW(w) &&
+                        !GTK_IS_SCROLLED_WINDOW(w));
         if (!control || inside_a_control(w)) {
             continue;
         }
@@ -89,6 +91,16 @@ void press(GtkWidget *window, guint keyval) {
     GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
     ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     ev->key.keyval = keyval;
+    // Key bindings, Return's among them, look at the hardware code.
+    GdkKeymapKey *keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(
+            gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+            &keys, &n) &&
+        n > 0) {
+        ev->key.hardware_keycode = keys[0].keycode;
+    }
+    g_free(keys);
     gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(
                                  gdk_display_get_default())));
     gtk_widget_event(window, ev);
@@ -209,6 +221,11 @@ TEST_F(Dialogs, EachDialogStaysWithItsWindowIsNamedAndEscapeCancels) {
                     EXPECT_TRUE(gtk_widget_is_sensitive(w)) << in.title;
                 }
                 press(w, GDK_KEY_Escape);
+                if (kuvgui::toplevel_titled(o.title) == w) {
+                    ADD_FAILURE() << "Escape left " << o.title << " open";
+                    gtk_button_clicked(
+                        GTK_BUTTON(button_labelled(w, "キャンセル")));
+                }
             });
             o.open(from);
             EXPECT_TRUE(shown) << o.title;
@@ -280,6 +297,12 @@ TEST_F(Dialogs, ReturnIsOkEscapeIsCancelAndACaptureTakesBoth) {
             gtk_entry_set_text(GTK_ENTRY(v.key_entry), "^Z");
             gtk_widget_grab_focus(v.key_entry);
             press(w, GDK_KEY_Return);
+            // A button pressed by a key shows itself pressed for a moment.
+            if (!kuvgui::eventually(
+                    [&] { return v.key_change_window == nullptr; })) {
+                ADD_FAILURE() << "Return left the dialog open";
+                gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
+            }
         });
         gtk_tree_view_row_activated(list, path,
                                     gtk_tree_view_get_column(list, 0));
