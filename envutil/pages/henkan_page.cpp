@@ -163,7 +163,8 @@ void make_henkan_page(EnvUtilRecord *r) {
 }
 
 void show_henkan_page(EnvUtilRecord *r, unsigned fill) {
-    // The record from orbim and kuvenvrc hold the full stop too.
+    // A kuvenvrc read shows the whole page, the full stop (kept in feprc)
+    // with it, as a record from orbim does.
     if ((fill & (kFillKuvenvrc | kFillOrbimRecord)) != 0) {
         show_slots(r, 0, kHenkanSlots - 1);
     } else if ((fill & kFillFeprc) != 0) {
