@@ -287,6 +287,7 @@ void key_change_dialog(GtkWidget *, gpointer record) {
     // As wide as its longer label, so that the dialog keeps its width while
     // a key is captured.
     gint wide = 0;
+    gtk_widget_show_all(capture); // a hidden widget asks for nothing
     gtk_button_set_label(GTK_BUTTON(capture), "キーを押してください");
     gtk_widget_get_preferred_width(capture, nullptr, &wide);
     gtk_button_set_label(GTK_BUTTON(capture), kCaptureLabel);

@@ -275,11 +275,13 @@ TEST_F(Dialogs, ReturnIsOkEscapeIsCancelAndACaptureTakesBoth) {
         when_shown("KuvEnvUtil Key Change", [&](GtkWidget *w) {
             GtkWidget *capture = button_labelled(w, "キー入力");
             ASSERT_NE(capture, nullptr);
-            gint width = gtk_widget_get_allocated_width(w);
+            gint width = 0;
+            gtk_widget_get_preferred_width(w, nullptr, &width);
             gtk_entry_set_text(GTK_ENTRY(v.key_entry), "");
             gtk_button_clicked(GTK_BUTTON(capture));
-            drain();
-            EXPECT_EQ(gtk_widget_get_allocated_width(w), width);
+            gint capturing = 0;
+            gtk_widget_get_preferred_width(w, nullptr, &capturing);
+            EXPECT_EQ(capturing, width);
             press(w, GDK_KEY_Escape);
             gtk_button_clicked(GTK_BUTTON(capture));
             press(w, GDK_KEY_Return);
