@@ -264,6 +264,27 @@ std::string ViewerModel::indicator() const {
     return text;
 }
 
+std::string ViewerModel::cursor_speech() const {
+    if (!has_results()) {
+        return "0/0";
+    }
+    int index = pos;
+    for (int row = 1; row <= kKouhoRows; ++row) {
+        if (index >= table.counts[row]) {
+            index -= table.counts[row];
+            continue;
+        }
+        kuv_wchar one[2] = {table.rows[row].get()[index], 0};
+        char euc[8];
+        int len = ieuc_to_eeuc(euc, sizeof euc - 1, one, -1);
+        char place[48];
+        snprintf(place, sizeof place, " %d画 %d/%d", row, pos + 1, table.total);
+        return euc_to_utf8_lossy(std::string(euc, static_cast<size_t>(len))) +
+               place;
+    }
+    return "0/0";
+}
+
 KeyAction viewer_key_action(unsigned keyval, bool ctrl, bool shift, bool alt,
                             bool radical_viewer) {
     auto move = [](ViewerMove m) { return KeyAction{KeyAction::Move, m}; };

@@ -94,6 +94,9 @@ public:
     int baseline(int k) const;
     // "%3d/%3d" (pos + 1, total), or the empty text "             0/0".
     std::string indicator() const;
+    // What a screen reader says of the cursor, in UTF-8: the candidate, its
+    // row's stroke count and the position, "河 8画 3/51"; "0/0" when empty.
+    std::string cursor_speech() const;
 
 private:
     MoveResult ensure_cursor_visible(MoveResult r);

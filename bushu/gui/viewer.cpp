@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bushu/gui/dialogs.h"
+#include "bushu/gui/viewer_canvas.h"
 #include "common/gtk/gobj.h"
 
 namespace kuv::bushu {
@@ -13,12 +14,14 @@ int bs_first_call = 0;
 
 namespace {
 
-// The fixed font of the candidates: a monospace CJK face, 16 pixels, in
-// which ASCII is exactly half a kanji wide (so the "%2d:" label and the
-// blank before each candidate fill the label column and the gaps).
-// IPAGothic first: where it is installed the labels of the windows use it
-// too, and one font fewer is loaded.
-constexpr const char *kFontFamilies = "IPAGothic, Noto Sans Mono CJK JP, "
+// The fixed font of the candidates: one monospace CJK face, 16 logical
+// pixels (cairo applies the scale), in which ASCII is exactly half a kanji
+// wide (so the "%2d:" label and the blank before each candidate fill the
+// label column and the gaps). Noto Sans Mono CJK JP is outlines only and has
+// every kanji of JIS X 0208 and 0212, so no candidate falls back to another
+// face of another size and the grid stays aligned; IPAGothic lacks most of
+// JIS X 0212 and brings bitmaps at this size, and is only the fallback.
+constexpr const char *kFontFamilies = "Noto Sans Mono CJK JP, IPAGothic, "
                                       "Monospace";
 constexpr int kFontPixels = 16;
 
@@ -65,34 +68,73 @@ void choose(kouho_viewer *v, int index) {
     }
 }
 
-gboolean cb_canvas_draw(GtkWidget *canvas, cairo_t *cr, gpointer data) {
-    auto *v = static_cast<kouho_viewer *>(data);
-    const ViewerModel &m = v->model;
-    gtk_render_background(gtk_widget_get_style_context(canvas), cr, 0, 0,
-                          gtk_widget_get_allocated_width(canvas),
-                          gtk_widget_get_allocated_height(canvas));
-    if (m.lines.empty()) {
-        return TRUE;
+// The first background colour that is not transparent, from the widget up
+// (the canvas has the theme's view background of its own).
+GdkRGBA background_of(GtkWidget *w) {
+    for (; w != nullptr; w = gtk_widget_get_parent(w)) {
+        GtkStyleContext *sc = gtk_widget_get_style_context(w);
+        GdkRGBA *bg = nullptr;
+        gtk_style_context_get(sc, gtk_style_context_get_state(sc),
+                              GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &bg,
+                              nullptr);
+        if (bg != nullptr) {
+            GdkRGBA c = *bg;
+            gdk_rgba_free(bg);
+            if (c.alpha > 0) {
+                c.alpha = 1;
+                return c;
+            }
+        }
     }
+    return {1, 1, 1, 1};
+}
+
+void draw_lines(kouho_viewer *v, cairo_t *cr) {
+    const ViewerModel &m = v->model;
     auto layout = kuv::gtk::GRef<PangoLayout>::adopt(
-        gtk_widget_create_pango_layout(canvas, ""));
+        gtk_widget_create_pango_layout(v->canvas, ""));
     pango_layout_set_font_description(layout.get(), v->font);
-    cairo_set_source(cr, v->text_source);
-    int shown = std::min(m.line_count() - m.top, m.visible_lines);
-    for (int k = 1; k <= shown; ++k) {
+    // The k-th visible line, k from 1.
+    auto show = [&](int k) {
         const std::string &text = m.utf8_lines[m.top + k - 1];
         pango_layout_set_text(layout.get(), text.data(),
                               static_cast<int>(text.size()));
         cairo_move_to(cr, m.metrics.left_margin, m.baseline(k));
         pango_cairo_show_layout_line(
             cr, pango_layout_get_line_readonly(layout.get(), 0));
+    };
+    gdk_cairo_set_source_rgba(cr, &v->text_color);
+    int shown = std::min(m.line_count() - m.top, m.visible_lines);
+    for (int k = 1; k <= shown; ++k) {
+        show(k);
     }
+    // The cursor cell inverted: a box in the text colour, the glyph in the
+    // background's.
     if (m.line_visible(m.cursor_line)) {
         CellRect r = m.cell_rect(m.cursor_col, m.cursor_line);
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        cairo_set_source(cr, v->cursor_source);
+        cairo_save(cr);
         cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        cairo_fill(cr);
+        cairo_clip(cr);
+        gdk_cairo_set_source_rgba(cr, &v->text_color);
+        cairo_paint(cr);
+        gdk_cairo_set_source_rgba(cr, &v->back_color);
+        show(m.cursor_line - m.top + 1);
+        cairo_restore(cr);
+    }
+}
+
+gboolean cb_canvas_draw(GtkWidget *canvas, cairo_t *cr, gpointer data) {
+    auto *v = static_cast<kouho_viewer *>(data);
+    GtkStyleContext *sc = gtk_widget_get_style_context(canvas);
+    const int width = gtk_widget_get_allocated_width(canvas);
+    const int height = gtk_widget_get_allocated_height(canvas);
+    init_gc(v);
+    gtk_render_background(sc, cr, 0, 0, width, height);
+    if (!v->model.lines.empty()) {
+        draw_lines(v, cr);
+    }
+    if (gtk_widget_has_visible_focus(canvas)) {
+        gtk_render_focus(sc, cr, 0, 0, width, height);
     }
     return TRUE;
 }
@@ -166,6 +208,15 @@ gboolean cb_canvas_key(GtkWidget *, GdkEventKey *event, gpointer data) {
     return FALSE;
 }
 
+// The wheel (X buttons 4 and 5, or smooth scrolling) comes as scroll
+// events: the scrollbar takes them as if the pointer were over it, so the
+// view moves by its steps and the cursor stays where it is.
+gboolean cb_canvas_scroll(GtkWidget *, GdkEvent *event, gpointer data) {
+    auto *v = static_cast<kouho_viewer *>(data);
+    gtk_widget_event(v->scrollbar, event);
+    return TRUE;
+}
+
 void cb_scroll_changed(GtkAdjustment *adjustment, gpointer data) {
     auto *v = static_cast<kouho_viewer *>(data);
     v->model.top = static_cast<int>(gtk_adjustment_get_value(adjustment));
@@ -173,13 +224,16 @@ void cb_scroll_changed(GtkAdjustment *adjustment, gpointer data) {
 }
 
 GtkWidget *create_canvas(kouho_viewer *v) {
-    GtkWidget *canvas = gtk_drawing_area_new();
+    GtkWidget *canvas = viewer_canvas_new();
     gtk_widget_set_size_request(canvas, 300, 200);
-    gtk_widget_set_can_focus(canvas, TRUE);
+    // The theme's colours for content: text on the view background.
+    gtk_style_context_add_class(gtk_widget_get_style_context(canvas),
+                                GTK_STYLE_CLASS_VIEW);
     gtk_widget_add_events(canvas, GDK_EXPOSURE_MASK | GDK_BUTTON_MOTION_MASK |
                                       GDK_BUTTON_PRESS_MASK |
                                       GDK_BUTTON_RELEASE_MASK |
-                                      GDK_KEY_PRESS_MASK);
+                                      GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK |
+                                      GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(canvas, "draw", G_CALLBACK(cb_canvas_draw), v);
     g_signal_connect(canvas, "configure-event", G_CALLBACK(cb_canvas_configure),
                      v);
@@ -188,6 +242,7 @@ GtkWidget *create_canvas(kouho_viewer *v) {
         g_signal_connect(canvas, signal, G_CALLBACK(cb_canvas_mouse), v);
     }
     g_signal_connect(canvas, "key-press-event", G_CALLBACK(cb_canvas_key), v);
+    g_signal_connect(canvas, "scroll-event", G_CALLBACK(cb_canvas_scroll), v);
     return canvas;
 }
 
@@ -239,18 +294,24 @@ kouho_viewer *create_viewer(GtkWidget *parent, const char *name,
     gtk_widget_set_hexpand(v->canvas, TRUE);
     gtk_widget_set_vexpand(v->canvas, TRUE);
     gtk_grid_attach(GTK_GRID(grid), v->canvas, 0, 0, 1, 1);
-    GtkWidget *scrollbar =
-        gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, v->adjustment);
-    gtk_widget_set_vexpand(scrollbar, TRUE);
-    gtk_grid_attach(GTK_GRID(grid), scrollbar, 1, 0, 1, 1);
+    v->scrollbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, v->adjustment);
+    gtk_widget_set_vexpand(v->scrollbar, TRUE);
+    gtk_grid_attach(GTK_GRID(grid), v->scrollbar, 1, 0, 1, 1);
+    // What screen readers call the list and its scrollbar.
+    const char *shown = is_radical_viewer(v) ? "部首" : "候補";
+    for (GtkWidget *w : {v->canvas, v->scrollbar}) {
+        atk_object_set_name(gtk_widget_get_accessible(w), shown);
+    }
 
     set_pos(v, 0);
     return v;
 }
 
 void init_gc(kouho_viewer *v) {
-    v->text_source = cairo_pattern_create_rgb(0, 0, 0);
-    v->cursor_source = cairo_pattern_create_rgb(1, 1, 1);
+    GtkStyleContext *sc = gtk_widget_get_style_context(v->canvas);
+    gtk_style_context_get_color(sc, gtk_style_context_get_state(sc),
+                                &v->text_color);
+    v->back_color = background_of(v->canvas);
 }
 
 void refresh_buf(kouho_viewer *v) {
@@ -305,6 +366,7 @@ void refresh_scrollbar(kouho_viewer *v) {
 
 void update_indicator(kouho_viewer *v) {
     gtk_label_set_text(GTK_LABEL(v->indicator), v->model.indicator().c_str());
+    viewer_canvas_set_speech(v->canvas, v->model.cursor_speech().c_str());
     if (v->model.has_results()) {
         return;
     }

@@ -2,7 +2,10 @@
 
 // The candidate viewer's widgets: an indicator label, a drawing area on which
 // the model's display lines are drawn with Pango in a monospace CJK font,
-// and a vertical scrollbar. Both windows have one.
+// and a vertical scrollbar. Both windows have one. The drawing follows the
+// theme (its text colour on its background, the cursor the inverse) and the
+// scale; the wheel scrolls as the scrollbar does; screen readers hear the
+// candidate under the cursor.
 
 #include <gtk/gtk.h>
 
@@ -19,11 +22,12 @@ using ViewerChoice = void (*)(kouho_viewer *viewer, const char *euc);
 struct kouho_viewer {
     GtkWidget *canvas = nullptr;
     GtkAdjustment *adjustment = nullptr;
+    GtkWidget *scrollbar = nullptr;
     GtkWidget *indicator = nullptr;
-    // The two ways of drawing: text in black, the cursor box in white that
-    // inverts what is under it.
-    cairo_pattern_t *text_source = nullptr;
-    cairo_pattern_t *cursor_source = nullptr;
+    // The two ways of drawing, from the theme at each drawing: text in its
+    // text colour on its background, the cursor cell the other way round.
+    GdkRGBA text_color = {0, 0, 0, 1};
+    GdkRGBA back_color = {1, 1, 1, 1};
     PangoFontDescription *font = nullptr;
     ViewerChoice choice = nullptr;
     ViewerModel model;
@@ -38,6 +42,7 @@ extern int bs_first_call; // the radical list's viewer
 // "bsKouhoViewer". Lives for the process.
 kouho_viewer *create_viewer(GtkWidget *parent, const char *name,
                             ViewerChoice choice);
+// Takes the drawing colours from the theme (again at every drawing).
 void init_gc(kouho_viewer *v);
 void refresh_buf(kouho_viewer *v);
 void clear_and_draw_text(kouho_viewer *v);

@@ -48,6 +48,8 @@ GtkWidget *bushuLabel = nullptr;
 GtkWidget *soukakuLabel = nullptr;
 GtkWidget *resultLabel = nullptr;
 GtkWidget *bsKakusuuLabel = nullptr;
+// What had the main window's focus when the radical list opened.
+GtkWidget *focus_before_list = nullptr;
 
 GtkWidget *new_entry() {
     return gtk_kuventry_new_with_max_length(kEntryMax);
@@ -72,12 +74,21 @@ GtkWidget *add_label(GtkWidget *box, const char *text) {
     return label;
 }
 
-// A button with a visible accelerator on "clicked".
+// The caption names the control for screen readers, as a relation and as
+// its name (the caption without its colon and spacing).
+void caption(GtkWidget *label, GtkWidget *control, const char *name) {
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
+    atk_object_set_name(gtk_widget_get_accessible(control), name);
+}
+
+// A button with a visible accelerator on "clicked", shown in its tooltip.
 GtkWidget *new_button(const char *label, GtkAccelGroup *accel, guint key,
                       GdkModifierType mods, GCallback clicked) {
     GtkWidget *b = gtk_button_new_with_label(label);
     gtk_widget_add_accelerator(b, "clicked", accel, key, mods,
                                GTK_ACCEL_VISIBLE);
+    gtk_widget_set_tooltip_text(
+        b, gtk::GStr(gtk_accelerator_get_label(key, mods)).get());
     g_signal_connect(b, "clicked", clicked, nullptr);
     return b;
 }
@@ -117,9 +128,23 @@ GtkWidget *new_window(const char *title, GtkAccelGroup **accel) {
     return w;
 }
 
-void close_radical_list() {
+// The main window comes back with the keyboard focus on focus (else on the
+// button that opens the list): an insensitive window keeps none.
+void close_radical_list(GtkWidget *focus) {
     gtk_widget_hide(bsShell);
     gtk_widget_set_sensitive(toplevel, TRUE);
+    gtk_window_present_with_time(GTK_WINDOW(toplevel),
+                                 gtk_get_current_event_time());
+    gtk_widget_grab_focus(focus != nullptr ? focus : ichiranButton);
+}
+
+// Return in the radical name or the stroke count presses 検索, unless a
+// lookup runs (the button is insensitive then). While a preedit is pending
+// the input-method server takes Return for itself and it never gets here.
+void cb_search_on_return(GtkWidget *, gpointer) {
+    if (gtk_widget_is_sensitive(searchButton)) {
+        gtk_button_clicked(GTK_BUTTON(searchButton));
+    }
 }
 
 } // namespace
@@ -190,6 +215,13 @@ void create_main_window() {
 
     g_signal_connect(toplevel, "delete-event", G_CALLBACK(cb_main_delete),
                      nullptr);
+    caption(bushuLabel, bushuEntry, "部首名");
+    caption(soukakuLabel, soukakuEntry, "総画数");
+    caption(resultLabel, resultEntry, "結果");
+    for (GtkWidget *e : {bushuEntry, soukakuEntry}) {
+        g_signal_connect(e, "activate", G_CALLBACK(cb_search_on_return),
+                         nullptr);
+    }
     // Everything but the entries is realised with the window; the entries
     // take the status label before they are.
     gtk_widget_show_all(vbox);
@@ -232,6 +264,7 @@ void create_bushu_window() {
 
     g_signal_connect(bsShell, "delete-event", G_CALLBACK(cb_bs_delete),
                      nullptr);
+    caption(bsKakusuuLabel, bsKakusuuEntry, "部首画数");
     gtk_widget_show_all(vbox);
 }
 
@@ -316,8 +349,22 @@ GdkCursor *busy_cursor() {
 // While a lookup runs, no other can be started and the pointer says so;
 // everything else of the windows goes on.
 void show_busy(bool busy) {
+    // A focused button made insensitive leaves its window with no focus,
+    // and the next keys would go nowhere: it gets the focus back afterwards
+    // unless something else took it meanwhile.
+    static GtkWidget *had_focus = nullptr;
     for (GtkWidget *b : {searchButton, ichiranButton, bsSearchButton}) {
+        GtkWindow *w = GTK_WINDOW(gtk_widget_get_toplevel(b));
+        if (busy && gtk_window_get_focus(w) == b) {
+            had_focus = b;
+        }
         gtk_widget_set_sensitive(b, !busy);
+        if (!busy && b == had_focus) {
+            if (gtk_window_get_focus(w) == nullptr) {
+                gtk_widget_grab_focus(b);
+            }
+            had_focus = nullptr;
+        }
     }
     for (GtkWidget *w : {toplevel, bsShell}) {
         if (GdkWindow *gw = gtk_widget_get_window(w)) {
@@ -423,6 +470,7 @@ void wait_for_lookups() {
 }
 
 void cb_popup_bs(GtkWidget *, gpointer) {
+    focus_before_list = gtk_window_get_focus(GTK_WINDOW(toplevel));
     if (bs_shown) {
         open_radical_list();
         return;
@@ -491,7 +539,7 @@ void cb_bs_search(GtkWidget *, gpointer) {
 }
 
 void cb_popdown_bs(GtkWidget *, gpointer) {
-    close_radical_list();
+    close_radical_list(focus_before_list);
 }
 
 void cb_bs_help(GtkWidget *, gpointer) {
@@ -499,7 +547,7 @@ void cb_bs_help(GtkWidget *, gpointer) {
 }
 
 gboolean cb_bs_delete(GtkWidget *, GdkEvent *, gpointer) {
-    close_radical_list();
+    close_radical_list(focus_before_list);
     return TRUE;
 }
 
@@ -508,7 +556,8 @@ void cb_bushu_selected(kouho_viewer *, const char *euc) {
         return;
     }
     gtk_kuventry_set_text(GTK_KUVENTRY(bushuEntry), euc);
-    close_radical_list();
+    // The stroke count is what the user gives next.
+    close_radical_list(soukakuEntry);
 }
 
 } // namespace kuv::bushu

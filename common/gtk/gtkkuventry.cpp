@@ -8,7 +8,9 @@
 // Input method: the entry has an input context of its own (KuvImContext, an
 // XIM link that never waits for the server) in front of GtkEntry's, which is
 // pinned to plain keys. Its spot, text area and status area follow the
-// cursor, the allocation and the status widget, computed once per idle.
+// cursor, the allocation and the status widget, computed once per idle, in
+// the server's pixels (GTK's times the scale factor); the status widget is
+// made tall enough for the server's font.
 //
 // Keys: the Emacs-style keys of the table below are class key bindings, so
 // they win over GtkEntry's (Ctrl+A moves to the start instead of selecting
@@ -79,6 +81,7 @@ void gtk_kuventry_changed(GtkEditable *editable);
 // IM context callbacks
 void gtk_kuventry_commit_cb(GtkIMContext *context, const gchar *text,
                             gpointer entry);
+void fit_status_widget(GObject *context, GParamSpec *pspec, gpointer entry);
 
 // Internal routines
 void queue_geometry(GtkKuvEntry *entry);
@@ -144,8 +147,10 @@ static void gtk_kuventry_init(GtkKuvEntry *self) {
     st.im = kuv::gtk::GRef<GtkIMContext>::adopt(kuv_im_context_new());
     g_signal_connect(st.im.get(), "commit", G_CALLBACK(gtk_kuventry_commit_cb),
                      self);
-    for (const char *prop :
-         {"notify::cursor-position", "notify::scroll-offset", "notify::text"}) {
+    g_signal_connect(st.im.get(), "notify::status-height",
+                     G_CALLBACK(fit_status_widget), self);
+    for (const char *prop : {"notify::cursor-position", "notify::scroll-offset",
+                             "notify::text", "notify::scale-factor"}) {
         g_signal_connect(self, prop, G_CALLBACK(queue_geometry_cb), self);
     }
 }
@@ -336,8 +341,26 @@ void gtk_kuventry_commit_cb(GtkIMContext *, const gchar *text, gpointer entry) {
     gtk_editable_set_position(ed, pos);
 }
 
+// The status widget is at least as tall as the server's font set needs;
+// it may be taller.
+void fit_status_widget(GObject *context, GParamSpec *, gpointer entry) {
+    GtkWidget *status = state_of(entry).status.get();
+    int need = kuv_im_context_get_status_height(KUV_IM_CONTEXT(context));
+    if (status == nullptr || need <= 0) {
+        return;
+    }
+    int scale = gtk_widget_get_scale_factor(status);
+    int height = (need + scale - 1) / scale;
+    int w = -1, h = -1;
+    gtk_widget_get_size_request(status, &w, &h);
+    if (height > h) {
+        gtk_widget_set_size_request(status, w, height);
+    }
+}
+
 // The widget's allocation in the coordinates of its native toplevel (the
-// input method's client window).
+// input method's client window), in the server's pixels: GTK's are
+// logical ones, scale times smaller.
 GdkRectangle rect_in_toplevel(GtkWidget *w) {
     GtkAllocation a;
     gtk_widget_get_allocation(w, &a);
@@ -351,7 +374,9 @@ GdkRectangle rect_in_toplevel(GtkWidget *w) {
         gdk_window_coords_to_parent(win, x, y, &x, &y);
         win = gdk_window_get_parent(win);
     }
-    return {static_cast<int>(x), static_cast<int>(y), a.width, a.height};
+    int scale = gtk_widget_get_scale_factor(w);
+    return {static_cast<int>(x) * scale, static_cast<int>(y) * scale,
+            a.width * scale, a.height * scale};
 }
 
 void queue_geometry(GtkKuvEntry *entry) {
@@ -375,10 +400,12 @@ gboolean update_geometry(gpointer p) {
     if (!gtk_widget_get_realized(GTK_WIDGET(entry))) {
         return G_SOURCE_REMOVE;
     }
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(entry));
     GdkRectangle er = rect_in_toplevel(GTK_WIDGET(entry));
     GdkRectangle ta;
     gtk_entry_get_text_area(entry, &ta);
-    GdkRectangle area = {er.x + ta.x, er.y + ta.y, ta.width, ta.height};
+    GdkRectangle area = {er.x + ta.x * scale, er.y + ta.y * scale,
+                         ta.width * scale, ta.height * scale};
     PangoLayout *layout = gtk_entry_get_layout(entry);
     gint lx = 0, ly = 0;
     gtk_entry_get_layout_offsets(entry, &lx, &ly);
@@ -391,8 +418,9 @@ gboolean update_geometry(gpointer p) {
         nullptr);
     KuvImContext *ctx = KUV_IM_CONTEXT(st.im.get());
     kuv_im_context_set_spot(
-        ctx, er.x + lx + PANGO_PIXELS(strong.x),
-        er.y + ly + PANGO_PIXELS(pango_layout_get_baseline(layout)), &area);
+        ctx, er.x + (lx + PANGO_PIXELS(strong.x)) * scale,
+        er.y + (ly + PANGO_PIXELS(pango_layout_get_baseline(layout))) * scale,
+        &area);
     if (st.status && gtk_widget_get_realized(st.status.get())) {
         GdkRectangle sr = rect_in_toplevel(st.status.get());
         kuv_im_context_set_status_area(ctx, &sr, FALSE);

@@ -2,6 +2,7 @@
 
 #include "common/gtk/kuv_im_context.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,13 +24,19 @@ namespace xim = kuv::xim;
 // Fonts for the server's drawing: 14-pixel fixed faces cover ISO 8859-1,
 // JIS X 0201 and JIS X 0208 (k14) with Debian's xfonts-base; the second
 // element catches the other charsets a ja_JP locale lists, "*" the rest.
-constexpr char kFontsetPattern[] =
-    "-misc-fixed-medium-r-normal--14-*-*-*-*-*-*-*,"
-    "-*-*-medium-r-normal--14-*-*-*-*-*-*-*,*";
+// At a larger scale the same faces are asked for that many times larger
+// (the X server scales its bitmaps), so the preedit has the size of the
+// text around it.
+constexpr int kFontsetPixels = 14;
 
-std::string fontset_pattern() {
+std::string fontset_pattern(int scale) {
     const char *env = getenv("KUV_XIM_FONTSET");
-    return env != nullptr && *env != '\0' ? env : kFontsetPattern;
+    if (env != nullptr && *env != '\0') {
+        return env;
+    }
+    const std::string px = std::to_string(kFontsetPixels * std::max(scale, 1));
+    return "-misc-fixed-medium-r-normal--" + px + "-*-*-*-*-*-*-*," +
+           "-*-*-medium-r-normal--" + px + "-*-*-*-*-*-*-*,*";
 }
 
 // Keys forwarded and not yet acknowledged are kept; a server that dies
@@ -88,6 +95,7 @@ public:
     bool status_force = false;
 
     uint32_t style() const { return ic_ != 0 ? style_ : 0; }
+    int status_height() const { return status_height_; }
     void send_changes();
 
     // XimLinkClient
@@ -111,6 +119,11 @@ private:
     void drop_in_flight();
     void forward_press(GdkEventKey *event);
     void give_back_early();
+    void set_status_height(int height);
+    // The font set for the client window's scale.
+    std::string pattern() const {
+        return fontset_pattern(gdk_window_get_scale_factor(client_.get()));
+    }
     kuv::gtk::EventPtr event_from(const xcb_key_press_event_t &key) const;
 
     KuvImContext *self_;
@@ -129,6 +142,7 @@ private:
     bool status_warned_ = false; // and "status_area style requires fontset"
     xcb_xic_t ic_ = 0;
     uint32_t style_ = 0;
+    int status_height_ = 0;
     Sent sent_;
     std::deque<InFlight> in_flight_;
     // Keys pressed while the IC was being made, for it.
@@ -272,7 +286,8 @@ void ImState::stop_waiting_for_paint() {
 void ImState::after_paint(GdkFrameClock *, gpointer data) {
     auto *st = static_cast<ImState *>(data);
     st->stop_waiting_for_paint();
-    st->link_->fontset_names(fontset_pattern()); // now, into the link's cache
+    // Now, into the link's cache.
+    st->link_->fontset_names(st->pattern());
     st->opening_ = false;
     st->maybe_create();
 }
@@ -290,7 +305,7 @@ void ImState::maybe_create() {
         }
         return;
     }
-    const std::string pattern = fontset_pattern();
+    const std::string pattern = this->pattern();
     if (!link_->fontset_cached(pattern)) {
         // Resolving the font set has the X server open each font the
         // pattern matches, tens of milliseconds with the large CJK faces:
@@ -360,6 +375,10 @@ void ImState::maybe_create() {
         status_warned_ = true;
         g_warning("status_area style requires fontset");
     }
+    if ((style_ & xim::kStatusArea) && fontset_ok) {
+        // Two pixels above and below the text, as servers inset it.
+        set_status_height(link_->fontset_height(pattern) + 4);
+    }
     if ((style_ & xim::kStatusArea) && fontset_ok && status_area) {
         const xcb_rectangle_t &a = *status_area;
         sta.rect(*id(XCB_XIM_XNArea), a.x, a.y, a.width, a.height);
@@ -370,6 +389,13 @@ void ImState::maybe_create() {
     sent_ = sent;
     status_force = false;
     send_lists(true, pre, sta);
+}
+
+void ImState::set_status_height(int height) {
+    if (height != status_height_) {
+        status_height_ = height;
+        g_object_notify(G_OBJECT(self_), "status-height");
+    }
 }
 
 // One create or set-values request with the non-empty lists (the library
@@ -630,11 +656,30 @@ void ImState::deliver_key(GdkEvent *event) {
 
 } // namespace
 
+static void kuv_im_context_get_property(GObject *object, guint prop_id,
+                                        GValue *value, GParamSpec *pspec) {
+    if (prop_id == 1) {
+        g_value_set_int(value, KUV_IM_CONTEXT(object)->state.status_height());
+    } else {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+    }
+}
+
 static void kuv_im_context_class_init(KuvImContextClass *klass) {
     GObjectClass *object_class = G_OBJECT_CLASS(klass);
     GtkIMContextClass *im_class = GTK_IM_CONTEXT_CLASS(klass);
     object_class->dispose = kuv_im_context_dispose;
     object_class->finalize = kuv_im_context_finalize;
+    object_class->get_property = kuv_im_context_get_property;
+    g_object_class_install_property(
+        object_class, 1,
+        g_param_spec_int("status-height", "Status height",
+                         "Height the status area needs, in the server's "
+                         "pixels (0: not known)",
+                         0, G_MAXINT, 0,
+                         static_cast<GParamFlags>(G_PARAM_READABLE |
+                                                  G_PARAM_STATIC_STRINGS |
+                                                  G_PARAM_EXPLICIT_NOTIFY)));
     im_class->set_client_window = kuv_im_context_set_client_window;
     im_class->filter_keypress = kuv_im_context_filter_keypress;
     im_class->focus_in = kuv_im_context_focus_in;
@@ -685,4 +730,9 @@ void kuv_im_context_set_status_area(KuvImContext *ctx, const GdkRectangle *area,
 guint32 kuv_im_context_get_style(KuvImContext *ctx) {
     KUV_RETURN_VAL_IF_FAIL(KUV_IS_IM_CONTEXT(ctx), 0);
     return ctx->state.style();
+}
+
+gint kuv_im_context_get_status_height(KuvImContext *ctx) {
+    KUV_RETURN_VAL_IF_FAIL(KUV_IS_IM_CONTEXT(ctx), 0);
+    return ctx->state.status_height();
 }

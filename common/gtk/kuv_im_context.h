@@ -9,8 +9,8 @@
 // nothing, so the entry takes plain keyboard input. The IC is made on the
 // first focus-in after realize (and again after the server came back).
 //
-// Coordinates are in the client window, the entry's toplevel: GTK 3 has no
-// native text-area window.
+// Coordinates are in the client window, the entry's toplevel, in the
+// server's (device) pixels: GTK 3 has no native text-area window.
 
 #include <gtk/gtk.h>
 
@@ -35,6 +35,10 @@ void kuv_im_context_set_spot(KuvImContext *ctx, gint x, gint y,
 // the status widget).
 void kuv_im_context_set_status_area(KuvImContext *ctx, const GdkRectangle *area,
                                     gboolean always);
+// Height the status area needs for the server's font set, in the server's
+// pixels: the "status-height" property, 0 until a status area was chosen
+// with a font set the server can be given.
+gint kuv_im_context_get_status_height(KuvImContext *ctx);
 // The style of the current IC; 0 while there is none.
 guint32 kuv_im_context_get_style(KuvImContext *ctx);
 

@@ -244,9 +244,16 @@ std::optional<std::string> XimLink::fontset_names(const std::string &pattern) {
             }
             *names += font_names[i];
         }
+        fontset_heights_[pattern] =
+            XExtentsOfFontSet(fs.get())->max_logical_extent.height;
     }
     fontsets_.emplace(pattern, names);
     return names;
+}
+
+int XimLink::fontset_height(const std::string &pattern) const {
+    auto it = fontset_heights_.find(pattern);
+    return it != fontset_heights_.end() ? it->second : 0;
 }
 
 void XimLink::add(XimLinkClient *client) {

@@ -107,6 +107,9 @@ public:
     bool fontset_cached(const std::string &pattern) const {
         return fontsets_.count(pattern) != 0;
     }
+    // The height of the largest logical extent of that font set, in the
+    // server's pixels; 0 when it was not looked up or is not usable.
+    int fontset_height(const std::string &pattern) const;
 
     void add(XimLinkClient *client);
     void remove(XimLinkClient *client);
@@ -191,6 +194,7 @@ private:
     size_t unacked_ = 0;
     xcb_atom_t xim_xconnect_ = 0;
     std::map<std::string, std::optional<std::string>> fontsets_;
+    std::map<std::string, int> fontset_heights_;
     std::vector<XimLinkClient *> clients_;
     // One per add(), kept for the link's life: an answer may still come
     // for a client that has gone.

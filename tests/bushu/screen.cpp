@@ -163,8 +163,9 @@ std::optional<Box> Screen::cursor_box(Window w) {
         return n;
     };
     std::optional<Box> box;
-    // A glyph's strokes are thin; the box is closed: a full run on its top
-    // and bottom rows, dark edges between them.
+    // A glyph's strokes are thin; the box is closed: full runs on its top
+    // and bottom rows, and between them a dark edge on at least one side on
+    // every row (a stroke may reach the other).
     for (int y = 0; y < a.height && !box; ++y) {
         for (int x = 0; x < a.width && !box; ++x) {
             int n = run(x, y);
@@ -172,10 +173,14 @@ std::optional<Box> Screen::cursor_box(Window w) {
                 continue;
             }
             int bottom = y + 1;
-            while (dark(x, bottom + 1) && dark(x + n - 1, bottom + 1)) {
-                ++bottom;
+            for (int row = y + 2;
+                 row < a.height && (dark(x, row) || dark(x + n - 1, row));
+                 ++row) {
+                if (run(x, row) == n) {
+                    bottom = row;
+                }
             }
-            if (bottom - y + 1 >= n / 2 && run(x, bottom) == n) {
+            if (bottom - y + 1 >= n / 2) {
                 box = Box{x, y, n, bottom - y + 1};
             }
         }

@@ -63,10 +63,17 @@ TEST(ViewerModelTest, RowsWrapIntoLabelledLinesPaddedToTheColumns) {
                                  "    百 千         ", "12: 一            "}));
     EXPECT_EQ(m.line_items, (std::vector<int>{5, 5, 2, 1}));
     EXPECT_EQ(m.indicator(), "  1/ 13");
+    EXPECT_EQ(m.cursor_speech(), "一 5画 1/13");
+    // The last candidate of the first row, then the one of the second.
+    m.place_cursor(11);
+    EXPECT_EQ(m.cursor_speech(), "千 5画 12/13");
+    m.place_cursor(12);
+    EXPECT_EQ(m.cursor_speech(), "一 12画 13/13");
 
     ViewerModel empty = model_with({}, 5, 4);
     EXPECT_TRUE(empty.lines.empty());
     EXPECT_EQ(empty.indicator(), "             0/0");
+    EXPECT_EQ(empty.cursor_speech(), "0/0");
     EXPECT_FALSE(empty.move(ViewerMove::Forward).moved);
 }
 

@@ -204,6 +204,8 @@ TEST_F(WindowsGui, ASlowServerLeavesTheWindowAlive) {
         &ticks);
 
     relay.delay_replies(2, 500);
+    // Pressed with the keyboard focus on it, as a click gives it.
+    gtk_widget_grab_focus(searchButton);
     gtk_button_clicked(GTK_BUTTON(searchButton));
     EXPECT_TRUE(lookup_running());
     EXPECT_FALSE(gtk_widget_is_sensitive(searchButton));
@@ -215,6 +217,8 @@ TEST_F(WindowsGui, ASlowServerLeavesTheWindowAlive) {
     EXPECT_GT(ticks, 20);
     EXPECT_TRUE(searches_open());
     EXPECT_EQ(gdk_window_get_cursor(main_window), nullptr);
+    // The button that lost the focus to its insensitive time has it back.
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(toplevel)), searchButton);
     const int eight = mainviewer->model.table.counts[8];
     EXPECT_GT(eight, 0);
     EXPECT_FALSE(gtk_widget_get_visible(err_dialog));

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
+
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/kuv_im_context.h"
 #include "tests/common/gtk/entry_support.h"
@@ -101,6 +103,19 @@ TEST(EntryXim, StatusAreaIsTheStatusWidgetAndFollowsIt) {
     EXPECT_NE(await(*orbim, "xim_attr", mark, moved), nullptr);
 }
 
+// A status widget too small for the server's font grows to fit it: the
+// 14-pixel faces of the font set and two pixels above and below.
+TEST(EntryXim, StatusWidgetGrowsToTheServersFont) {
+    auto orbim = start_orbim();
+    ImWindow w(true, 6);
+    auto fits = [&](const Event &e) {
+        return e.s("list") == "status" && e.s("name") == "area" &&
+               e.a("value")[3] >= 18;
+    };
+    ASSERT_NE(await(*orbim, "xim_attr", 0, fits), nullptr);
+    EXPECT_GE(gtk_widget_get_allocated_height(w.label), 18);
+}
+
 TEST(EntryXim, SpotFollowsTheCursorAndPreeditAreaIsTheTextArea) {
     auto orbim = start_orbim();
     ImWindow w(false);
@@ -159,6 +174,60 @@ TEST(EntryXim, SpotFollowsTheCursorAndPreeditAreaIsTheTextArea) {
         n += orbim->events()[i].s("name") == "spotLocation";
     }
     EXPECT_EQ(n, 0u);
+}
+
+// The server draws in the client window's own pixels: at scale 2 each
+// coordinate it is given is twice the one at scale 1, so the preedit sits at
+// the cursor and the mode in the status widget, in a font twice as large.
+TEST(EntryXim, AtScaleTwoTheServerGetsDevicePixels) {
+    GdkDisplay *display = gdk_display_get_default();
+    auto geometry = [&](int scale) {
+        gdk_x11_display_set_window_scale(display, scale);
+        auto orbim = start_orbim();
+        ImWindow w(true);
+        EXPECT_EQ(gtk_widget_get_scale_factor(w.entry), scale);
+        std::vector<std::vector<long long>> got;
+        EXPECT_NE(await(*orbim, "xim_create_ic"), nullptr);
+        auto first = entrytest::attrs(*orbim, "preedit", "spotLocation");
+        if (first.empty()) {
+            ADD_FAILURE() << "no spot at scale " << scale;
+            return got;
+        }
+        const long long x0 = first[0].a("value")[0];
+        type(w.entry, "ab");
+        EXPECT_TRUE(entrytest::wait_for([&] { return w.text() == "ab"; }));
+        // The spot after the text, and the areas as they are then.
+        auto after_text = [&](const Event &e) {
+            return e.s("name") == "spotLocation" && e.a("value")[0] > x0;
+        };
+        EXPECT_NE(await(*orbim, "xim_attr", 0, after_text), nullptr);
+        // Its font is as many times larger.
+        auto fontset = entrytest::attrs(*orbim, "preedit", "fontSet");
+        EXPECT_TRUE(!fontset.empty() && fontset[0].s("value").find(
+                                            "--" + std::to_string(14 * scale) +
+                                            "-") != std::string::npos);
+        for (auto [list, name] :
+             {std::pair{"preedit", "spotLocation"},
+              std::pair{"preedit", "area"}, std::pair{"status", "area"}}) {
+            auto sent = entrytest::attrs(*orbim, list, name);
+            got.push_back(sent.empty() ? std::vector<long long>{}
+                                       : sent.back().a("value"));
+        }
+        return got;
+    };
+    const auto one = geometry(1);
+    const auto two = geometry(2);
+    gdk_x11_display_set_window_scale(display, 1);
+    ASSERT_EQ(one.size(), 3u);
+    for (size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(one[i].empty());
+        std::vector<long long> doubled;
+        for (long long v : one[i]) {
+            doubled.push_back(2 * v);
+        }
+        EXPECT_EQ(two[i], doubled);
+    }
 }
 
 TEST(EntryXim, CommitsLandAsEucJp) {

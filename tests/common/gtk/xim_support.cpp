@@ -7,7 +7,7 @@
 
 namespace entrytest {
 
-ImWindow::ImWindow(bool status) {
+ImWindow::ImWindow(bool status, int status_height) {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 400, -1);
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
@@ -17,7 +17,7 @@ ImWindow::ImWindow(bool status) {
     gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
     if (status) {
         label = gtk_label_new("");
-        gtk_widget_set_size_request(label, -1, 24);
+        gtk_widget_set_size_request(label, -1, status_height);
         gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
         gtk_widget_realize(window);
         gtk_kuventry_change_stat_area(GTK_KUVENTRY(entry), label);

@@ -16,9 +16,10 @@
 namespace entrytest {
 
 // A window with a GtkKuvEntry and, with status, a label below it attached
-// as the entry's status area; shown, with the entry focused.
+// as the entry's status area (asking for status_height pixels); shown, with
+// the entry focused.
 struct ImWindow {
-    explicit ImWindow(bool status);
+    explicit ImWindow(bool status, int status_height = 24);
     ~ImWindow();
     ImWindow(const ImWindow &) = delete;
     ImWindow &operator=(const ImWindow &) = delete;
