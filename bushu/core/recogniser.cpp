@@ -110,7 +110,7 @@ std::unique_ptr<Recogniser> open_zinnia_recogniser(const char *model,
         *error = "zinnia: no recognizer";
         return nullptr;
     }
-    // Zinnia maps the file; opening costs next to nothing.
+    // Zinnia maps the file: a few milliseconds (bench/bushu_handwriting).
     if (model == nullptr || !zinnia_recognizer_open(r.get(), model)) {
         const char *why = zinnia_recognizer_strerror(r.get());
         *error = std::string(model != nullptr ? model : "(no model)") + ": " +
