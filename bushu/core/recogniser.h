@@ -36,11 +36,15 @@ public:
 extern const char *handwriting_model;
 // The package that brings the model, for the pad's tooltip.
 inline constexpr const char *kHandwritingPackage = "tegaki-zinnia-japanese";
+// Zinnia's library, loaded with the first recogniser, and its package.
+inline constexpr const char *kZinniaLibrary = "libzinnia.so.0";
+inline constexpr const char *kZinniaPackage = "libzinnia0";
 
 // Whether the model file is there to be read; a cheap check, for start-up.
 bool handwriting_model_present();
 
-// Zinnia over a model file, or null with *error saying why it did not open.
+// Zinnia over a model file, or null with *error saying why it did not open
+// (the library or the model).
 std::unique_ptr<Recogniser> open_zinnia_recogniser(const char *model,
                                                    std::string *error);
 

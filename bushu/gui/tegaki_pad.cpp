@@ -281,16 +281,12 @@ GtkWidget *pad_button(GtkWidget *box, const char *label, GCallback clicked) {
     return b;
 }
 
-} // namespace
-
-void create_tegaki_window(GtkWidget *main_window,
-                          void (*choose)(const char *)) {
-    main_shell = main_window;
-    on_choice = choose;
+// The pad's window and widgets, hidden; made on its first show.
+void create_tegaki_window() {
     tegakiShell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(tegakiShell), "kuvbushu - tegaki");
     gtk_window_set_transient_for(GTK_WINDOW(tegakiShell),
-                                 GTK_WINDOW(main_window));
+                                 GTK_WINDOW(main_shell));
     g_signal_connect(tegakiShell, "delete-event", G_CALLBACK(cb_tegaki_delete),
                      nullptr);
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
@@ -353,6 +349,13 @@ void create_tegaki_window(GtkWidget *main_window,
     show_candidates();
 }
 
+} // namespace
+
+void init_tegaki_pad(GtkWidget *main_window, void (*choose)(const char *)) {
+    main_shell = main_window;
+    on_choice = choose;
+}
+
 void tegaki_button_setup(GtkWidget *button) {
     tegaki_button = button;
     if (handwriting_model_present()) {
@@ -369,11 +372,14 @@ void cb_popup_tegaki(GtkWidget *, gpointer) {
         recogniser = open_zinnia_recogniser(handwriting_model, &error);
         if (recogniser == nullptr) {
             gtk::GStr text(g_utf8_make_valid(
-                ("手書きのモデルを開けません: " + error).c_str(), -1));
+                ("手書きを使えません: " + error).c_str(), -1));
             disable_button(text.get());
             show_dialog_utf8(text.get());
             return;
         }
+    }
+    if (tegakiShell == nullptr) {
+        create_tegaki_window();
     }
     if (!gtk_widget_get_visible(tegakiShell)) {
         clear_pad();
@@ -400,7 +406,7 @@ const std::vector<std::string> &tegaki_candidates() {
 }
 
 void tegaki_add_stroke(Stroke stroke) {
-    if (stroke.empty()) {
+    if (stroke.empty() || tegakiShell == nullptr) {
         return;
     }
     strokes.push_back(std::move(stroke));

@@ -28,15 +28,17 @@ extern GtkWidget *tegakiCloseButton;
 // Best first; those without a candidate are hidden.
 extern GtkWidget *tegakiCandidates[kPadCandidates];
 
-// Builds the pad, hidden, transient for the main window. choose gets the
-// chosen candidate's EUC-JP text.
-void create_tegaki_window(GtkWidget *main_window, void (*choose)(const char *));
+// The pad opens beside main_window, transient for it; choose gets the chosen
+// candidate's EUC-JP text. Its window is made on its first show (the
+// widgets below are null until then), not at start-up.
+void init_tegaki_pad(GtkWidget *main_window, void (*choose)(const char *));
 // The main window's "手書き" button: sensitive when the handwriting model is
 // there, else insensitive with a tooltip that names the missing package.
 void tegaki_button_setup(GtkWidget *button);
-// "手書き": opens the model on first use (a model that does not open is
-// shown in the error dialog, and the button then stays insensitive) and
-// shows the pad beside the main window.
+// "手書き": opens the recogniser on first use (when Zinnia's library or the
+// model does not open, the error dialog says why, naming the package, and
+// the button then stays insensitive) and shows the pad beside the main
+// window.
 void cb_popup_tegaki(GtkWidget *, gpointer);
 // Hides the pad and forgets its strokes and candidates.
 void popdown_tegaki();
@@ -46,7 +48,7 @@ void popdown_tegaki();
 const std::vector<Stroke> &tegaki_strokes();
 const std::vector<std::string> &tegaki_candidates();
 // A finished stroke, as the canvas gives it on the button's release; the
-// candidates follow.
+// candidates follow. Nothing before the pad's first show.
 void tegaki_add_stroke(Stroke stroke);
 
 } // namespace kuv::bushu

@@ -318,7 +318,7 @@ void create_windows() {
     create_bushu_window();
     init_dialog(toplevel);
     init_warning_dialog(toplevel, end_without_text);
-    create_tegaki_window(
+    init_tegaki_pad(
         toplevel, [](const char *euc) { cb_kouho_selected(mainviewer, euc); });
     tegaki_button_setup(tegakiButton);
     for (kouho_viewer *v : {mainviewer, bsviewer}) {
