@@ -4,7 +4,9 @@
 // for a plain GtkEntry of the same window (what GTK alone costs); a burst of
 // 50 keys typed at once (no key waits for another's answer, so per key it is
 // well below one key's latency); and the X round trip (XSync) of the same
-// run. Each reports median and 99th percentile in microseconds; the key
+// run; last, with the server gone, a window manager's ping answered right
+// after another client wrote a list of 200 000 servers on the root window.
+// Each reports median and 99th percentile in microseconds; the key
 // benchmark also splits the median at the server's log line for the key
 // (to_server_us, back_us; both processes share the monotonic clock).
 #include <algorithm>
@@ -211,6 +213,39 @@ void BM_XSyncFloor(benchmark::State &state) {
     report(state, us);
 }
 BENCHMARK(BM_XSyncFloor)->UseManualTime()->Iterations(1000);
+
+// Last, for it ends the server: with no server, another client writes a
+// list of input-method servers of range(0) names on the root window, then
+// pings the entry's window as a window manager does; the time to the answer
+// (the budget is 100 ms), against an X round trip taken before each.
+void BM_PingAfterServerListWrite(benchmark::State &state) {
+    Rig &r = rig();
+    if (!r.ok) {
+        state.SkipWithError("no X server or stand-in");
+        return;
+    }
+    r.orbim->kill_now();
+    entrytest::wait_for([] { return false; }, 300);
+    entrytest::Peer peer;
+    std::vector<double> us, floor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floor.push_back(xsync_us());
+        state.ResumeTiming();
+        peer.write_servers(false, static_cast<size_t>(state.range(0)));
+        double t =
+            peer.ping(entrytest::xid_of(r.w->window)).value_or(5000) * 1000;
+        us.push_back(t);
+        state.SetIterationTime(t / 1e6);
+    }
+    peer.delete_servers();
+    report(state, us);
+    state.counters["floor_us"] = median(floor);
+}
+BENCHMARK(BM_PingAfterServerListWrite)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Iterations(30);
 
 } // namespace
 

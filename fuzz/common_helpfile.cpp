@@ -2,7 +2,6 @@
 // it gives is looked up by its key.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "common/base/help_file.h"
@@ -10,13 +9,9 @@
 using namespace kuv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "r");
-    if (f == nullptr) {
-        return 0; // an empty input
-    }
     HelpFile h;
-    HelpParse r = help_file_parse(f, h);
-    fclose(f);
+    HelpParse r = help_file_parse(
+        std::string_view(reinterpret_cast<const char *>(data), size), h);
     if (r != HelpParse::ok) {
         if (!h.topics.empty()) {
             abort(); // a failed load keeps nothing

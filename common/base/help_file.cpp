@@ -1,10 +1,11 @@
 #include "common/base/help_file.h"
 
-#include <string.h>
+#include <stdio.h>
 
 #include <new>
 
 #include "common/base/kuv_root.h"
+#include "common/base/whole_file.h"
 
 namespace kuv {
 
@@ -16,31 +17,24 @@ constexpr size_t line_size = 1024;
 // gives it; the bytes after a NUL are never looked at.
 class Reader {
 public:
-    explicit Reader(FILE *fp) : fp_(fp) {}
+    explicit Reader(std::string_view text) : pieces_(text) {}
 
-    bool next() {
-        if (fgets(buf_, sizeof buf_, fp_) == nullptr) {
-            return false;
-        }
-        len_ = strlen(buf_);
-        return true;
-    }
+    bool next() { return pieces_.next(piece_); }
     // The piece as read, line feed included.
-    std::string_view piece() const { return {buf_, len_}; }
+    std::string_view piece() const { return piece_; }
     // The piece without its line feed.
     std::string_view text() const {
-        std::string_view t = piece();
+        std::string_view t = piece_;
         if (!t.empty() && t.back() == '\n') {
             t.remove_suffix(1);
         }
         return t;
     }
-    bool begins_with(char c) const { return len_ > 0 && buf_[0] == c; }
+    bool begins_with(char c) const { return !piece_.empty() && piece_[0] == c; }
 
 private:
-    FILE *fp_;
-    char buf_[line_size];
-    size_t len_ = 0;
+    TextPieces pieces_;
+    std::string_view piece_;
 };
 
 HelpParse parse(Reader &in, HelpFile &out) {
@@ -121,11 +115,11 @@ std::string help_file_path(const char *name) {
     return path;
 }
 
-HelpParse help_file_parse(FILE *fp, HelpFile &out) {
+HelpParse help_file_parse(std::string_view text, HelpFile &out) {
     out = HelpFile{};
     HelpParse result;
     try {
-        Reader in(fp);
+        Reader in(text);
         result = parse(in, out);
     } catch (const std::bad_alloc &) {
         result = HelpParse::quiet;
@@ -134,6 +128,19 @@ HelpParse help_file_parse(FILE *fp, HelpFile &out) {
         out = HelpFile{};
     }
     return result;
+}
+
+HelpParse help_file_read(const std::string &path, HelpFile &out) {
+    out = HelpFile{};
+    std::string text;
+    try {
+        if (read_whole_file(path, text) != ReadResult::ok) {
+            return HelpParse::missing;
+        }
+    } catch (const std::bad_alloc &) {
+        return HelpParse::quiet;
+    }
+    return help_file_parse(text, out);
 }
 
 const HelpTopic *help_find_topic(const HelpFile &file, std::string_view key,

@@ -16,8 +16,6 @@
 //                              (blank lines before the body are dropped)
 //   body lines...              its text, up to the next "#" line or the end
 
-#include <stdio.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,16 +35,21 @@ struct HelpFile {
 
 enum class HelpParse {
     ok,
-    broken, // the file is malformed and the user is told so
-    quiet,  // the load fails without a message
+    broken,  // the file is malformed and the user is told so
+    quiet,   // the load fails without a message
+    missing, // no help file that could be read (help_file_read only)
 };
 
 // "<library tree>/man/<name>", cut to 1023 bytes.
 std::string help_file_path(const char *name);
 
-// Reads a help file from fp into out (which is cleared first). On any
+// Reads a help file's text into out (which is cleared first). On any
 // result but ok, out holds no topics.
-HelpParse help_file_parse(FILE *fp, HelpFile &out);
+HelpParse help_file_parse(std::string_view text, HelpFile &out);
+
+// The help file at path through the guarded reader: anything but a regular
+// file of at most 16 MiB is missing, as a file that is not there.
+HelpParse help_file_read(const std::string &path, HelpFile &out);
 
 // The first topic whose key is key, and its position in *row; nullptr (and
 // *row untouched) when there is none.

@@ -4,28 +4,18 @@
 #include <string.h>
 
 #include <limits>
+#include <new>
 #include <string>
 
 #include "common/base/kuv_root.h"
 #include "common/base/no_memory.h"
+#include "common/base/whole_file.h"
 
 namespace kuv {
 
 namespace {
 
 constexpr size_t line_size = 1024;
-
-using kuv::FilePtr;
-
-// Reads the next line, or the next 1023 bytes of a longer one, like fgets
-// into a 1024-byte buffer. Returns the length up to the first NUL, as the
-// rest of the piece is never looked at; -1 at the end of the file.
-int read_piece(FILE *f, char (&buf)[line_size]) {
-    if (fgets(buf, sizeof buf, f) == nullptr) {
-        return -1;
-    }
-    return static_cast<int>(strlen(buf));
-}
 
 struct MessageLine {
     int32_t number;
@@ -52,11 +42,12 @@ int32_t field_number(const char *s, const char *end) {
     return static_cast<int32_t>(negative ? 0u - v : v);
 }
 
-bool parse_line(const char *line, int len, MessageLine *m) {
-    if (len == 0 || line[0] == '#') {
+bool parse_line(std::string_view piece, MessageLine *m) {
+    if (piece.empty() || piece[0] == '#') {
         return false;
     }
-    const char *end = line + len;
+    const char *line = piece.data();
+    const char *end = line + piece.size();
     const char *blank = line;
     while (blank < end && !is_blank(*blank)) {
         ++blank;
@@ -144,30 +135,33 @@ MsgCatalogue *msg_open(const char *name) {
     if (!cat) {
         return nullptr;
     }
-    FilePtr f(fopen(message_path(name).c_str(), "r"));
-    if (!f) {
-        return cat.release();
+    // Anything but a regular file of bounded size is a file that cannot be
+    // read: no messages.
+    std::string file;
+    try {
+        if (read_whole_file(message_path(name), file) != ReadResult::ok) {
+            return cat.release();
+        }
+    } catch (const std::bad_alloc &) {
+        return nullptr;
     }
+    TextPieces pieces(file);
 
-    char line[line_size];
-    int len;
+    std::string_view piece;
     MessageLine m;
     size_t count = 0, total = 0;
-    while ((len = read_piece(f.get(), line)) >= 0) {
-        if (parse_line(line, len, &m) &&
+    while (pieces.next(piece)) {
+        if (parse_line(piece, &m) &&
             count < static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
             ++count;
             // The raw length holds the text's NUL only where a newline
             // ends it; a cut piece or an unterminated last line needs one
             // byte more.
-            total += m.raw_length + (line[len - 1] == '\n' ? 0 : 1);
+            total += m.raw_length + (piece.back() == '\n' ? 0 : 1);
         }
     }
-    if (ferror(f.get())) {
-        return cat.release(); // a directory, or a read error: no messages
-    }
 
-    rewind(f.get());
+    pieces.rewind();
     const size_t array_bytes = count * sizeof(MsgEntry);
     const size_t block_bytes = array_bytes + total + 1;
     cat->block.reset(kuv::new_array_or_null<unsigned char>(block_bytes));
@@ -178,12 +172,11 @@ MsgCatalogue *msg_open(const char *name) {
     char *texts = reinterpret_cast<char *>(cat->block.get() + array_bytes);
     char *texts_end = reinterpret_cast<char *>(cat->block.get() + block_bytes);
 
-    // The file may have changed since the first pass: never store more
-    // entries or text than the block was sized for.
+    // Never more entries or text than the block was sized for.
     size_t stored = 0;
     char work[line_size];
-    while (stored < count && (len = read_piece(f.get(), line)) >= 0) {
-        if (!parse_line(line, len, &m)) {
+    while (stored < count && pieces.next(piece)) {
+        if (!parse_line(piece, &m)) {
             continue;
         }
         size_t n = unescape(m.text, m.raw_length, work);

@@ -212,4 +212,8 @@ bool NestedList::fontset(uint16_t id, std::string_view names) {
     return true;
 }
 
+bool offers_x_transport(std::string_view value) {
+    return value.starts_with("@transport=X/");
+}
+
 } // namespace kuv::xim

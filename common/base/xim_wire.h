@@ -7,6 +7,7 @@
 // server's acknowledgement of a forwarded key. Messages are in the client's
 // own byte order (the library announces the host's). No X, no GTK.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,6 +33,15 @@ inline constexpr uint32_t kStatusArea = 0x0100;
 inline constexpr uint32_t kStatusCallbacks = 0x0200;
 inline constexpr uint32_t kStatusNothing = 0x0400;
 inline constexpr uint32_t kStatusNone = 0x0800;
+
+// How many names of the root window's list of servers (XIM_SERVERS) are
+// looked at for ours: any client may write that list, as long as it likes.
+inline constexpr std::size_t kServersLooked = 64;
+
+// Whether a server's answer to the TRANSPORT target offers the X transport
+// in the form every server writes it and the client library accepts:
+// "@transport=" and, first, "X/".
+bool offers_x_transport(std::string_view value);
 
 // IC attribute name -> ID, as XIM_OPEN_REPLY lists them.
 using AttrIds = std::map<std::string, uint16_t, std::less<>>;

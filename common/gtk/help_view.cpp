@@ -3,7 +3,6 @@
 #include <string>
 
 #include "common/base/euc_utf8.h"
-#include "common/base/handle.h"
 #include "common/base/no_memory.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/modal.h"
@@ -298,8 +297,9 @@ void build_viewer() {
 } // namespace
 
 int help_file_load(const char *name) {
-    kuv::FilePtr f(fopen(help_file_path(name).c_str(), "r"));
-    if (!f) {
+    HelpFile loaded;
+    HelpParse parsed = help_file_read(help_file_path(name), loaded);
+    if (parsed == HelpParse::missing) {
         help_error_window(not_found_text);
         return -1;
     }
@@ -313,13 +313,15 @@ int help_file_load(const char *name) {
     if (!hwp) {
         return -1;
     }
-    switch (help_file_parse(f.get(), helpdata)) {
+    switch (parsed) {
     case HelpParse::ok:
+        helpdata = std::move(loaded);
         return 0;
     case HelpParse::broken:
         help_error_window(broken_text);
         return -1;
     case HelpParse::quiet:
+    case HelpParse::missing:
         return -1;
     }
     return -1;

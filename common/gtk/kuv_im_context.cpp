@@ -39,9 +39,11 @@ std::string fontset_pattern(int scale) {
            "-*-*-medium-r-normal--" + px + "-*-*-*-*-*-*-*,*";
 }
 
-// Keys forwarded and not yet acknowledged are kept; a server that dies
-// with them would lose them otherwise.
-constexpr size_t kMaxInFlight = 256;
+// Keys forwarded and not yet acknowledged are kept: a server that dies
+// with them would lose them otherwise. A server that stops reading holds
+// them all; past this many a key is refused with the bell, so that none
+// typed before it is dropped.
+constexpr size_t kMaxInFlight = 4096;
 
 bool same_rect(const xcb_rectangle_t &a, const xcb_rectangle_t &b) {
     return a.x == b.x && a.y == b.y && a.width == b.width &&
@@ -297,12 +299,10 @@ void ImState::maybe_create() {
         return;
     }
     if (!link_->ready()) {
-        // Still opening is fine; nobody to open is not.
-        if (!link_->server_present()) {
-            cannot_create();
-        } else {
-            opening_ = true;
-        }
+        // Keys wait while the link opens to a server that is there. With no
+        // server at all there is no input method to make a context with:
+        // plain keys, and nothing to say.
+        opening_ = link_->connecting();
         return;
     }
     const std::string pattern = this->pattern();
@@ -580,6 +580,10 @@ bool ImState::filter(GdkEventKey *event) {
     if (event->type != GDK_KEY_PRESS) {
         return false;
     }
+    if (in_flight_.size() >= kMaxInFlight) {
+        gdk_window_beep(client_.get());
+        return true;
+    }
     forward_press(event);
     return true;
 }
@@ -595,9 +599,6 @@ void ImState::forward_press(GdkEventKey *event) {
         (event->state & 0x1fff) | (static_cast<unsigned>(event->group) << 13));
     k.same_screen = 1;
     link_->forward(this, k);
-    if (in_flight_.size() == kMaxInFlight) {
-        in_flight_.pop_front();
-    }
     in_flight_.push_back({k, copy_of(event)});
 }
 

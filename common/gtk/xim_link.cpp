@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <xcb-imdkit/encoding.h>
+#include <xcb/xcbext.h>
 
 #include "common/base/handle.h"
 #include "common/x11/xhandle.h"
@@ -23,6 +24,29 @@ constexpr char kLinkKey[] = "kuv-xim-link";
 // Property names for forwarded keys: as many keys may wait unread at the
 // server; the next waits for an acknowledgement.
 constexpr size_t kKeyAtoms = 32;
+
+// Changes of the list of servers within one frame are looked at once.
+constexpr guint kFrameMs = 16;
+// How long the answers about the list may take, and the server found to
+// open and tell its styles, before the link gives up on them.
+constexpr gint64 kAskWaitUs = 1000000;
+constexpr guint kOpenWaitMs = 3000;
+// The library reads a server's TRANSPORT answer up to this length.
+constexpr uint32_t kTransportLongs = 100000;
+
+// Whether the first names of a list of servers hold ours.
+bool names_ours(const xcb_get_property_reply_t *list, xcb_atom_t ours) {
+    if (list == nullptr || list->type != XCB_ATOM_ATOM || list->format != 32) {
+        return false;
+    }
+    const auto *atoms = static_cast<const xcb_atom_t *>(
+        xcb_get_property_value(const_cast<xcb_get_property_reply_t *>(list)));
+    size_t n = static_cast<size_t>(xcb_get_property_value_length(
+                   const_cast<xcb_get_property_reply_t *>(list))) /
+               sizeof(xcb_atom_t);
+    n = std::min(n, xim::kServersLooked);
+    return std::find(atoms, atoms + n, ours) != atoms + n;
+}
 
 // The input method XMODIFIERS names ("@im=NAME"), or "".
 std::string im_name(const char *modifiers) {
@@ -133,19 +157,25 @@ XimLink::XimLink(GdkDisplay *display, std::string server)
         static_cast<xcb_atom_t>(XInternAtom(x, "_XIM_PROTOCOL", False));
     xim_xconnect_ =
         static_cast<xcb_atom_t>(XInternAtom(x, "_XIM_XCONNECT", False));
-    // One round trip for the whole ring.
+    // One round trip for the whole ring and the names the search needs.
     std::vector<std::string> names;
     std::vector<char *> cnames;
     for (size_t i = 0; i < kKeyAtoms; ++i) {
         names.push_back("_KUV_XIM_KEY" + std::to_string(i));
     }
+    names.push_back("XIM_SERVERS");
+    names.push_back("@server=" + server_);
+    names.push_back("TRANSPORT");
     for (std::string &n : names) {
         cnames.push_back(n.data());
     }
-    std::vector<Atom> atoms(kKeyAtoms);
-    if (XInternAtoms(x, cnames.data(), static_cast<int>(kKeyAtoms), False,
+    std::vector<Atom> atoms(names.size());
+    if (XInternAtoms(x, cnames.data(), static_cast<int>(names.size()), False,
                      atoms.data()) != 0) {
-        key_atoms_.assign(atoms.begin(), atoms.end());
+        key_atoms_.assign(atoms.begin(), atoms.begin() + kKeyAtoms);
+        servers_atom_ = static_cast<xcb_atom_t>(atoms[kKeyAtoms]);
+        server_atom_ = static_cast<xcb_atom_t>(atoms[kKeyAtoms + 1]);
+        transport_atom_ = static_cast<xcb_atom_t>(atoms[kKeyAtoms + 2]);
     }
     xcb_compound_text_init();
     std::string modifiers = "@im=" + server_;
@@ -157,12 +187,17 @@ XimLink::XimLink(GdkDisplay *display, std::string server)
     xcb_xim_set_use_compound_text(im_, true);
     gdk_window_add_filter(nullptr, filter, this);
     g_signal_connect(display, "closed", G_CALLBACK(on_closed), this);
-    // The library re-opens by itself when a server (re)registers.
-    Trap trap(*this);
-    xcb_xim_open(
-        im_,
-        [](xcb_xim_t *, void *self) { static_cast<XimLink *>(self)->opened(); },
-        true, this);
+    // Changes of the list of servers come to the filter.
+    GdkWindow *root =
+        gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+    gdk_window_set_events(
+        root, static_cast<GdkEventMask>(gdk_window_get_events(root) |
+                                        GDK_PROPERTY_CHANGE_MASK));
+    // At start-up one round trip, outside the event filter, so that an
+    // entry without a server takes plain keys from the first.
+    if (servers_atom_ != 0 && still_there()) {
+        open_now();
+    }
 }
 
 XimLink::~XimLink() {
@@ -175,6 +210,7 @@ void XimLink::shut_down() {
     }
     g_signal_handlers_disconnect_by_data(display_, this);
     gdk_window_remove_filter(nullptr, filter, this);
+    stop_finding();
     if (drain_id_ != 0) {
         g_source_remove(drain_id_);
         drain_id_ = 0;
@@ -208,10 +244,226 @@ XimLink::Trap::~Trap() {
     gdk_x11_display_error_trap_pop_ignored(link_.display_);
 }
 
-bool XimLink::server_present() {
-    Display *x = GDK_DISPLAY_XDISPLAY(display_);
-    std::string sel = "@server=" + server_;
-    return XGetSelectionOwner(x, XInternAtom(x, sel.c_str(), False)) != None;
+// ------------------------------------------------------ finding the server
+
+void XimLink::servers_changed() {
+    if (find_ == Find::asking) {
+        list_changed_ = true;
+        return;
+    }
+    if (find_ != Find::idle || frame_id_ != 0) {
+        return;
+    }
+    frame_id_ = g_timeout_add(kFrameMs, frame_passed, this);
+}
+
+gboolean XimLink::frame_passed(gpointer p) {
+    auto *self = static_cast<XimLink *>(p);
+    self->frame_id_ = 0;
+    if (self->find_ == Find::idle) {
+        self->ask();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The first names of the list and our name's owner, asked for without
+// waiting; the answers are picked up by a short timer.
+void XimLink::ask() {
+    find_ = Find::asking;
+    list_changed_ = false;
+    list_asked_ = {xcb_get_property(conn_, 0, root_, servers_atom_,
+                                    XCB_ATOM_ATOM, 0, xim::kServersLooked)
+                       .sequence,
+                   true, nullptr};
+    owner_asked_ = {xcb_get_selection_owner(conn_, server_atom_).sequence, true,
+                    nullptr};
+    xcb_flush(conn_);
+    asked_at_ = g_get_monotonic_time();
+    poll_id_ = g_timeout_add(2, poll_answers, this);
+}
+
+gboolean XimLink::poll_answers(gpointer p) {
+    auto *self = static_cast<XimLink *>(p);
+    for (Asked *a : {&self->list_asked_, &self->owner_asked_}) {
+        xcb_generic_error_t *err = nullptr;
+        if (a->waiting &&
+            xcb_poll_for_reply(self->conn_, a->seq, &a->reply, &err) != 0) {
+            a->waiting = false;
+            free(err);
+        }
+    }
+    bool waiting = self->list_asked_.waiting || self->owner_asked_.waiting;
+    if (waiting && g_get_monotonic_time() - self->asked_at_ < kAskWaitUs) {
+        return G_SOURCE_CONTINUE;
+    }
+    self->poll_id_ = 0;
+    for (Asked *a : {&self->list_asked_, &self->owner_asked_}) {
+        if (a->waiting) {
+            xcb_discard_reply(self->conn_, a->seq);
+            a->waiting = false;
+        }
+    }
+    Handle<xcb_get_property_reply_t, free> list(
+        static_cast<xcb_get_property_reply_t *>(
+            std::exchange(self->list_asked_.reply, nullptr)));
+    Handle<xcb_get_selection_owner_reply_t, free> owner(
+        static_cast<xcb_get_selection_owner_reply_t *>(
+            std::exchange(self->owner_asked_.reply, nullptr)));
+    if (names_ours(list.get(), self->server_atom_) && owner &&
+        owner->owner != XCB_NONE) {
+        self->open_now();
+    } else {
+        self->go_idle();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// Under a server grab nobody else's request is carried out: the library
+// reads the list and asks about the names in it as they were just found,
+// so that its walk, two round trips a name, stops at ours among the first
+// few. It then asks our name's owner for its transport and waits.
+void XimLink::open_now() {
+    bool opening = false;
+    {
+        Trap trap(*this);
+        xcb_grab_server(conn_);
+        if (still_there()) {
+            opening = xcb_xim_open(
+                im_,
+                [](xcb_xim_t *, void *self) {
+                    static_cast<XimLink *>(self)->opened();
+                },
+                false, this);
+        }
+        xcb_ungrab_server(conn_);
+        xcb_flush(conn_);
+    }
+    if (!opening) {
+        go_idle();
+        return;
+    }
+    find_ = Find::opening;
+    timeout_id_ = g_timeout_add(kOpenWaitMs, open_timed_out, this);
+}
+
+// Our name is among the first of the list, and owned: one round trip.
+bool XimLink::still_there() {
+    xcb_get_property_cookie_t lc = xcb_get_property(
+        conn_, 0, root_, servers_atom_, XCB_ATOM_ATOM, 0, xim::kServersLooked);
+    xcb_get_selection_owner_cookie_t oc =
+        xcb_get_selection_owner(conn_, server_atom_);
+    Handle<xcb_get_property_reply_t, free> list(
+        xcb_get_property_reply(conn_, lc, nullptr));
+    Handle<xcb_get_selection_owner_reply_t, free> owner(
+        xcb_get_selection_owner_reply(conn_, oc, nullptr));
+    return names_ours(list.get(), server_atom_) && owner &&
+           owner->owner != XCB_NONE;
+}
+
+// Our name's owner answered the library's question for its transport: the
+// answer is judged outside the event filter before the library sees it.
+void XimLink::hold_transport(const xcb_selection_notify_event_t &sn) {
+    if (transport_) {
+        return; // the first answer is the one judged
+    }
+    transport_ = sn;
+    transport_id_ =
+        g_idle_add_full(G_PRIORITY_HIGH, judge_transport, this, nullptr);
+}
+
+// A refusal, or a transport the library would not take, would send the
+// library on to the next names of the list, two round trips each: the
+// attempt ends instead. What the library reads next it reads under the
+// grab, as it was judged.
+gboolean XimLink::judge_transport(gpointer p) {
+    auto *self = static_cast<XimLink *>(p);
+    self->transport_id_ = 0;
+    std::optional<xcb_selection_notify_event_t> held =
+        std::exchange(self->transport_, std::nullopt);
+    if (!held || self->find_ != Find::opening) {
+        return G_SOURCE_REMOVE;
+    }
+    bool offered = false;
+    if (held->property != XCB_ATOM_NONE) {
+        Trap trap(*self);
+        xcb_connection_t *c = self->conn_;
+        xcb_grab_server(c);
+        Handle<xcb_get_property_reply_t, free> r(xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, held->requestor, self->transport_atom_,
+                             self->transport_atom_, 0, kTransportLongs),
+            nullptr));
+        if (r && r->type == self->transport_atom_ && r->format == 8) {
+            offered = xim::offers_x_transport(std::string_view(
+                static_cast<const char *>(xcb_get_property_value(r.get())),
+                static_cast<size_t>(xcb_get_property_value_length(r.get()))));
+        }
+        if (offered) {
+            xcb_xim_filter_event(
+                self->im_, reinterpret_cast<xcb_generic_event_t *>(&*held));
+        }
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+    }
+    if (!offered) {
+        self->give_up();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+gboolean XimLink::open_timed_out(gpointer p) {
+    auto *self = static_cast<XimLink *>(p);
+    self->timeout_id_ = 0;
+    self->give_up();
+    return G_SOURCE_REMOVE;
+}
+
+// The server found did not become one to talk to: the library lets go of
+// it, and clients of the keys they kept.
+void XimLink::give_up() {
+    {
+        Trap trap(*this);
+        xcb_xim_close(im_);
+    }
+    reset();
+    go_idle();
+}
+
+void XimLink::go_idle() {
+    if (timeout_id_ != 0) {
+        g_source_remove(timeout_id_);
+        timeout_id_ = 0;
+    }
+    if (transport_id_ != 0) {
+        g_source_remove(transport_id_);
+        transport_id_ = 0;
+    }
+    transport_.reset();
+    find_ = Find::idle;
+    for (XimLinkClient *c : std::vector<XimLinkClient *>(clients_)) {
+        c->im_lost();
+    }
+    if (list_changed_) {
+        servers_changed();
+    }
+}
+
+void XimLink::stop_finding() {
+    for (guint *id : {&frame_id_, &poll_id_, &timeout_id_, &transport_id_}) {
+        if (*id != 0) {
+            g_source_remove(*id);
+            *id = 0;
+        }
+    }
+    for (Asked *a : {&list_asked_, &owner_asked_}) {
+        if (a->waiting) {
+            xcb_discard_reply(conn_, a->seq);
+        }
+        free(a->reply);
+        *a = {};
+    }
+    transport_.reset();
+    find_ = Find::idle;
 }
 
 std::optional<std::string> XimLink::fontset_names(const std::string &pattern) {
@@ -448,6 +700,7 @@ gboolean XimLink::drain(gpointer p) {
 }
 
 void XimLink::opened() {
+    find_ = Find::open;
     open_ = true;
     busy_ = false;
     request(nullptr, [this] {
@@ -478,12 +731,23 @@ void XimLink::styles_arrived(xcb_im_get_im_values_reply_fr_t *reply) {
         }
     }
     styles_known_ = true;
+    if (timeout_id_ != 0) {
+        g_source_remove(timeout_id_);
+        timeout_id_ = 0;
+    }
     for (XimLinkClient *c : std::vector<XimLinkClient *>(clients_)) {
         c->im_ready();
     }
 }
 
+// The server went away: another may have taken its place already.
 void XimLink::lost() {
+    reset();
+    go_idle();
+    servers_changed();
+}
+
+void XimLink::reset() {
     // The library has dropped its requests: no answer will come.
     pending_.clear();
     busy_ = false;
@@ -493,9 +757,6 @@ void XimLink::lost() {
     unacked_ = 0;
     styles_.clear();
     attr_ids_.reset();
-    for (XimLinkClient *c : std::vector<XimLinkClient *>(clients_)) {
-        c->im_lost();
-    }
 }
 
 // The library keeps the server's attribute IDs and its acknowledgements of
@@ -543,8 +804,8 @@ void XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
 }
 
 // GDK read the event through Xlib: give the library the xcb form of the
-// kinds it watches (transport messages, selection answers, the server
-// window's end, the server list on the root window).
+// kinds it watches (transport messages, the server window's end) and,
+// once judged, the answer about a server's transport.
 GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
     auto *self = static_cast<XimLink *>(p);
     const XEvent *x = static_cast<const XEvent *>(gx);
@@ -556,7 +817,6 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
         xcb_client_message_event_t cm;
         xcb_selection_notify_event_t sn;
         xcb_destroy_notify_event_t dn;
-        xcb_property_notify_event_t pn;
     } u;
     std::memset(&u, 0, sizeof u);
     switch (x->type) {
@@ -593,16 +853,14 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
         u.dn.window = static_cast<xcb_window_t>(x->xdestroywindow.window);
         break;
     case PropertyNotify:
-        // Only the server list on the root window matters to the library.
-        if (x->xproperty.window != self->root_) {
-            return GDK_FILTER_CONTINUE;
+        // The list of servers is the link's to look at, not the library's;
+        // a list deleted names no server.
+        if (x->xproperty.window == self->root_ &&
+            x->xproperty.atom == self->servers_atom_ &&
+            x->xproperty.state == PropertyNewValue) {
+            self->servers_changed();
         }
-        u.pn.response_type = XCB_PROPERTY_NOTIFY;
-        u.pn.window = static_cast<xcb_window_t>(x->xproperty.window);
-        u.pn.atom = static_cast<xcb_atom_t>(x->xproperty.atom);
-        u.pn.time = static_cast<xcb_timestamp_t>(x->xproperty.time);
-        u.pn.state = static_cast<uint8_t>(x->xproperty.state);
-        break;
+        return GDK_FILTER_CONTINUE;
     default:
         return GDK_FILTER_CONTINUE;
     }
@@ -610,6 +868,20 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
     u.g.full_sequence = static_cast<uint32_t>(x->xany.serial);
     if (x->xany.send_event) {
         u.g.response_type |= 0x80;
+    }
+    if (x->type == SelectionNotify) {
+        // GDK's own selections are GDK's. Any other answer is to the
+        // library's question for a transport, judged before it sees it.
+        if (gdk_x11_window_lookup_for_display(
+                self->display_, x->xselection.requestor) != nullptr) {
+            return GDK_FILTER_CONTINUE;
+        }
+        if (self->find_ == Find::opening &&
+            u.sn.selection == self->server_atom_ &&
+            u.sn.target == self->transport_atom_) {
+            self->hold_transport(u.sn);
+        }
+        return GDK_FILTER_REMOVE;
     }
     if (x->type == ClientMessage && u.cm.type == self->xim_protocol_) {
         self->peek_protocol(u.cm);

@@ -5,7 +5,18 @@
 // input context of the display shares. Nothing here waits for the input
 // method server: requests are queued by the library and answered through
 // callbacks out of the GDK event filter, so a server that hangs or dies
-// cannot stall the main loop. The only waits are X server round trips.
+// cannot stall the main loop. The only waits are X server round trips, and
+// none of them is made in the event filter for what another client wrote.
+//
+// Finding the server is the link's own work, not the library's: the root
+// window's list of servers is anyone's to write, as long as they like, and
+// the library would ask two round trips about every name in it, on every
+// change. The link looks at the first names of the list (kServersLooked)
+// for ours, without waiting, once per frame at most; it lets the library
+// open only under a server grab that holds the list as it was read, so that
+// the library's own walk ends at our name; and it judges the answer of our
+// name's owner itself, so that a refusal ends the attempt instead of
+// sending the library on through the rest of the list.
 //
 // Keys the server hands back and text it commits go through one queue in
 // the order they arrived, drained before GDK dispatches the next event.
@@ -98,8 +109,13 @@ public:
     const xim::AttrIds *attr_ids() const {
         return attr_ids_ ? &*attr_ids_ : nullptr;
     }
-    // Whether a server of our name holds its selection (one X round trip).
-    bool server_present();
+    // About to look at a changed list of servers, or on its way to a server
+    // it found: clients keep the keys typed meanwhile (a frame and a round
+    // trip when there is none). When it gives up they hear im_lost().
+    bool connecting() const {
+        return frame_id_ != 0 || find_ == Find::asking ||
+               find_ == Find::opening || (open_ && !styles_known_);
+    }
     // The resolved font names of a font set for the locale from pattern, or
     // nullopt when the fonts for Japanese are missing. Cached; the first
     // look-up has the X server open every font the pattern matches.
@@ -162,6 +178,7 @@ private:
     void opened();
     void styles_arrived(xcb_im_get_im_values_reply_fr_t *reply);
     void lost();
+    void reset();
     XimLinkClient *client_of_ic(xcb_xic_t ic) const;
     void push(Item item);
     void answered();
@@ -171,6 +188,26 @@ private:
     bool writes_keys() const {
         return server_window_ != 0 && im_id_ && !key_atoms_.empty();
     }
+
+    // Finding the server (see the top of this file).
+    enum class Find {
+        idle,    // until the list names ours
+        asking,  // the list and our name's owner asked for
+        opening, // the library opens to the server found
+        open,
+    };
+    void servers_changed();
+    static gboolean frame_passed(gpointer self);
+    void ask();
+    static gboolean poll_answers(gpointer self);
+    void open_now();
+    bool still_there();
+    void hold_transport(const xcb_selection_notify_event_t &sn);
+    static gboolean judge_transport(gpointer self);
+    static gboolean open_timed_out(gpointer self);
+    void give_up();
+    void go_idle();
+    void stop_finding();
 
     static const xcb_xim_im_callback callbacks_;
 
@@ -206,6 +243,21 @@ private:
     std::deque<Item> queue_;
     guint drain_id_ = 0;
     bool reinjecting_ = false;
+
+    xcb_atom_t servers_atom_ = 0;   // XIM_SERVERS
+    xcb_atom_t server_atom_ = 0;    // "@server=" + our server's name
+    xcb_atom_t transport_atom_ = 0; // TRANSPORT
+    Find find_ = Find::idle;
+    bool list_changed_ = false; // while the list was being asked for
+    guint frame_id_ = 0, poll_id_ = 0, timeout_id_ = 0, transport_id_ = 0;
+    struct Asked {
+        unsigned seq = 0;
+        bool waiting = false;
+        void *reply = nullptr; // malloc'ed by xcb
+    } list_asked_, owner_asked_;
+    gint64 asked_at_ = 0;
+    // The owner's answer, held back from the library until it is judged.
+    std::optional<xcb_selection_notify_event_t> transport_;
 };
 
 } // namespace kuv::gtk

@@ -1,16 +1,7 @@
 #include "envutil/files/line_reader.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
-
-#include <sys/stat.h>
-
-#include "common/base/euc_utf8.h"
-#include "common/base/handle.h"
 
 namespace kuv::env {
 
@@ -132,72 +123,6 @@ bool EnvPieceReader::next(std::string_view &text, std::string_view &raw) {
     raw = take(file_, pos_, kPieceMax);
     text = raw.substr(0, raw.find_first_of(std::string_view("\n\0", 2)));
     return true;
-}
-
-ReadResult read_whole_file(const std::string &path, std::string &out) {
-    // Without O_NONBLOCK a FIFO would hold us until someone writes to it.
-    kuv::UniqueFd fd(
-        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) {
-        return ReadResult::cannot_open;
-    }
-    // The caller reports errno: the close must not change it.
-    auto give_up = [&fd](ReadResult why) {
-        int err = errno;
-        fd.reset();
-        errno = err;
-        return why;
-    };
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0) {
-        return give_up(ReadResult::cannot_open);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return give_up(ReadResult::directory);
-    }
-    // A device or a FIFO has no end we could wait for, and a file this
-    // large is no settings file.
-    if (!S_ISREG(st.st_mode)) {
-        return give_up(ReadResult::not_regular);
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > kSettingsFileMax) {
-        return give_up(ReadResult::too_large);
-    }
-    std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return give_up(ReadResult::read_error);
-        }
-        if (n == 0) {
-            break;
-        }
-        // It may grow while we read it.
-        if (data.size() + static_cast<std::size_t>(n) > kSettingsFileMax) {
-            return give_up(ReadResult::too_large);
-        }
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    out = std::move(data);
-    return ReadResult::ok;
-}
-
-std::string read_failure_text(ReadResult why, int err) {
-    switch (why) {
-    case ReadResult::not_regular:
-        return "not a regular file";
-    case ReadResult::too_large:
-        return "larger than " + std::to_string(kSettingsFileMax >> 20) + " MiB";
-    case ReadResult::directory:
-        return euc_strerror(EISDIR);
-    default:
-        return euc_strerror(err);
-    }
 }
 
 } // namespace kuv::env

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/base/whole_file.h"
+
 namespace kuv::env {
 
 // Piece size: what a 1024-byte buffer holds besides its terminator.
@@ -99,25 +101,12 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Far above any real settings file; a larger one is refused.
-inline constexpr std::size_t kSettingsFileMax = 16u << 20;
-
-enum class ReadResult {
-    ok,
-    cannot_open,
-    directory,
-    read_error,
-    not_regular, // a FIFO, a device, a socket
-    too_large    // over kSettingsFileMax
-};
-
-// The whole of a regular file into out (untouched unless ok); every reader
-// of a settings file reads through this. On failure errno tells why, where
-// the system said.
-ReadResult read_whole_file(const std::string &path, std::string &out);
-
-// Why a read failed, in EUC-JP for a message: err is the errno it left.
-std::string read_failure_text(ReadResult why, int err);
+// Every reader of a settings file reads through the guarded reader of
+// common/base: regular files of at most 16 MiB.
+using kuv::read_failure_text;
+using kuv::read_whole_file;
+using kuv::ReadResult;
+inline constexpr std::size_t kSettingsFileMax = kuv::kWholeFileMax;
 
 // The output of a copy-through writer: copied bytes and lines of its own.
 class CopyOut {

@@ -49,6 +49,7 @@ void usage(FILE *to) {
         "  wait CODE [MS]        until the utility sends CODE (default 5000)\n"
         "  waitmap [MS] | waitunmap [MS] | waitexit [MS]\n"
         "  sleep MS | drain | sync | status | quit\n"
+        "  memory                the bytes of heap in use\n"
         "  preedit [TEXT]        show TEXT as preedit on the focused input\n"
         "                        context (none: hide it)\n"
         "  commit TEXT           commit TEXT to the focused input context\n"

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -503,6 +504,7 @@ bool Server::spawn(std::vector<std::string> argv, pid_t &pid) {
                      strerror(errno));
         _exit(127);
     }
+    children_.push_back(pid);
     JsonLine line("started");
     line.str("program", argv[0]).num("pid", pid);
     std::string all;
@@ -520,6 +522,7 @@ void Server::reap_children() {
         int code =
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         emit(JsonLine("exit").num("pid", pid).num("status", code).finish());
+        std::erase(children_, pid);
         if (pid == envutil_pid_) {
             envutil_pid_ = 0;
             envutil_status_ = code;
@@ -627,6 +630,7 @@ void Server::run_command(const Words &tok) {
         {"drain", &Server::cmd_drain},
         {"sync", &Server::cmd_sync},
         {"status", &Server::cmd_status},
+        {"memory", &Server::cmd_memory},
         {"quit", &Server::cmd_quit},
     };
     for (const auto &c : kCommands) {
@@ -912,6 +916,15 @@ void Server::cmd_status(const Words &tok) {
              .finish());
 }
 
+// memory: the bytes of heap in use, for tests that look for growth.
+void Server::cmd_memory(const Words &tok) {
+    struct mallinfo2 m = mallinfo2();
+    emit(JsonLine("ok")
+             .str("cmd", tok[0])
+             .num("heap", static_cast<long long>(m.uordblks))
+             .finish());
+}
+
 void Server::cmd_quit(const Words &tok) {
     quit_ = true;
     reply_ok(tok[0]);
@@ -1020,29 +1033,30 @@ int Server::run() {
         }
     }
     // Leave nothing behind: a utility we started is asked to end as orbim
-    // would end it, then reaped.
+    // would end it; every program we started (a second start that was
+    // refused does not make us forget the first) is given a second, then
+    // terminated, then killed, and reaped.
     if (envutil_pid_ && utility_) {
         send_to(utility_, kMagic, 4);
     }
-    for (pid_t pid : {envutil_pid_, bushu_pid_}) {
-        if (pid <= 0) {
-            continue;
-        }
-        bool gone = false;
-        for (int i = 0; i < 100 && !gone; ++i) {
-            gone = waitpid(pid, nullptr, WNOHANG) != 0;
-            if (!gone) {
-                usleep(20000);
-            }
-            if (i == 50) {
+    for (int i = 0; i < 100 && !children_.empty(); ++i) {
+        std::erase_if(children_, [](pid_t pid) {
+            return waitpid(pid, nullptr, WNOHANG) != 0;
+        });
+        if (i == 50) {
+            for (pid_t pid : children_) {
                 kill(pid, SIGTERM);
             }
         }
-        if (!gone) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        if (!children_.empty()) {
+            usleep(20000);
         }
     }
+    for (pid_t pid : children_) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    children_.clear();
     emit(JsonLine("bye").finish());
     return 0;
 }

@@ -139,6 +139,7 @@ private:
     void cmd_drain(const Words &tok);
     void cmd_sync(const Words &tok);
     void cmd_status(const Words &tok);
+    void cmd_memory(const Words &tok);
     void cmd_quit(const Words &tok);
 
     Options opts_;
@@ -150,7 +151,9 @@ private:
     Window bushu_ = 0;   // the radical tool's window from message 2000
     bool utility_mapped_ = false;
     int64_t mapped_at_ = 0, unmapped_at_ = 0;
+    // The latest of each; children_ holds every one not yet reaped.
     pid_t envutil_pid_ = 0, bushu_pid_ = 0;
+    std::vector<pid_t> children_;
     int envutil_status_ = -1;
     bool envutil_exited_ = false;
     InForce in_force_;

@@ -378,6 +378,15 @@ void XimServer::on_request(xcb_im_t *, xcb_im_client_t *client,
         }
         break;
     case XCB_XIM_DISCONNECT:
+        // A client's end: its XIM_DISCONNECT, or its window destroyed. What
+        // we keep of it goes here. xcb-imdkit (1.0.4, and its sources since)
+        // puts the client's record (168 bytes) on a free list for the next
+        // client, which takes the first and drops the rest of the list (it
+        // clears the first before reading where the rest is): of several
+        // clients gone before the next comes, all records but one stay
+        // allocated for good. The list is private to the library and out of
+        // reach of its interface, so nothing here can free them; one client
+        // after another leaves nothing.
         std::erase_if(self->byte_order_,
                       [&](const auto &e) { return e.first == client; });
         std::erase_if(self->client_windows_,

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,6 +200,47 @@ public:
     // What a window manager sends when the user closes a window.
     void close(Window w) { kuvtest::wm_close(dpy_, w); }
 
+    // The milliseconds until w answered a window manager's _NET_WM_PING, or
+    // nullopt when it did not within seconds.
+    std::optional<double> ping(Window w, double seconds) {
+        Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        Atom ping = XInternAtom(dpy_, "_NET_WM_PING", False);
+        Window root = DefaultRootWindow(dpy_);
+        // The answer goes to the root window, for the window manager.
+        XSelectInput(dpy_, root, SubstructureNotifyMask);
+        long stamp = ++stamp_;
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = protocols;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(ping);
+        ev.xclient.data.l[1] = stamp;
+        ev.xclient.data.l[2] = static_cast<long>(w);
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        XSendEvent(dpy_, w, False, NoEventMask, &ev);
+        XFlush(dpy_);
+        for (;;) {
+            while (XPending(dpy_) > 0) {
+                XEvent got;
+                XNextEvent(dpy_, &got);
+                if (got.type == ClientMessage &&
+                    got.xclient.message_type == protocols &&
+                    static_cast<Atom>(got.xclient.data.l[0]) == ping &&
+                    got.xclient.data.l[1] == stamp &&
+                    static_cast<Window>(got.xclient.data.l[2]) == w) {
+                    return ms_since(start);
+                }
+            }
+            double left = seconds * 1000 - ms_since(start);
+            pollfd p = {ConnectionNumber(dpy_), POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left) + 1) < 0) {
+                return std::nullopt;
+            }
+        }
+    }
+
 private:
     Window search(Window w, const char *title, int depth) {
         XWindowAttributes attr;
@@ -250,8 +292,16 @@ private:
         return same;
     }
 
+    static double ms_since(const timespec &start) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return (now.tv_sec - start.tv_sec) * 1e3 +
+               (now.tv_nsec - start.tv_nsec) / 1e6;
+    }
+
     Display *dpy_;
     pid_t pid_ = 0;
+    long stamp_ = 0;
 };
 
 void stop(Child &c) {
@@ -374,6 +424,40 @@ TEST(Programs, MissingMessageAndHelpFilesAreSaidAndStartUpGoesOn) {
     bool unused = false;
     EXPECT_NE(screen.wait_for("KuvEnvUtil", nullptr, 15, &unused), 0u);
     stop(child);
+}
+
+// A FIFO in place of the message file or the help file is a missing one: the
+// program says so in its window, which answers the window manager's pings,
+// and goes on to its main window.
+TEST(Programs, AFifoInPlaceOfTheMessageOrHelpFileIsAMissingOne) {
+    for (const char *file : {"/msg/kuvenvutil.msg", "/man/kuvenvutil.hlp"}) {
+        SCOPED_TRACE(file);
+        TopWindows screen;
+        ASSERT_TRUE(screen.ok());
+        kuvtest::TempRoot root(false);
+        kuvtest::make_odd_file(root / (std::string(KUV_LIBDIR) + file),
+                               kuvtest::OddFile::fifo);
+        Child child = start({bin("kuvenvutil")}, nullptr, root.path());
+        screen.owned_by(child.pid);
+        // The other file is missing as well.
+        for (const char *title : {"Message", "onlinehelp error message"}) {
+            bool main_window = false;
+            Window dialog =
+                screen.wait_for(title, "KuvEnvUtil", 15, &main_window);
+            ASSERT_NE(dialog, 0u) << title;
+            EXPECT_FALSE(main_window);
+            std::optional<double> ms = screen.ping(dialog, 5);
+            EXPECT_TRUE(ms.has_value()) << title;
+            std::printf("%s: %s answered a ping in %.1f ms\n", file, title,
+                        ms.value_or(-1));
+            screen.close(dialog);
+        }
+        bool unused = false;
+        Window main = screen.wait_for("KuvEnvUtil", nullptr, 15, &unused);
+        ASSERT_NE(main, 0u);
+        EXPECT_TRUE(screen.ping(main, 5).has_value());
+        stop(child);
+    }
 }
 
 // With a screen reader on the accessibility bus, a close by the window

@@ -1,6 +1,8 @@
 #include "tests/support/kuvtest.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -124,6 +126,46 @@ std::string own_lines(std::string_view err) {
         kept += line;
     }
     return kept;
+}
+
+void make_odd_file(const std::string &path, OddFile kind,
+                   std::string_view head) {
+    std::filesystem::create_directories(
+        std::filesystem::path(path).parent_path());
+    bool ok = false;
+    switch (kind) {
+    case OddFile::fifo:
+        ok = mkfifo(path.c_str(), 0644) == 0;
+        break;
+    case OddFile::dev_zero:
+        ok = symlink("/dev/zero", path.c_str()) == 0;
+        break;
+    case OddFile::directory:
+        ok = mkdir(path.c_str(), 0755) == 0;
+        break;
+    case OddFile::huge: {
+        write_file(path, head);
+        ok = truncate(path.c_str(), (16 << 20) + 1) == 0;
+        break;
+    }
+    }
+    if (!ok) {
+        throw std::runtime_error("cannot make " + path);
+    }
+}
+
+const char *odd_file_name(OddFile kind) {
+    switch (kind) {
+    case OddFile::fifo:
+        return "FIFO";
+    case OddFile::dev_zero:
+        return "link to /dev/zero";
+    case OddFile::directory:
+        return "directory";
+    case OddFile::huge:
+        return "over 16 MiB";
+    }
+    return "";
 }
 
 std::string source_dir() {

@@ -41,6 +41,17 @@ std::string case_name(std::string_view what);
 // lines), which depend on the caller's locale and not on the program.
 std::string own_lines(std::string_view err);
 
+// What a hostile or careless user may put where a program reads one of its
+// data files: a FIFO nobody writes to, a link to /dev/zero, a directory, a
+// sparse file a byte over 16 MiB that begins with head (so that only its
+// size can refuse it). Makes missing parent directories.
+enum class OddFile { fifo, dev_zero, directory, huge };
+void make_odd_file(const std::string &path, OddFile kind,
+                   std::string_view head = {});
+const char *odd_file_name(OddFile kind);
+inline constexpr OddFile kOddFiles[] = {OddFile::fifo, OddFile::dev_zero,
+                                        OddFile::directory, OddFile::huge};
+
 // The source tree and build tree of the project (set by CTest).
 std::string source_dir();
 std::string binary_dir();

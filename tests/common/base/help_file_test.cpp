@@ -1,5 +1,5 @@
-#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <gtest/gtest.h>
@@ -14,11 +14,7 @@ namespace {
 const std::string head = "Kuv7 helpfile\n%%Kuv7 のヘルプ\n";
 
 HelpParse parse(const std::string &text, HelpFile &out) {
-    FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-    EXPECT_NE(f, nullptr);
-    HelpParse r = help_file_parse(f, out);
-    fclose(f);
-    return r;
+    return help_file_parse(text, out);
 }
 
 TEST(HelpFileTest, ReadsTitleAndTopicsInFileOrder) {
@@ -108,6 +104,34 @@ TEST(HelpFileTest, MalformedFilesFailWithOrWithoutAMessage) {
         EXPECT_EQ(parse(c.text, h), c.result) << c.what;
         EXPECT_TRUE(h.topics.empty()) << c.what;
     }
+}
+
+// Only a regular file of at most 16 MiB is read; anything else is a missing
+// help file. Each read runs in a child: one that waits on a FIFO or reads
+// /dev/zero for ever is ended by the alarm, and fails.
+TEST(HelpFileTest, WhatIsNoRegularFileOfBoundedSizeIsMissing) {
+    kuvtest::TempRoot root;
+    HelpFile h;
+    ASSERT_EQ(help_file_read(root / "absent.hlp", h), HelpParse::missing);
+    for (kuvtest::OddFile kind : kuvtest::kOddFiles) {
+        std::string path =
+            root / kuvtest::case_name(kuvtest::odd_file_name(kind));
+        kuvtest::make_odd_file(path, kind, head + "#K\n%L\nbody\n");
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                HelpFile got;
+                _exit(help_file_read(path, got) == HelpParse::missing &&
+                              got.topics.empty()
+                          ? 0
+                          : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << kuvtest::odd_file_name(kind);
+    }
+    kuvtest::write_file(root / "good.hlp", head + "#K\n%L\nbody\n");
+    ASSERT_EQ(help_file_read(root / "good.hlp", h), HelpParse::ok);
+    EXPECT_EQ(h.topics.at(0).body, "body\n");
 }
 
 TEST(HelpFileTest, HelpFilesLiveInTheLibraryTreesManDirectory) {

@@ -24,12 +24,7 @@ HelpFile load_installed(const char *name) {
     std::string path = std::string(stage != nullptr ? stage : "") + KUV_LIBDIR +
                        "/man/" + name;
     HelpFile h;
-    FILE *f = fopen(path.c_str(), "r");
-    EXPECT_NE(f, nullptr) << path;
-    if (f != nullptr) {
-        EXPECT_EQ(help_file_parse(f, h), HelpParse::ok) << path;
-        fclose(f);
-    }
+    EXPECT_EQ(help_file_read(path, h), HelpParse::ok) << path;
     EXPECT_TRUE(euc_to_utf8(kuvtest::read_file(path)).has_value())
         << name << " is not EUC-JP";
     return h;

@@ -1,4 +1,9 @@
+#include <string.h>
+#include <unistd.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "common/base/kuv_root.h"
@@ -99,15 +104,31 @@ TEST(MsgCatalogue, DefaultsAndFallback) {
     EXPECT_EQ(msg_get(nullptr, -7, nullptr), fallback(-7));
 }
 
+// Only a regular file of at most 16 MiB is read. Each open runs in a child:
+// one that waits on a FIFO or reads /dev/zero for ever is ended by the
+// alarm, and fails.
 TEST(MsgCatalogue, UnreadableFilesGiveACatalogueWithoutEntries) {
     kuvtest::TempRoot root;
-    kuvtest::write_file(root / "dir/x", "");
-    for (std::string path : {root / "missing.msg", root / "dir"}) {
-        MsgCataloguePtr cat(msg_open(path.c_str()));
-        ASSERT_NE(cat, nullptr);
-        EXPECT_EQ(cat->entries, nullptr) << path;
-        EXPECT_EQ(cat->count, 0);
-        EXPECT_STREQ(msg_get(cat.get(), 1, "d"), "d");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing", root / "missing.msg"}};
+    for (kuvtest::OddFile kind : kuvtest::kOddFiles) {
+        std::string path =
+            root / kuvtest::case_name(kuvtest::odd_file_name(kind));
+        kuvtest::make_odd_file(path, kind, "1 one\n");
+        cases.emplace_back(kuvtest::odd_file_name(kind), path);
+    }
+    for (const auto &[what, path] : cases) {
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                MsgCataloguePtr cat(msg_open(path.c_str()));
+                _exit(cat && cat->entries == nullptr && cat->count == 0 &&
+                              strcmp(msg_get(cat.get(), 1, "d"), "d") == 0
+                          ? 0
+                          : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << what;
     }
     msg_close(nullptr);
 }

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -121,6 +125,39 @@ TEST_F(HelpViewTest, LoadFailuresAreToldOrQuiet) {
             drain();
             EXPECT_EQ(errors.texts, expected) << c.what;
         }
+    }
+}
+
+// A FIFO or a file over 16 MiB in place of the help file is a missing help
+// file, said at once. A load that waits on the FIFO is let go after 5 s by
+// opening its other end, and fails.
+TEST_F(HelpViewTest, AFifoOrAHugeFileIsAMissingHelpFile) {
+    for (kuvtest::OddFile kind :
+         {kuvtest::OddFile::fifo, kuvtest::OddFile::huge}) {
+        const char *what = kuvtest::odd_file_name(kind);
+        std::string name = kuvtest::case_name(what) + ".hlp";
+        std::string path = root_ / (std::string(KUV_LIBDIR) + "/man/" + name);
+        kuvtest::make_odd_file(path, kind, *utf8_to_euc(sample));
+        std::atomic<bool> done{false}, let_go{false};
+        std::thread guard([&] {
+            for (int i = 0; i < 500 && !done; ++i) {
+                usleep(10000);
+            }
+            int fd = done ? -1 : open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                let_go = true;
+                close(fd);
+            }
+        });
+        kuvgui::Answers errors(error_title, "ＯＫ");
+        EXPECT_EQ(help_file_load(name.c_str()), -1) << what;
+        done = true;
+        guard.join();
+        drain();
+        EXPECT_FALSE(let_go) << what;
+        EXPECT_EQ(errors.texts,
+                  std::vector<std::string>{"ヘルプファイルが見つかりません\n"})
+            << what;
     }
 }
 

@@ -12,28 +12,6 @@
 
 namespace {
 
-struct Heartbeat {
-    gint64 last = 0, max_gap = 0;
-    guint id = 0;
-
-    Heartbeat() {
-        id = g_timeout_add(
-            10,
-            +[](gpointer p) -> gboolean {
-                auto *h = static_cast<Heartbeat *>(p);
-                gint64 now = g_get_monotonic_time();
-                if (h->last != 0) {
-                    h->max_gap = std::max(h->max_gap, now - h->last);
-                }
-                h->last = now;
-                return G_SOURCE_CONTINUE;
-            },
-            this);
-    }
-    ~Heartbeat() { g_source_remove(id); }
-    void restart() { last = g_get_monotonic_time(), max_gap = 0; }
-};
-
 // Types one letter per millisecond from the main loop; kills the server
 // after kill_after of them and stops kill_after + 20 letters in.
 struct Typist {
@@ -74,7 +52,7 @@ struct Typist {
 TEST(EntryKill, ServerKilledWhileTypingFiftyTimes) {
     constexpr int kRuns = 50;
     entrytest::ImWindow w(true);
-    Heartbeat beat;
+    entrytest::Heartbeat beat;
     gint64 worst_gap = 0;
     int lost = 0, linked = 0;
     for (int run = 0; run < kRuns; ++run) {

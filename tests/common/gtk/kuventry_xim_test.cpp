@@ -2,6 +2,7 @@
 // what the server is told (style, spot, areas, font set), what lands in the
 // entry, and plain input without a server. Built twice, for ja_JP.UTF-8 and
 // for ja_JP.eucJP.
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -273,12 +274,99 @@ TEST(EntryXim, KeysTypedWhileTheContextIsMadeGoToTheServer) {
     }
 }
 
+// Keys typed while the server is stopped wait for it; when it dies they all
+// reach the entry as plain keys, in order, up to 4096 of them. Past that
+// each further key is refused with the bell, and none typed before is lost.
+TEST(EntryXim, KeysTypedWhileTheServerIsStoppedAreKeptUpToTheBound) {
+    constexpr int kBound = 4096;
+    for (int keys : {300, kBound + 3}) {
+        SCOPED_TRACE(keys);
+        auto orbim = start_orbim();
+        ImWindow w(false);
+        gtk_kuventry_set_max_length(GTK_KUVENTRY(w.entry), 0);
+        ASSERT_NE(await(*orbim, "xim_focus_in"), nullptr);
+        entrytest::Bells bells;
+        orbim->pause_now();
+        // Two letters and a BackSpace, over and over: a key lost or out of
+        // order changes the text.
+        std::string expected;
+        for (int i = 0; i < keys; ++i) {
+            char letter = static_cast<char>('a' + (i / 3 + i % 3) % 26);
+            bool back = i % 3 == 2;
+            entrytest::press(w.entry,
+                             back ? GDK_KEY_BackSpace
+                                  : gdk_unicode_to_keyval(
+                                        static_cast<unsigned char>(letter)));
+            if (i < kBound) {
+                back ? expected.pop_back() : expected.push_back(letter);
+            }
+        }
+        EXPECT_EQ(w.text(), "");
+        orbim->kill_now();
+        EXPECT_TRUE(
+            entrytest::wait_for([&] { return w.text() == expected; }, 10000))
+            << w.text().size() << " characters of " << expected.size();
+        EXPECT_EQ(bells.count(), std::max(0, keys - kBound));
+    }
+}
+
+// Any client can write the root window's list of input method servers.
+// However long it is, and whoever owns the names in it, the main loop never
+// stops answering: not while no server is there, not while an owner of the
+// stand-in's name refuses to be one, not when the server the entry was
+// linked with dies after the list was written. The entry takes plain keys
+// all the while.
+TEST(EntryXim, NoServerListHoldsTheMainLoop) {
+    struct Case {
+        const char *what;
+        size_t names;
+        bool ours_first; // the stand-in's name first, owned by the peer
+        bool server;     // linked with the stand-in, killed after the write
+    } cases[] = {
+        {"20 000 names, no server", 20000, false, false},
+        {"200 000 names, no server", 200000, false, false},
+        {"ours first, its owner refuses", 20000, true, false},
+        {"the server killed after the write", 20000, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<orbimtest::Standin> orbim;
+        if (c.server) {
+            orbim = start_orbim();
+        }
+        entrytest::Peer peer(c.ours_first);
+        ImWindow w(true);
+        if (c.server) {
+            ASSERT_NE(await(*orbim, "xim_focus_in"), nullptr);
+        }
+        entrytest::Heartbeat beat;
+        peer.write_servers(c.ours_first, c.names);
+        if (c.server) {
+            orbim->kill_now();
+        }
+        std::optional<double> ping = peer.ping(entrytest::xid_of(w.window));
+        EXPECT_TRUE(ping.has_value());
+        // The entry may learn of the server's end only after the ping.
+        entrytest::wait_for([] { return false; }, 300);
+        std::printf("%s: longest main-loop gap %lld ms, ping answered in "
+                    "%.1f ms\n",
+                    c.what, static_cast<long long>(beat.max_gap_ms()),
+                    ping.value_or(-1));
+        EXPECT_LT(beat.max_gap_ms(), 1000);
+        EXPECT_LT(ping.value_or(1e9), 1000);
+        type(w.entry, "ab");
+        EXPECT_TRUE(entrytest::wait_for([&] { return w.text() == "ab"; }));
+        peer.delete_servers();
+    }
+}
+
+// No input method to make a context with: nothing is said.
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     entrytest::LogCatcher log;
     ImWindow w(true);
     type(w.entry, "ab");
     EXPECT_EQ(w.text(), "ab");
-    EXPECT_EQ(log.count("Can't create input context."), 1u);
+    EXPECT_EQ(log.count("Can't create input context."), 0u);
 }
 
 // A context kept after its entry (by an input-method module, say) holds

@@ -232,6 +232,12 @@ void Standin::kill_now() {
     }
 }
 
+void Standin::pause_now() {
+    if (pid_ > 0) {
+        kill(pid_, SIGSTOP);
+    }
+}
+
 Standin::~Standin() {
     if (in_ >= 0) {
         static const char quit[] = "quit\n";

@@ -72,6 +72,9 @@ public:
     // Ends it at once with SIGKILL, as a crash would (no goodbye to its
     // clients).
     void kill_now();
+    // Stops it with SIGSTOP, as a server that hangs: it reads nothing more
+    // until it is killed.
+    void pause_now();
 
 private:
     bool read_line(std::string &line, int timeout_ms);

@@ -2,12 +2,19 @@
 // what it reads back and logs, and how it is driven.
 #include <gtest/gtest.h>
 // After gtest, whose None the Xlib macro would break.
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/stat.h>
+#include <xcb-imdkit/imclient.h>
+#include <xcb/xcb.h>
 
 #include "tests/standin/orbim/driver.h"
 #include "tests/standin/orbim/fake_peer.h"
@@ -42,6 +49,60 @@ void announce_and_take_push(FakePeer &peer, Standin &orbim) {
             peer.read_root("_ENV_PROP_FIKUV_LIST_ja_JP");
         }
     }
+}
+
+// An XIM client on a connection of its own: it opens, makes an input
+// context and forwards a key, then vanishes (its connection ends without a
+// close). False when it did not get as far.
+bool vanishing_xim_client() {
+    int screen = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screen);
+    xcb_xim_t *im = xcb_xim_create(c, screen, "@im=_ORBIM");
+    struct State {
+        bool opened = false;
+        xcb_xic_t ic = 0;
+    } st;
+    xcb_xim_open(
+        im,
+        [](xcb_xim_t *, void *p) { static_cast<State *>(p)->opened = true; },
+        false, &st);
+    bool asked = false, keyed = false;
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (int t = 0; t < 1000 && !keyed; ++t) {
+        if (st.opened && !asked) {
+            uint32_t style = XCB_IM_PreeditNothing | XCB_IM_StatusNothing;
+            asked = xcb_xim_create_ic(
+                im,
+                [](xcb_xim_t *, xcb_xic_t ic, void *p) {
+                    static_cast<State *>(p)->ic = ic;
+                },
+                &st, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow,
+                &root, XCB_XIM_XNFocusWindow, &root, nullptr);
+        }
+        if (st.ic != 0) {
+            xcb_key_press_event_t key{};
+            key.response_type = XCB_KEY_PRESS;
+            key.detail = 38;
+            key.same_screen = 1;
+            xcb_xim_forward_event(im, st.ic, &key);
+            keyed = true;
+        }
+        xcb_flush(c);
+        pollfd p = {xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&p, 1, 5);
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            xcb_xim_filter_event(im, e);
+            free(e);
+        }
+    }
+    xcb_disconnect(c);
+    xcb_xim_destroy(im);
+    return keyed;
+}
+
+long long heap(Standin &orbim) {
+    orbim.cmd("sync");
+    return orbim.cmd("memory").n("heap");
 }
 
 } // namespace
@@ -310,6 +371,79 @@ TEST(OrbimStandin, StartsTheProgramsWithTheirDisplay) {
     }
     EXPECT_EQ(kuvtest::read_file(script + ".args"),
               "-D\nlocalhost\n--display\n" + display + "\n");
+}
+
+// A second start that the program refuses (the radical tool runs once per
+// display) must not make the stand-in forget the first: quit ends every
+// program it started, or the first would block every later start.
+TEST(OrbimStandin, QuitEndsEveryProgramItStarted) {
+    kuvtest::TempRoot root;
+    std::string script = root / "tool";
+    kuvtest::write_file(script,
+                        "#!/bin/sh\n"
+                        "case \" $* \" in *\" refuse \"*) exit 1;; esac\n"
+                        "exec sleep 60\n");
+    chmod(script.c_str(), 0755);
+    for (const char *cmd : {"bushu", "start"}) {
+        SCOPED_TRACE(cmd);
+        pid_t first = 0;
+        {
+            Standin orbim({"--envutil", script, "--bushu", script});
+            ASSERT_EQ(orbim.cmd(std::string(cmd) + " keep").ev(), "ok");
+            ASSERT_EQ(orbim.cmd(std::string(cmd) + " refuse").ev(), "ok");
+            auto started = orbim.all("started");
+            ASSERT_EQ(started.size(), 2u);
+            first = static_cast<pid_t>(started[0].n("pid"));
+            pid_t second = static_cast<pid_t>(started[1].n("pid"));
+            for (int i = 0; i < 200 && orbim.all("exit").empty(); ++i) {
+                orbim.cmd("sync");
+            }
+            auto exits = orbim.all("exit");
+            ASSERT_EQ(exits.size(), 1u);
+            EXPECT_EQ(exits[0].n("pid"), second);
+            EXPECT_EQ(orbim.cmd("quit").ev(), "ok");
+        }
+        // Reaped by the stand-in, or, once it is gone, by init.
+        bool gone = false;
+        for (int i = 0; i < 300 && !gone; ++i) {
+            gone = kill(first, 0) != 0 && errno == ESRCH;
+            if (!gone) {
+                usleep(10000);
+            }
+        }
+        EXPECT_TRUE(gone) << "pid " << first << " still runs";
+        if (!gone) {
+            kill(first, SIGKILL);
+        }
+    }
+}
+
+// What the stand-in keeps of an XIM client goes with the client's window.
+// (xcb-imdkit itself keeps the record of a client gone for the next one, and
+// loses those of several gone at once: see the stand-in's notes.)
+TEST(OrbimStandin, XimClientsThatVanishOneAfterAnotherLeaveNothing) {
+    Standin orbim;
+    // Its XIM server comes up after the rest.
+    for (int t = 0; t < 200 && orbim.all("xim_ready").empty(); ++t) {
+        orbim.cmd("sync");
+    }
+    auto gone = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(vanishing_xim_client()) << i;
+            // Its end reaches the stand-in before the next one comes.
+            size_t want = orbim.all("xim_connect").size();
+            for (int t = 0;
+                 t < 200 && orbim.all("xim_disconnect").size() < want; ++t) {
+                orbim.cmd("sync");
+            }
+        }
+    };
+    gone(20); // buffers grow to their size with the first ones
+    long long before = heap(orbim);
+    gone(60);
+    long long after = heap(orbim);
+    EXPECT_EQ(orbim.all("xim_disconnect").size(), 80u);
+    EXPECT_LT(after - before, 60 * 8) << before << " -> " << after;
 }
 
 TEST(OrbimStandin, TalksToTheRadicalTool) {
