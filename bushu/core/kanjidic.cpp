@@ -1,17 +1,12 @@
 #include "bushu/core/kanjidic.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <string.h>
-#include <unistd.h>
 
 #include <memory>
 
-#include <sys/stat.h>
-
 #include "common/base/euc_utf8.h"
-#include "common/base/handle.h"
+#include "common/base/whole_file.h"
 
 namespace kuv::bushu {
 
@@ -268,45 +263,29 @@ size_t KanjiDic::build(std::string text) {
 }
 
 bool KanjiDic::load(const char *path, std::string *error, int *err) {
-    auto fail = [&](int e, const char *why) {
+    std::string text;
+    ReadResult r =
+        path != nullptr ? read_whole_file(path, text) : ReadResult::cannot_open;
+    if (r != ReadResult::ok) {
+        int e = path != nullptr ? errno : ENOENT;
+        switch (r) {
+        case ReadResult::directory:
+            e = EISDIR;
+            break;
+        case ReadResult::not_regular:
+            e = EINVAL;
+            break;
+        case ReadResult::too_large:
+            e = EFBIG;
+            break;
+        default:
+            break;
+        }
         *err = e;
         *error = std::string(path != nullptr ? path : "kanjidic") + ": " +
-                 (why != nullptr ? why : strerror(e));
+                 read_failure_text(r, e);
         return false;
-    };
-    if (path == nullptr) {
-        return fail(ENOENT, "no file named");
     }
-    UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        return fail(errno, nullptr);
-    }
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0) {
-        return fail(errno, nullptr);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return fail(EISDIR, "not a regular file");
-    }
-    if (static_cast<unsigned long long>(st.st_size) > kKanjidicFileMax) {
-        return fail(EFBIG, "larger than 16 MiB");
-    }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        ssize_t n = read(fd.get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return fail(errno, nullptr);
-        }
-        if (n == 0) {
-            break; // shorter than it was a moment ago
-        }
-        got += static_cast<size_t>(n);
-    }
-    text.resize(got);
     build(std::move(text));
     return true;
 }

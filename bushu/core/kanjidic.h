@@ -4,8 +4,9 @@
 // a kanji: the kanji, its codes, its on readings in katakana, its kun
 // readings in hiragana, name readings after T1, {meanings}). The file is
 // outside input: a line longer than kKanjidicLineMax is skipped whole, the
-// file is read only up to kKanjidicFileMax, and a line costs at most its own
-// length to parse. Read and indexed on first need, never at start-up.
+// file is read as the programs read their own data files (a regular file
+// of at most 16 MiB), and a line costs at most its own length to parse. Read
+// and indexed on first need, never at start-up.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -21,7 +22,6 @@ namespace kuv::bushu {
 extern const char *kanjidic_path;
 
 inline constexpr size_t kKanjidicLineMax = 4096;
-inline constexpr size_t kKanjidicFileMax = 16u << 20;
 // Items kept of each kind (readings, meanings) and bytes of the text.
 inline constexpr size_t kKanjiInfoItems = 32;
 inline constexpr size_t kKanjiInfoMax = 1023;
@@ -51,9 +51,9 @@ public:
     // kanji counts, comments and lines that are too long or have no kanji
     // are skipped. Returns the number of kanji.
     size_t build(std::string text);
-    // Reads and indexes a file. False with *error when it cannot be opened
-    // or read (errno tells; ENOENT when there is none), is no regular file,
-    // or is larger than kKanjidicFileMax (EFBIG).
+    // Reads and indexes a file. False with *error and *err when it cannot
+    // be opened or read (ENOENT when there is none), is a directory
+    // (EISDIR), no regular file (EINVAL) or larger than 16 MiB (EFBIG).
     bool load(const char *path, std::string *error, int *err);
     // The information of one kanji (EUC-JP); false when the file has none.
     bool find(std::string_view euc, KanjiInfo *info) const;

@@ -1,9 +1,12 @@
 // The kanjidic reader on a few lines in kanjidic's format, its limits, and
 // the information line of the real file.
 #include <errno.h>
+#include <unistd.h>
 
 #include <string>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "bushu/core/kanjidic.h"
 #include "common/base/euc_utf8.h"
@@ -99,7 +102,11 @@ TEST(KanjidicTest, FilesThatCannotBeRead) {
     EXPECT_EQ(err, ENOENT);
     EXPECT_NE(error.find(dir / "none"), std::string::npos);
     EXPECT_FALSE(dic.load(dir.path().c_str(), &error, &err));
-    EXPECT_NE(err, ENOENT);
+    EXPECT_EQ(err, EISDIR);
+    // A FIFO in its place holds nothing up.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(dic.load((dir / "fifo").c_str(), &error, &err));
+    EXPECT_EQ(err, EINVAL);
     kuvtest::write_file(dir / "kanjidic", sample());
     EXPECT_TRUE(dic.load((dir / "kanjidic").c_str(), &error, &err));
     EXPECT_EQ(dic.size(), 8u);
