@@ -131,7 +131,7 @@ struct LongLists {
 };
 
 LongLists &long_lists() {
-    static LongLists l = [] {
+    static LongLists lists = [] {
         LongLists l;
         for (const char *r : {"s11", "s12"}) {
             l.readings.push_back(wide(r));
@@ -140,7 +140,7 @@ LongLists &long_lists() {
         l.replies = replies(l.requests);
         return l;
     }();
-    return l;
+    return lists;
 }
 
 // A peer on a socket pair that answers the requests with the recorded
