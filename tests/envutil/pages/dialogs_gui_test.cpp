@@ -7,6 +7,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "common/gtk/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/record.h"
 #include "envutil/files/fepkey.h"
@@ -318,6 +319,28 @@ TEST_F(Dialogs, ReturnIsOkEscapeIsCancelAndACaptureTakesBoth) {
     // Two keys captured, each in the form a binding writes it.
     EXPECT_EQ(first_try.find(' '), first_try.rfind(' ')) << first_try;
     EXPECT_NE(first_try.find(' '), std::string::npos) << first_try;
+}
+
+// The entry of Japanese text has keys of its own: Return still presses the
+// dialog's ＯＫ, and the row is added.
+TEST_F(Dialogs, ReturnInAJapaneseTextFieldIsOk) {
+    show_page(kPageJisho);
+    JishoView &v = jisho_view(r);
+    when_shown("KuvEnvUtil Dic Add", [&](GtkWidget *w) {
+        gtk_kuventry_set_text(GTK_KUVENTRY(v.dlg_dic_file), "usr/new.dic");
+        gtk_widget_grab_focus(v.dlg_dic_file);
+        press(w, GDK_KEY_Return);
+        if (!kuvgui::eventually([&] { return v.dlg_window == nullptr; })) {
+            ADD_FAILURE() << "Return left the dialog open";
+            gtk_button_clicked(GTK_BUTTON(button_labelled(w, "キャンセル")));
+        }
+    });
+    GtkWidget *page = gtk_notebook_get_nth_page(
+        GTK_NOTEBOOK(main_window(r).notebook), kPageJisho);
+    gtk_button_clicked(GTK_BUTTON(button_labelled(page, "追加")));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(
+                  gtk_tree_view_get_model(GTK_TREE_VIEW(v.list_view)), nullptr),
+              3);
 }
 
 } // namespace
