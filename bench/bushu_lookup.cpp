@@ -38,17 +38,17 @@ struct Floor {
 
 Floor &floor_data() {
     static Floor f = [] {
-        Floor f;
-        f.requests.push_back(
+        Floor made;
+        made.requests.push_back(
             conversion_request(1, wide(std::string("n") + kName)));
         for (int i = 1; i <= 34; ++i) {
             char count[8];
             snprintf(count, sizeof count, "%02d", i);
-            f.requests.push_back(
+            made.requests.push_back(
                 conversion_request(1, wide(std::string("水") + count)));
         }
-        f.replies = reply_sizes(f.requests);
-        return f;
+        made.replies = reply_sizes(made.requests);
+        return made;
     }();
     return f;
 }
@@ -113,12 +113,12 @@ struct Tool {
 
 Tool &tool() {
     static Tool t = [] {
-        Tool t;
+        Tool made;
         kotod_name = nullptr;
-        t.connected = init_kuv_connection() == 0;
-        t.m.metrics = ViewerMetrics::for_cell(16, 23, 0, -18);
-        t.m.follow_resize(300, 200);
-        return t;
+        made.connected = init_kuv_connection() == 0;
+        made.m.metrics = ViewerMetrics::for_cell(16, 23, 0, -18);
+        made.m.follow_resize(300, 200);
+        return made;
     }();
     return t;
 }

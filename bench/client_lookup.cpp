@@ -38,31 +38,31 @@ struct Lookup {
 
 Lookup &lookup() {
     static Lookup l = [] {
-        Lookup l;
-        l.server =
+        Lookup made;
+        made.server =
             kt_open_lang_with_display(nullptr, "ja_JP", "255.255.255.255", 0);
-        l.env = kt_connect_lang(l.server, "Bushu", "ja_JP");
-        int fzk = kt_file_read(l.env, "bushu/bushu.fzk");
-        int dic = kt_file_read(l.env, "bushu/bushu.dic");
-        kt_fuzokugo_set(l.env, fzk);
-        kt_dic_add(l.env, dic, -1, 0, 1, 1, 1, nullptr, nullptr);
-        l.hinsi = kt_hinsi_number(l.server, wide("単漢字").c_str());
-        if (l.hinsi < 0) {
+        made.env = kt_connect_lang(made.server, "Bushu", "ja_JP");
+        int fzk = kt_file_read(made.env, "bushu/bushu.fzk");
+        int dic = kt_file_read(made.env, "bushu/bushu.dic");
+        kt_fuzokugo_set(made.env, fzk);
+        kt_dic_add(made.env, dic, -1, 0, 1, 1, 1, nullptr, nullptr);
+        made.hinsi = kt_hinsi_number(made.server, wide("単漢字").c_str());
+        if (made.hinsi < 0) {
             fprintf(stderr, "client_lookup: set-up failed: %s\n", kuv_perror());
             exit(1);
         }
-        l.readings.push_back(wide("nさんずい"));
+        made.readings.push_back(wide("nさんずい"));
         for (int i = 1; i <= 34; ++i) {
             char count[8];
             snprintf(count, sizeof count, "%02d", i);
-            l.readings.push_back(wide(std::string("水") + count));
+            made.readings.push_back(wide(std::string("水") + count));
         }
-        l.s08 = conversion_request(l.env->env_id, wide("s08"));
-        for (const WStr &r : l.readings) {
-            l.requests.push_back(conversion_request(1, r));
+        made.s08 = conversion_request(made.env->env_id, wide("s08"));
+        for (const WStr &r : made.readings) {
+            made.requests.push_back(conversion_request(1, r));
         }
-        l.reply_sizes = reply_sizes(l.requests);
-        return l;
+        made.reply_sizes = reply_sizes(made.requests);
+        return made;
     }();
     return l;
 }
@@ -131,7 +131,7 @@ struct LongLists {
 };
 
 LongLists &long_lists() {
-    static LongLists l = [] {
+    static LongLists lists = [] {
         LongLists l;
         for (const char *r : {"s11", "s12"}) {
             l.readings.push_back(wide(r));
@@ -140,7 +140,7 @@ LongLists &long_lists() {
         l.replies = replies(l.requests);
         return l;
     }();
-    return l;
+    return lists;
 }
 
 // A peer on a socket pair that answers the requests with the recorded

@@ -20,6 +20,8 @@
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
 #include "envutil/shell/buttons.h"
+#include "envutil/shell/orbim_filter.h"
+#include "envutil/ui/window.h"
 #include "tests/standin/orbim/driver.h"
 
 using namespace kuv;
@@ -42,18 +44,20 @@ struct Linked {
             return;
         }
         orbimcall = 1;
-        rec.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        main_window(&rec).window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_container_add(GTK_CONTAINER(rec.window), box);
-        rec.notebook = gtk_notebook_new();
-        gtk_box_pack_start(GTK_BOX(box), rec.notebook, FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(main_window(&rec).window), box);
+        main_window(&rec).notebook = gtk_notebook_new();
+        gtk_box_pack_start(GTK_BOX(box), main_window(&rec).notebook, FALSE,
+                           FALSE, 0);
         for (int i = 0; i < 7; ++i) {
-            gtk_notebook_append_page(GTK_NOTEBOOK(rec.notebook),
+            gtk_notebook_append_page(GTK_NOTEBOOK(main_window(&rec).notebook),
                                      gtk_label_new("page"), nullptr);
         }
-        rec.apply_button = gtk_button_new_with_label("適用");
-        gtk_box_pack_start(GTK_BOX(box), rec.apply_button, FALSE, FALSE, 0);
-        gtk_widget_realize(rec.window);
+        main_window(&rec).apply_button = gtk_button_new_with_label("適用");
+        gtk_box_pack_start(GTK_BOX(box), main_window(&rec).apply_button, FALSE,
+                           FALSE, 0);
+        gtk_widget_realize(main_window(&rec).window);
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
 
         orbim = std::make_unique<orbimtest::Standin>(
@@ -63,10 +67,10 @@ struct Linked {
                 gtk_main_iteration_do(FALSE);
             }
         });
-        GdkWindow *gw = gtk_widget_get_window(rec.window);
-        DoCallFromOrbim(dpy, GDK_WINDOW_XID(gw), rec.window);
+        GdkWindow *gw = gtk_widget_get_window(main_window(&rec).window);
+        DoCallFromOrbim(dpy, GDK_WINDOW_XID(gw), main_window(&rec).window);
         gdk_window_add_filter(gw, ClientMessageProc, &rec);
-        gtk_widget_show_all(rec.window);
+        gtk_widget_show_all(main_window(&rec).window);
         ok = orbim->cmd("wait 3").ev() == "ok" &&
              orbim->cmd("waitmap").ev() == "ok";
     }
@@ -106,7 +110,7 @@ void BM_Code80UntilMapped(benchmark::State &state) {
         return;
     }
     for (auto _ : state) {
-        gtk_widget_hide(l.rec.window);
+        gtk_widget_hide(main_window(&l.rec).window);
         if (l.orbim->cmd("waitunmap").ev() != "ok" ||
             l.orbim->cmd("send 80").ev() != "ok") {
             state.SkipWithError("no unmap");

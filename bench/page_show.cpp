@@ -33,9 +33,11 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/link/link.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/shell/startup.h"
+#include "envutil/ui/window.h"
 
 using namespace kuv;
 using namespace kuv::gtk;
@@ -108,7 +110,7 @@ void one_run(bool last_first, int fd) {
     if (r == nullptr) {
         _exit(1);
     }
-    GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
+    GtkNotebook *nb = GTK_NOTEBOOK(main_window(r).notebook);
     int pages = gtk_notebook_get_n_pages(nb);
     Probe p;
     p.loop = g_main_loop_new(nullptr, FALSE);
@@ -118,8 +120,8 @@ void one_run(bool last_first, int fd) {
     if (last_first) {
         gtk_notebook_set_current_page(nb, pages - 1);
     }
-    gtk_widget_realize(r->window);
-    GdkFrameClock *clock = gtk_widget_get_frame_clock(r->window);
+    gtk_widget_realize(main_window(r).window);
+    GdkFrameClock *clock = gtk_widget_get_frame_clock(main_window(r).window);
     g_signal_connect(clock, "before-paint", G_CALLBACK(on_before_paint), &p);
     g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &p);
     p.start = p.switched = g_get_monotonic_time();

@@ -26,9 +26,14 @@ extern GtkWidget *bsSearchButton;
 extern GtkWidget *bsCancelButton;
 extern GtkWidget *bsHelpButton;
 // "±1画" beside the stroke count, off at start: on, a search for n strokes
-// also fills the rows of n - 1 and n + 1 (near_count is then 1).
+// also fills the rows of n - 1 and n + 1.
 extern GtkWidget *nearCountCheck;
-extern int near_count;
+// "手書き", after the specified buttons: opens the handwriting pad.
+extern GtkWidget *tegakiButton;
+// Under the candidate viewer: the readings, meanings, stroke count and grade
+// of the candidate under the cursor, from kanjidic; empty without one. The
+// same text is the viewer's accessible description.
+extern GtkWidget *kouhoInfoLabel;
 extern kouho_viewer *mainviewer;
 extern kouho_viewer *bsviewer;
 // 0 until the radical list was opened once.
@@ -64,7 +69,6 @@ void wait_for_lookups();
 // Callbacks of the main window.
 void cb_popup_bs(GtkWidget *, gpointer);
 void cb_search(GtkWidget *, gpointer);
-void cb_near_count(GtkWidget *, gpointer);
 void cb_apply(GtkWidget *, gpointer);
 void cb_cancel(GtkWidget *, gpointer);
 void cb_help(GtkWidget *, gpointer);

@@ -7,8 +7,6 @@
 
 namespace kuv::env {
 
-FilePageView file_page_view;
-
 std::string_view slot_text(const SettingSlot &slot) {
     return {slot.value.data(), strnlen(slot.value.data(), slot.value.size())};
 }

@@ -2,14 +2,14 @@
 
 // The utility's main record: one block that every page builder, button
 // handler and the link with orbim receive. It lives for the whole run. It
-// owns the page models of the modules that have one: they are made, with
-// their construction values, together with the record and go with it.
+// owns the page models, made with their construction values together with
+// the record, and the views of the layers above: the window's and each
+// page's widgets, which only those layers make and read.
 
+#include <array>
 #include <memory>
 
 #include "envutil/core/try_state.h"
-
-typedef struct _GtkWidget GtkWidget;
 
 namespace kuv::env {
 
@@ -20,8 +20,43 @@ struct KeyModel;       // key page
 struct RomajiModel;    // romaji page
 struct JishoPageModel; // dictionary page
 struct KankyoModel;    // environment page, also the values of feprc
-struct ImportPageData; // system mode only
-struct ExportPageData; // system mode only
+
+// Positions in the notebook, in tab order. orbim names pages 0, 3 and 4 by
+// its codes 80 to 82.
+enum PageIndex : int {
+    kPageHenkan,
+    kPageNyuryoku,
+    kPageGakusyu,
+    kPageKey,
+    kPageRomaji,
+    kPageJisho,
+    kPageKankyo,
+    kPageImport, // system mode only
+    kPageExport, // system mode only
+    kPageCount
+};
+
+// What put new values into the models, for the pages to show: a settings
+// file (read, written or made ready), or what orbim pushed. A page shows
+// the values a fill touched and leaves the rest of its widgets alone.
+enum Fill : unsigned {
+    kFillKuvenvrc = 1,
+    kFillFeprc = 2,
+    kFillOrbimrc = 4,
+    kFillFepkey = 8,
+    kFillMode = 16,
+    kFillKanamap = 32,
+    kFillOrbimRecord = 64,  // the conversion-settings record
+    kFillOrbimKey = 128,    // a key style
+    kFillOrbimRomaji = 256, // a romaji style
+    kFillAll = 0x1ff,       // every value of a page (its reset)
+};
+
+// Widgets that a layer above keeps in the record; the record only owns
+// them.
+struct RecordView {
+    virtual ~RecordView() = default;
+};
 
 struct EnvUtilRecord {
     EnvUtilRecord();
@@ -29,8 +64,6 @@ struct EnvUtilRecord {
     EnvUtilRecord(const EnvUtilRecord &) = delete;
     EnvUtilRecord &operator=(const EnvUtilRecord &) = delete;
 
-    GtkWidget *window = nullptr;
-    GtkWidget *notebook = nullptr;
     std::unique_ptr<HenkanModel> henkan;
     std::unique_ptr<NyuryokuModel> nyuryoku;
     std::unique_ptr<GakusyuModel> gakusyu;
@@ -38,20 +71,11 @@ struct EnvUtilRecord {
     std::unique_ptr<RomajiModel> romaji;
     std::unique_ptr<JishoPageModel> jisho;
     std::unique_ptr<KankyoModel> kankyo;
-    // Made by their pages, which exist in system mode only.
-    std::unique_ptr<ImportPageData> import_page;
-    std::unique_ptr<ExportPageData> export_page;
-    // Page dialogs while they are open.
-    GtkWidget *hosei_dialog = nullptr;
-    GtkWidget *rakuraku_dialog = nullptr;
-    GtkWidget *key_custom_dialog = nullptr;
-    GtkWidget *romaji_custom_dialog = nullptr;
-    // The button row; try_button stays nullptr without -w.
-    GtkWidget *ok_button = nullptr;
-    GtkWidget *cancel_button = nullptr;
-    GtkWidget *apply_button = nullptr;
-    GtkWidget *try_button = nullptr;
-    GtkWidget *help_button = nullptr;
+
+    // The main window, its notebook and button row (envutil/ui/window.h).
+    std::unique_ptr<RecordView> window_view;
+    // Each page's widgets, made by its module when the page is added.
+    std::array<std::unique_ptr<RecordView>, kPageCount> page_view;
 
     // What Try has handed to orbim and Apply or Cancel must end.
     TryState try_state;

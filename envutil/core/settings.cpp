@@ -64,9 +64,6 @@ const int change_flag_table[6] = {
 
 int save_file_flag = 0;
 int orbimcall = 0;
-GtkWidget *tekiyou_button = nullptr;
-
-Display *dpy = nullptr;
 std::optional<std::vector<unsigned char>> ky_orbim;
 
 } // namespace kuv::env

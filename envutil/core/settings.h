@@ -2,23 +2,19 @@
 
 // What every page and settings file shares: the slots of the page models, the
 // value tables behind the combo boxes, the change bits and the Try state.
-// No GTK here; the widget pointers are opaque to the files layer.
+// Values only: the widgets that show them are the pages'.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-typedef struct _GtkWidget GtkWidget;
-typedef struct _XDisplay Display; // as Xlib declares it
-
 namespace kuv::env {
 
-// One setting of a page model: the widget that shows it (a check button or a
-// combo box) and its file keyword ("TRUE", "HIGH", ...), never the label.
-// value is a 1024-byte text like every text of the settings files.
+// One setting of a page model: its file keyword ("TRUE", "HIGH", ...), never
+// the label, a 1024-byte text like every text of the settings files. The
+// widget that shows it is in the page's view, under the same slot number.
 struct SettingSlot {
-    GtkWidget *widget = nullptr;
     std::array<char, 1024> value{};
 };
 
@@ -74,13 +70,6 @@ extern int save_file_flag;
 
 // 1 when orbim started the program (-w).
 extern int orbimcall;
-
-// The Apply button, once it exists; the change marker does nothing before.
-extern GtkWidget *tekiyou_button;
-
-// The X connection: the toolkit's, once it is initialised (the link with
-// orbim and Cancel use it).
-extern Display *dpy;
 
 // The key-binding payload rebuilt from what orbim last sent (code 57), for
 // Cancel; empty (nullopt) when none is held. Ending a Try of key bindings

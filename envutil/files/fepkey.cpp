@@ -39,15 +39,6 @@ constexpr std::size_t kTextBuf = 1024;
 // "＋変更" in EUC-JP.
 constexpr std::string_view kChanged = "\xa1\xdc\xca\xd1\xb9\xb9";
 
-// keylist holds what orbim sent last, not the bindings of a key file.
-bool keylist_from_orbim = false;
-
-void show(EnvUtilRecord *r) {
-    if (file_page_view.show_key) {
-        file_page_view.show_key(r);
-    }
-}
-
 void set_active(KeyModel &m, int id) {
     m.style_id = id >= 2 && id <= kCustomStyle ? id : 1;
 }
@@ -150,7 +141,8 @@ const KeyStyle *custom_base(const KeyModel &m) {
 // the base style's in the library tree), into bytes. A binding table that
 // nobody filled in this run (no confirmed dialog, nothing from orbim) takes
 // that file's bindings first, or writing or sending it would drop them.
-bool read_custom_source(const KeyStyle &base, std::string &bytes) {
+bool read_custom_source(const KeyModel &m, const KeyStyle &base,
+                        std::string &bytes) {
     std::string source = current_fepkey_path;
     if (!exists(source)) {
         source = deflib_path + base.file;
@@ -158,7 +150,7 @@ bool read_custom_source(const KeyStyle &base, std::string &bytes) {
     if (read_whole_file(source, bytes) != ReadResult::ok) {
         return false;
     }
-    if (!key_custom_accepted && !keylist_from_orbim) {
+    if (!key_custom_accepted && !m.bindings_from_orbim) {
         fepkey_parse_bindings(nullptr, bytes);
     }
     return true;
@@ -196,7 +188,6 @@ void fepkey_parse_bindings(KeyModel *m, std::string_view bytes) {
     for (int i = 0; i < kFuncCount; ++i) {
         keylist[i].clear();
     }
-    keylist_from_orbim = false;
     EnvPieceReader rd(bytes);
     std::string_view text, raw;
     while (rd.next(text, raw)) {
@@ -304,7 +295,6 @@ int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     fepkey_detect_style(*r->key, bytes);
-    show(r);
     return 0;
 }
 
@@ -322,9 +312,7 @@ int x_fk_custom_readfile(EnvUtilRecord *r, const char *dir, const char *name,
         return -1;
     }
     fepkey_parse_bindings(detect ? r->key.get() : nullptr, bytes);
-    if (detect) {
-        show(r);
-    }
+    r->key->bindings_from_orbim = false;
     return 0;
 }
 
@@ -345,7 +333,6 @@ int x_fi_fk_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     m.current_style = style.label;
-    show(r);
     return 0;
 }
 
@@ -354,7 +341,7 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
     KeyModel &m = *r->key;
     const KeyStyle *base = custom_base(m);
     std::string bytes;
-    if (base == nullptr || !read_custom_source(*base, bytes)) {
+    if (base == nullptr || !read_custom_source(m, *base, bytes)) {
         return -1;
     }
     if (save_settings_file(dir, name, fepkey_custom_merge(bytes, base->file)) !=
@@ -362,18 +349,17 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
         return -1;
     }
     m.current_style = base->label;
-    show(r);
     return 0;
 }
 
-KeyTableState key_table_state() {
-    return {keylist, current_fepkey_path, keylist_from_orbim};
+KeyTableState key_table_state(const KeyModel &m) {
+    return {keylist, current_fepkey_path, m.bindings_from_orbim};
 }
 
-void restore_key_table(const KeyTableState &state) {
+void restore_key_table(const KeyTableState &state, KeyModel &m) {
     keylist = state.keys;
     current_fepkey_path = state.path;
-    keylist_from_orbim = state.from_orbim;
+    m.bindings_from_orbim = state.from_orbim;
 }
 
 int keyset(const std::vector<std::string> &lines, int count) {
@@ -398,7 +384,6 @@ int keyset(const std::vector<std::string> &lines, int count) {
         }
         keylist[f] = cut(std::move(binding));
     }
-    keylist_from_orbim = true;
     return 0;
 }
 
@@ -461,7 +446,6 @@ int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid) {
             select_style = id;
             m.current_style = fepkeylist[id].label;
             set_active(m, id);
-            show(r);
             return code;
         }
     }
@@ -485,7 +469,6 @@ int key_style_from_orbim(EnvUtilRecord *r, int code, int base, int valid) {
         m.base_label = fepkeylist[select_style].label;
         m.custom_sensitive = true;
         m.style_id = kCustomStyle;
-        show(r);
     }
     return 57;
 }
@@ -505,7 +488,7 @@ KeyEndMessage key_end_message(const KeyModel &m) {
     }
     if (const KeyStyle *base = custom_base(m)) {
         std::string bytes;
-        read_custom_source(*base, bytes);
+        read_custom_source(m, *base, bytes);
     }
     std::string path = homedir_path + "fepkey";
     if (!exists(path)) {

@@ -57,8 +57,8 @@ extern std::string current_fepkey_path;
 extern int select_style;
 
 // Detects the style of the key file dir + name (or, when it is missing, the
-// key file beside the feprc in force) and shows it. 0, or -1 when it cannot
-// be opened or is a directory.
+// key file beside the feprc in force) into the key page model. 0, or -1
+// when it cannot be opened or is a directory.
 int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name);
 // Fills keylist from a key file; with detect also detects its style and
 // takes its label as the base-style text. In the user's directory and the
@@ -82,8 +82,8 @@ struct KeyTableState {
     std::string path;
     bool from_orbim;
 };
-KeyTableState key_table_state();
-void restore_key_table(const KeyTableState &state);
+KeyTableState key_table_state(const KeyModel &m);
+void restore_key_table(const KeyTableState &state, KeyModel &m);
 
 // Fills keylist from the first count binding lines orbim sent (count is
 // bounded by the lines that arrived): clears the table, then binds each

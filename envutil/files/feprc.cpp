@@ -135,15 +135,15 @@ std::string feprc_line(EnvUtilRecord *r, int s) {
         if (k.envrc.empty()) {
             return {};
         }
-        std::string s = "setconvenv";
+        std::string line = "setconvenv";
         if (!k.server.empty()) {
-            s += "\t" + k.server;
+            line += "\t" + k.server;
         }
-        s += "\t" + k.envrc;
+        line += "\t" + k.envrc;
         if (check_value(k.sticky)[0] == 'T') {
-            s += "\tsticky";
+            line += "\tsticky";
         }
-        return s;
+        return line;
     }
     case kMaxchg:
         return spin_line("setmaxchg", k.maxchg, 511);
@@ -196,14 +196,6 @@ std::string merge(std::string_view source, std::string_view name, Pick pick,
 
 int orbimrc_setting(std::string_view word) {
     return word == "setposition" ? 0 : word == "setlayout" ? 1 : -1;
-}
-
-// Before a write: the widgets into the models.
-void pull_widgets(EnvUtilRecord *r) {
-    get_widget_data_kuvenvrc(r);
-    if (file_page_view.pull_kankyo) {
-        file_page_view.pull_kankyo(r);
-    }
 }
 
 template <std::size_t N, class Store>
@@ -279,17 +271,10 @@ int x_fr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     feprc_parse(r, bytes, kFeprcKankyo | kFeprcKuten);
-    if (file_page_view.show_kankyo) {
-        file_page_view.show_kankyo(r);
-    }
-    if (file_page_view.show_henkan) {
-        file_page_view.show_henkan(r, kHkKuten, kHkKuten);
-    }
     return 0;
 }
 
 int x_fr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
-    pull_widgets(r);
     std::string source;
     if (!read_merge_source(current_feprc_path, "feprc", kRcFeprc, source)) {
         return -1;
@@ -306,14 +291,10 @@ int x_xr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
         return -1;
     }
     orbimrc_parse(r, bytes);
-    if (file_page_view.show_nyuryoku) {
-        file_page_view.show_nyuryoku(r, kNyPosition, kNyLayout);
-    }
     return 0;
 }
 
 int x_xr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
-    pull_widgets(r);
     std::string source;
     if (!read_merge_source(current_orbimrc_path, "orbimrc", kRcOrbimrc,
                            source)) {

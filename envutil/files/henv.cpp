@@ -126,16 +126,6 @@ void set_fikuv_to_widget(EnvUtilRecord *r,
             slot_set(slot_of(r, e), v);
         }
     }
-    const FilePageView &v = file_page_view;
-    if (v.show_henkan) {
-        v.show_henkan(r, 0, kHenkanSlots - 1);
-    }
-    if (v.show_nyuryoku) {
-        v.show_nyuryoku(r, 0, kNyuryokuSlots - 1);
-    }
-    if (v.show_gakusyu) {
-        v.show_gakusyu(r, 0, kGakusyuSlots - 1);
-    }
 }
 
 } // namespace kuv::env

@@ -25,7 +25,7 @@ extern std::int32_t ichiran_layout;
 // leaves its element as it was.
 int x_fi_set_henkan_env(EnvUtilRecord *r);
 
-// Stores a record received from orbim and shows it in the pages.
+// Stores a record received from orbim in the models of the pages.
 void set_fikuv_to_widget(EnvUtilRecord *r,
                          const std::int32_t values[kHenvCount],
                          std::int32_t tankan_v, std::int32_t jinmei_v,

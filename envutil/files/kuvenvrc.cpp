@@ -661,23 +661,6 @@ void kuvenvrc_defaults_jisho(EnvUtilRecord *r, std::string_view bytes) {
     parse_lines(r, bytes, kJisho);
 }
 
-int get_widget_data_kuvenvrc(EnvUtilRecord *r) {
-    const FilePageView &v = file_page_view;
-    if (v.pull_henkan && r->henkan) {
-        v.pull_henkan(r);
-    }
-    if (v.pull_nyuryoku && r->nyuryoku) {
-        v.pull_nyuryoku(r);
-    }
-    if (v.pull_gakusyu && r->gakusyu) {
-        v.pull_gakusyu(r);
-    }
-    if (v.pull_jisho && r->jisho) {
-        v.pull_jisho(r);
-    }
-    return 0;
-}
-
 int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
     std::string path = std::string(dir) + name;
     std::string bytes;
@@ -687,25 +670,10 @@ int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
     }
     kuvenvrc_parse(r, bytes);
     current_kuvenvrc_path = path;
-    const FilePageView &v = file_page_view;
-    if (v.show_henkan) {
-        v.show_henkan(r, 0, kHenkanSlots - 1);
-    }
-    if (v.show_nyuryoku) {
-        v.show_nyuryoku(r, kNyKutouten, kNyKigou);
-        v.show_nyuryoku(r, kNyYosokuUse, kNyMaxDisp);
-    }
-    if (v.show_gakusyu) {
-        v.show_gakusyu(r, 0, kGakusyuSlots - 1);
-    }
-    if (v.show_jisho) {
-        v.show_jisho(r);
-    }
     return 0;
 }
 
 int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name) {
-    get_widget_data_kuvenvrc(r);
     std::string source;
     if (!read_merge_source(current_kuvenvrc_path, "kuvenvrc", kRcKuvenvrc,
                            source)) {

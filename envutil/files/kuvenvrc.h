@@ -14,17 +14,13 @@ struct EnvUtilRecord;
 // The file last read by x_fi_wr_openfile; the writer merges from it.
 extern std::string current_kuvenvrc_path;
 
-// Reads dir + name into the models and shows them. -1 when the file cannot
+// Reads dir + name into the models. -1 when the file cannot
 // be opened or read, or is a directory; the models are then untouched.
 int x_fi_wr_openfile(EnvUtilRecord *r, const char *dir, const char *name);
 
 // Writes dir + name from the models, keeping every line of the merge source
 // it does not own. 0, or -1 with the old file as it was.
 int x_fi_wr_savefile(EnvUtilRecord *r, const char *dir, const char *name);
-
-// Copies the widgets of the conversion, input and display, learning and
-// dictionary pages into their models.
-int get_widget_data_kuvenvrc(EnvUtilRecord *r);
 
 // The two halves without files or widgets: reset and fill the models from
 // the bytes of a file, and make the bytes of a new file named name from a

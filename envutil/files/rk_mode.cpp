@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kTableWord = "KANAMAP";
 
-void show(EnvUtilRecord *r) {
-    if (file_page_view.show_romaji != nullptr) {
-        file_page_view.show_romaji(r);
-    }
-}
-
 } // namespace
 
 std::string mode_table_name(std::string_view bytes) {
@@ -107,7 +101,6 @@ int x_md_savefile(EnvUtilRecord *r, const char *dir, const char *name,
         unlink((std::string(dir) + rklist[k].kanamap_file).c_str());
     }
     m.current_style = rklist[k].label;
-    show(r);
     return 0;
 }
 

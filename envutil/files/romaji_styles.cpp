@@ -30,16 +30,6 @@ int romaji_base_style = 0;
 
 namespace {
 
-// What the confirmed table was edited from, given back with it.
-std::string accepted_base_text;
-std::string accepted_source;
-
-void show(EnvUtilRecord *r) {
-    if (file_page_view.show_romaji != nullptr) {
-        file_page_view.show_romaji(r);
-    }
-}
-
 // rows in order up to the first without romaji, at most kRkhyoMax, each
 // text cut to kRkTextMax bytes.
 RkTable confirmed_copy(const RkTable &rows) {
@@ -55,10 +45,10 @@ RkTable confirmed_copy(const RkTable &rows) {
 
 // table becomes the confirmed one, given back with its base and the file
 // rkhyo was read from.
-void keep_confirmed(const RomajiModel &m, RkTable table) {
+void keep_confirmed(RomajiModel &m, RkTable table) {
     accepted_rkhyo = std::move(table);
-    accepted_base_text = m.base_text;
-    accepted_source = current_kanamap_path;
+    m.accepted_base_text = m.base_text;
+    m.accepted_source = current_kanamap_path;
     romaji_custom_accepted = 1;
 }
 
@@ -98,7 +88,6 @@ void rk_show_style(EnvUtilRecord *r, int k) {
     RomajiModel &m = *r->romaji;
     m.current_style = rklist[k].label;
     romaji_radio_button_set_active(m, rklist[k].id);
-    show(r);
 }
 
 void rk_show_custom(EnvUtilRecord *r, int k) {
@@ -107,7 +96,6 @@ void rk_show_custom(EnvUtilRecord *r, int k) {
     m.base_label = rklist[k].label;
     m.custom_enabled = true;
     romaji_radio_button_set_active(m, kRkCustom);
-    show(r);
 }
 
 void rk_show_style_or_custom(EnvUtilRecord *r, int k) {
@@ -144,7 +132,6 @@ void rk_accept_table(EnvUtilRecord *r, const RkTable &rows) {
     if (romaji_dialog_style >= 1 && romaji_dialog_style < kRkCustom) {
         romaji_base_style = romaji_dialog_style;
     }
-    show(r);
 }
 
 void rk_accept_imported_table(EnvUtilRecord *r) {
@@ -156,8 +143,8 @@ void rk_cancel_table(EnvUtilRecord *r) {
         return;
     }
     rkhyo = accepted_rkhyo;
-    r->romaji->base_text = accepted_base_text;
-    current_kanamap_path = accepted_source;
+    r->romaji->base_text = r->romaji->accepted_base_text;
+    current_kanamap_path = r->romaji->accepted_source;
 }
 
 namespace {
@@ -185,8 +172,8 @@ int rk_custom_table_ready(EnvUtilRecord *r) {
     RomajiModel &m = *r->romaji;
     if (romaji_custom_accepted == 1) {
         rkhyo = accepted_rkhyo;
-        m.base_text = accepted_base_text;
-        current_kanamap_path = accepted_source;
+        m.base_text = m.accepted_base_text;
+        current_kanamap_path = m.accepted_source;
         return 0;
     }
     // The user's own copy first.

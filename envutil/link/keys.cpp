@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
@@ -15,19 +16,20 @@ namespace kuv::env {
 
 using orbimlink::kMagic;
 
-int fk_to_orbim(Display *dpy, int id) {
-    return SendMessage(dpy, window_orbim, kMagic, key_style_code(id));
+int fk_to_orbim(Display *display, int id) {
+    return SendMessage(display, window_orbim, kMagic, key_style_code(id));
 }
 
-int fk_list_to_orbim(Display *dpy, const unsigned char *payload, int length) {
-    if (dpy == nullptr || length < 1) {
+int fk_list_to_orbim(Display *display, const unsigned char *payload,
+                     int length) {
+    if (display == nullptr || length < 1) {
         return -1;
     }
-    orbimlink::write_property(dpy, orbimlink::Name::key, XA_STRING, 8, payload,
-                              length);
+    orbimlink::write_property(display, orbimlink::Name::key, XA_STRING, 8,
+                              payload, length);
     // The property goes before the code that announces it; SendMessage
     // flushes both.
-    return SendMessage(dpy, window_orbim, kMagic, 68);
+    return SendMessage(display, window_orbim, kMagic, 68);
 }
 
 int x_fi_fk_end(EnvUtilRecord *r) {
@@ -43,11 +45,15 @@ int x_fi_fk_end(EnvUtilRecord *r) {
     return fk_list_to_orbim(dpy, msg.payload.data(), msg.length);
 }
 
-int orbim_to_fk(Display *dpy, EnvUtilRecord *r, int code) {
+int orbim_to_fk(Display *display, EnvUtilRecord *r, int code) {
     int base = 0;
     int valid = 0;
-    if (code == 57 && GetFepkeyProperty(dpy, &base, &valid) != 0) {
-        valid = 0;
+    if (code == 57) {
+        if (GetFepkeyProperty(display, &base, &valid) != 0) {
+            valid = 0;
+        } else {
+            r->key->bindings_from_orbim = true;
+        }
     }
     kystyle_orbim = key_style_from_orbim(r, code, base, valid);
     return 0;

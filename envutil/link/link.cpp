@@ -3,8 +3,6 @@
 #include <cstdlib>
 
 #include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 
 #include "common/base/msgcat.h"
 #include "common/x11/orbim_check.h"
@@ -17,6 +15,7 @@
 
 namespace kuv::env {
 
+Display *dpy = nullptr;
 unsigned long window_orbim = 0;
 unsigned long window_top = 0;
 std::array<std::int32_t, 61> fikuv_orbim{};
@@ -29,72 +28,59 @@ using orbimlink::kMagic;
 
 namespace {
 
-// The display the announcement was made on, for the message handlers.
-Display *link_dpy = nullptr;
-
-Window find_orbim(Display *dpy) {
-    return orbimlink::selection_owner(dpy, orbimlink::Name::start);
+Window find_orbim(Display *display) {
+    return orbimlink::selection_owner(display, orbimlink::Name::start);
 }
 
-int end_at_once(Display *, EnvUtilRecord *, int) {
+// A handler fills the models and says what the window is left to do; one
+// that is not handled leaves the pages and the change state as they are.
+using Handler = OrbimMessage (*)(Display *, EnvUtilRecord *, int);
+
+OrbimMessage handled(unsigned fill = 0, int front = -1) {
+    return {true, fill, front};
+}
+
+OrbimMessage end_at_once(Display *, EnvUtilRecord *, int) {
     window_orbim = 0;
     msg_close(mess_cat);
     mess_cat = nullptr;
     std::exit(0);
 }
 
-int show_at_page(EnvUtilRecord *r, int page) {
-    if (r->window) {
-        gtk_widget_show_all(r->window);
-    }
-    // After the show: a notebook does not switch to a page still hidden.
-    if (r->notebook) {
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), page);
-    }
-    if (r->window) {
-        gtk_window_present(GTK_WINDOW(r->window));
-    }
-    return 1;
+OrbimMessage to_fk(Display *display, EnvUtilRecord *r, int code) {
+    orbim_to_fk(display, r, code);
+    return handled(kFillOrbimKey);
 }
 
-int to_fk(Display *dpy, EnvUtilRecord *r, int code) {
-    orbim_to_fk(dpy, r, code);
-    return 1;
+OrbimMessage to_rk(Display *display, EnvUtilRecord *r, int code) {
+    orbim_to_rk(display, r, code);
+    return handled(kFillOrbimRomaji);
 }
 
-int to_rk(Display *dpy, EnvUtilRecord *r, int code) {
-    orbim_to_rk(dpy, r, code);
-    return 1;
-}
-
-int fikuv(Display *dpy, EnvUtilRecord *r, int) {
+OrbimMessage fikuv(Display *display, EnvUtilRecord *r, int) {
     // A refused record refilled nothing: the pages still show the user's
     // edits, which must stay marked for Apply.
-    return ShellFIKuv(dpy, r) == 0;
+    if (ShellFIKuv(display, r) != 0) {
+        return {};
+    }
+    return handled(kFillOrbimRecord);
 }
 
-int kbfile(Display *dpy, EnvUtilRecord *, int) {
-    ShellKBFile(dpy);
-    return 1;
+OrbimMessage kbfile(Display *display, EnvUtilRecord *, int) {
+    ShellKBFile(display);
+    return handled();
 }
 
-int rkfile(Display *dpy, EnvUtilRecord *, int) {
-    ShellRKFile(dpy);
-    return 1;
+OrbimMessage rkfile(Display *display, EnvUtilRecord *, int) {
+    ShellRKFile(display);
+    return handled();
 }
 
-int page0(Display *, EnvUtilRecord *r, int) {
-    return show_at_page(r, 0);
+// 80 to 82: the window at the conversion, key or romaji page.
+OrbimMessage at_page(Display *, EnvUtilRecord *, int code) {
+    constexpr PageIndex kFront[] = {kPageHenkan, kPageKey, kPageRomaji};
+    return handled(0, kFront[code - 80]);
 }
-int page3(Display *, EnvUtilRecord *r, int) {
-    return show_at_page(r, 3);
-}
-int page4(Display *, EnvUtilRecord *r, int) {
-    return show_at_page(r, 4);
-}
-
-// A handler returns 1 when the pages now show what orbim has in force.
-using Handler = int (*)(Display *, EnvUtilRecord *, int);
 
 // Codes 4..82 from orbim; a null entry is a code we ignore.
 struct Dispatch {
@@ -110,86 +96,69 @@ struct Dispatch {
         for (int c = 70; c <= 76; ++c) {
             at[c] = to_rk;
         }
-        at[80] = page0;
-        at[81] = page3;
-        at[82] = page4;
+        for (int c = 80; c <= 82; ++c) {
+            at[c] = at_page;
+        }
     }
 };
 constexpr Dispatch dispatch;
 
 } // namespace
 
-int SendMessage(Display *dpy, unsigned long dest, long w0, long code) {
-    if (dpy == nullptr) {
+int SendMessage(Display *display, unsigned long dest, long w0, long code) {
+    if (display == nullptr) {
         return -1;
     }
     if (dest == 0) {
-        window_orbim = find_orbim(dpy);
+        window_orbim = find_orbim(display);
         dest = window_orbim;
         if (dest == 0) {
             return -1;
         }
     }
-    return x11::orbim_send_message(dpy, dest, w0, code) ? 0 : -1;
+    return x11::orbim_send_message(display, dest, w0, code) ? 0 : -1;
 }
 
-int DoCallFromOrbim(Display *dpy, unsigned long xid, GtkWidget *) {
-    if (dpy == nullptr) {
+int DoCallFromOrbim(Display *display, unsigned long xid, GtkWidget *) {
+    if (display == nullptr) {
         return -1;
     }
-    link_dpy = dpy;
+    dpy = display;
     window_top = xid;
-    window_orbim = find_orbim(dpy);
-    Atom answer = orbimlink::link_atom(dpy, orbimlink::Name::answer, true);
-    XSetSelectionOwner(dpy, answer, xid, CurrentTime);
-    long code = XGetSelectionOwner(dpy, answer) != None ? 3 : 15;
-    SendMessage(dpy, window_orbim, kMagic, code);
+    window_orbim = find_orbim(display);
+    Atom answer = orbimlink::link_atom(display, orbimlink::Name::answer, true);
+    XSetSelectionOwner(display, answer, xid, CurrentTime);
+    long code = XGetSelectionOwner(display, answer) != None ? 3 : 15;
+    SendMessage(display, window_orbim, kMagic, code);
     return 0;
 }
 
-int DoClientMessage(EnvUtilRecord *r, const XEvent *event) {
-    if (r == nullptr || event == nullptr || event->type != ClientMessage) {
-        return 0;
+bool is_orbim_message(const XEvent *event) {
+    return event != nullptr && event->type == ClientMessage &&
+           event->xclient.format == 32 && event->xclient.data.l[0] == kMagic;
+}
+
+OrbimMessage DoClientMessage(EnvUtilRecord *r, const XEvent *event) {
+    if (r == nullptr || !is_orbim_message(event) ||
+        event->xclient.data.l[1] < orbimlink::kFirstCode ||
+        event->xclient.data.l[1] > orbimlink::kLastCode) {
+        return {};
     }
     const XClientMessageEvent &cm = event->xclient;
-    if (cm.format != 32 || cm.data.l[0] != kMagic ||
-        cm.data.l[1] < orbimlink::kFirstCode ||
-        cm.data.l[1] > orbimlink::kLastCode) {
-        return 0;
-    }
     int code = static_cast<int>(cm.data.l[1]);
     Handler h = dispatch.at[static_cast<size_t>(code)];
     if (h == nullptr) {
-        return 0;
+        return {};
     }
-    Display *dpy = link_dpy ? link_dpy : cm.display;
-    if (h(dpy, r, code) == 0) {
-        return 1;
-    }
-    if (r->apply_button) {
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
-    }
-    save_file_flag = 0;
-    return 1;
+    return h(dpy != nullptr ? dpy : cm.display, r, code);
 }
 
-GdkFilterReturn ClientMessageProc(GdkXEvent *xevent, GdkEvent *,
-                                  gpointer data) {
-    auto *ev = static_cast<XEvent *>(xevent);
-    if (ev->type != ClientMessage || ev->xclient.format != 32 ||
-        ev->xclient.data.l[0] != kMagic) {
-        return GDK_FILTER_CONTINUE;
-    }
-    DoClientMessage(static_cast<EnvUtilRecord *>(data), ev);
-    return GDK_FILTER_REMOVE;
+int ShellKBFile(Display *display) {
+    return SendMessage(display, window_orbim, kMagic, 57);
 }
 
-int ShellKBFile(Display *dpy) {
-    return SendMessage(dpy, window_orbim, kMagic, 57);
-}
-
-int ShellRKFile(Display *dpy) {
-    return SendMessage(dpy, window_orbim, kMagic, 70);
+int ShellRKFile(Display *display) {
+    return SendMessage(display, window_orbim, kMagic, 70);
 }
 
 } // namespace kuv::env

@@ -20,35 +20,36 @@ using orbimlink::Name;
 
 namespace {
 
-void write_record(Display *dpy, const std::int32_t *words, int count) {
+void write_record(Display *display, const std::int32_t *words, int count) {
     // Format-32 data goes to Xlib as longs.
     std::vector<long> data(words, words + count);
     orbimlink::write_property(
-        dpy, Name::record, XA_INTEGER, 32,
+        display, Name::record, XA_INTEGER, 32,
         reinterpret_cast<const unsigned char *>(data.data()), count);
 }
 
 } // namespace
 
-int wr_to_orbim(EnvUtilRecord *, Display *dpy, const std::int32_t *henv,
-                std::int32_t tankan, std::int32_t jinmei, std::int32_t kousei,
-                std::int32_t kuten_chg, std::int32_t fuzoku_cur,
-                std::int32_t ichiran_pos, std::int32_t ichiran_layout) {
-    if (dpy == nullptr || henv == nullptr) {
+int wr_to_orbim(EnvUtilRecord *, Display *display, const std::int32_t *henv_v,
+                std::int32_t tankan_v, std::int32_t jinmei_v,
+                std::int32_t kousei_v, std::int32_t kuten_chg_v,
+                std::int32_t fuzoku_cur_v, std::int32_t ichiran_pos_v,
+                std::int32_t ichiran_layout_v) {
+    if (display == nullptr || henv_v == nullptr) {
         return 0;
     }
     orbimlink::IncomingRecord rec;
-    std::copy(henv, henv + rec.henv.size(), rec.henv.begin());
-    rec.tankan = tankan;
-    rec.jinmei = jinmei;
-    rec.kousei = kousei;
-    rec.kuten_chg = kuten_chg;
-    rec.ichiran_pos = ichiran_pos;
-    rec.ichiran_layout = ichiran_layout;
-    rec.fuzoku = fuzoku_cur;
+    std::copy(henv_v, henv_v + rec.henv.size(), rec.henv.begin());
+    rec.tankan = tankan_v;
+    rec.jinmei = jinmei_v;
+    rec.kousei = kousei_v;
+    rec.kuten_chg = kuten_chg_v;
+    rec.ichiran_pos = ichiran_pos_v;
+    rec.ichiran_layout = ichiran_layout_v;
+    rec.fuzoku = fuzoku_cur_v;
     auto out = rec.outgoing();
-    write_record(dpy, out.data(), orbimlink::kOutgoingWords);
-    SendMessage(dpy, window_orbim, kMagic, 65);
+    write_record(display, out.data(), orbimlink::kOutgoingWords);
+    SendMessage(display, window_orbim, kMagic, 65);
     return 0;
 }
 
@@ -57,13 +58,13 @@ int x_fi_wr_end(EnvUtilRecord *r) {
                        fuzoku_cur, ichiran_pos, ichiran_layout);
 }
 
-int ShellFIKuv(Display *dpy, EnvUtilRecord *r) {
+int ShellFIKuv(Display *display, EnvUtilRecord *r) {
     using orbimlink::ReadStatus;
-    if (dpy == nullptr) {
+    if (display == nullptr) {
         return -1;
     }
     orbimlink::Property p;
-    if (orbimlink::read_and_delete(dpy, Name::record,
+    if (orbimlink::read_and_delete(display, Name::record,
                                    orbimlink::kRecordCapWords,
                                    p) != ReadStatus::Ok ||
         p.type != XA_INTEGER || p.format != 32 || p.n == 0) {
@@ -78,7 +79,7 @@ int ShellFIKuv(Display *dpy, EnvUtilRecord *r) {
     // The list must be there, even empty, though its texts are not used.
     orbimlink::Property list;
     ReadStatus ls = orbimlink::read_and_delete(
-        dpy, Name::list, orbimlink::kListCapBytes / 4, list);
+        display, Name::list, orbimlink::kListCapBytes / 4, list);
     if (ls != ReadStatus::Ok || list.type != XA_STRING || list.format != 8) {
         return -1;
     }
@@ -93,22 +94,23 @@ int ShellFIKuv(Display *dpy, EnvUtilRecord *r) {
     return 0;
 }
 
-int x_fi_wr_cancel_end(Display *dpy) {
-    if (dpy == nullptr) {
+int x_fi_wr_cancel_end(Display *display) {
+    if (display == nullptr) {
         return -1;
     }
     // Before any record from orbim this is an empty record.
-    write_record(dpy, fikuv_orbim.data(), fikuvlen_orbim);
-    SendMessage(dpy, window_orbim, kMagic, 65);
+    write_record(display, fikuv_orbim.data(), fikuvlen_orbim);
+    SendMessage(display, window_orbim, kMagic, 65);
     return 0;
 }
 
-int GetFepkeyProperty(Display *dpy, int *base, int *valid) {
-    if (dpy == nullptr) {
+int GetFepkeyProperty(Display *display, int *base, int *valid) {
+    if (display == nullptr) {
         return -1;
     }
     orbimlink::Property p;
-    if (orbimlink::read_and_delete(dpy, Name::key, orbimlink::kKeyCapBytes / 4,
+    if (orbimlink::read_and_delete(display, Name::key,
+                                   orbimlink::kKeyCapBytes / 4,
                                    p) != orbimlink::ReadStatus::Ok ||
         p.type != XA_STRING || p.format != 8) {
         return -1;
@@ -134,8 +136,8 @@ int GetFepkeyProperty(Display *dpy, int *base, int *valid) {
     return 0;
 }
 
-int x_fi_fk_cancel_end(Display *dpy) {
-    if (dpy == nullptr) {
+int x_fi_fk_cancel_end(Display *display) {
+    if (display == nullptr) {
         return -1;
     }
     if (kystyle_orbim == 57) {
@@ -143,29 +145,29 @@ int x_fi_fk_cancel_end(Display *dpy) {
         // one (dropped by an Apply since) the base style it was made from
         // goes back, rather than announce a property we did not write.
         if (!ky_orbim) {
-            return fk_to_orbim(dpy, select_style);
+            return fk_to_orbim(display, select_style);
         }
         int len =
             std::min<int>(kylen_orbim, static_cast<int>(ky_orbim->size()));
         if (len < 0) {
             len = 0;
         }
-        orbimlink::write_property(dpy, Name::key, XA_STRING, 8,
+        orbimlink::write_property(display, Name::key, XA_STRING, 8,
                                   ky_orbim->data(), len);
-        return SendMessage(dpy, window_orbim, kMagic, 68);
+        return SendMessage(display, window_orbim, kMagic, 68);
     }
     // No style announced yet: there is nothing to go back to.
     if (kystyle_orbim == 0) {
         return -1;
     }
-    return SendMessage(dpy, window_orbim, kMagic, kystyle_orbim);
+    return SendMessage(display, window_orbim, kMagic, kystyle_orbim);
 }
 
-int x_fi_rk_cancel_end(Display *dpy) {
-    if (dpy == nullptr || rkstyle_orbim == 0) {
+int x_fi_rk_cancel_end(Display *display) {
+    if (display == nullptr || rkstyle_orbim == 0) {
         return -1;
     }
-    return SendMessage(dpy, window_orbim, kMagic, rkstyle_orbim);
+    return SendMessage(display, window_orbim, kMagic, rkstyle_orbim);
 }
 
 } // namespace kuv::env

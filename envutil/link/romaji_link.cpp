@@ -18,13 +18,13 @@ namespace kuv::env {
 
 using orbimlink::kMagic;
 
-int rk_to_orbim(Display *dpy, int style_id) {
-    return SendMessage(dpy, window_orbim, kMagic, rk_code_of_id(style_id));
+int rk_to_orbim(Display *display, int style_id) {
+    return SendMessage(display, window_orbim, kMagic, rk_code_of_id(style_id));
 }
 
-int rk_custom_to_orbim(Display *dpy, int, const char *mode_path,
+int rk_custom_to_orbim(Display *display, int, const char *mode_path,
                        const char *table_path) {
-    if (dpy == nullptr) {
+    if (display == nullptr) {
         return -1;
     }
     std::string payload;
@@ -35,10 +35,10 @@ int rk_custom_to_orbim(Display *dpy, int, const char *mode_path,
                   (table_path != nullptr ? table_path : "");
     }
     orbimlink::write_property(
-        dpy, orbimlink::Name::romaji, XA_STRING, 8,
+        display, orbimlink::Name::romaji, XA_STRING, 8,
         reinterpret_cast<const unsigned char *>(payload.data()),
         static_cast<int>(payload.size()));
-    return SendMessage(dpy, window_orbim, kMagic, 78);
+    return SendMessage(display, window_orbim, kMagic, 78);
 }
 
 int x_fi_rk_end(EnvUtilRecord *r, const char *mode_path,

@@ -12,12 +12,12 @@ namespace kuv::env {
 struct EnvUtilRecord;
 
 // Sends the code of a style id (77 for ids outside 0-6).
-int rk_to_orbim(Display *dpy, int style_id);
+int rk_to_orbim(Display *display, int style_id);
 
 // Puts a customised style into the romaji property and sends 78: the mode
 // and table paths separated by a blank, or with mode_path NULL the user's
 // own mode file. base_id is not used.
-int rk_custom_to_orbim(Display *dpy, int base_id, const char *mode_path,
+int rk_custom_to_orbim(Display *display, int base_id, const char *mode_path,
                        const char *table_path);
 
 // Tells orbim the style of the romaji page: a customisation with its files
@@ -30,6 +30,6 @@ int x_fi_rk_end(EnvUtilRecord *r, const char *mode_path,
 // page, as a customisation when the user's romaji directory holds its
 // table file, and kept for Cancel; 71 shows nothing and keeps the code of
 // the style the page shows.
-int orbim_to_rk(Display *dpy, EnvUtilRecord *r, int code);
+int orbim_to_rk(Display *display, EnvUtilRecord *r, int code);
 
 } // namespace kuv::env

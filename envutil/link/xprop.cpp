@@ -17,46 +17,46 @@ constexpr std::array<const char *, static_cast<int>(Name::count)> kPrefixes = {
 
 // The atoms found on one display; a name stays None here until it exists.
 struct AtomTable {
-    Display *dpy = nullptr;
+    Display *display = nullptr;
     std::array<Atom, kPrefixes.size()> atoms{};
 };
 AtomTable table;
 
 } // namespace
 
-Atom link_atom(Display *dpy, Name name, bool create) {
-    if (table.dpy != dpy) {
-        table = AtomTable{dpy, {}};
+Atom link_atom(Display *display, Name name, bool create) {
+    if (table.display != display) {
+        table = AtomTable{display, {}};
     }
     Atom &a = table.atoms[static_cast<size_t>(name)];
     if (a == None) {
         a = XInternAtom(
-            dpy, orbim_name(kPrefixes[static_cast<size_t>(name)]).c_str(),
+            display, orbim_name(kPrefixes[static_cast<size_t>(name)]).c_str(),
             create ? False : True);
     }
     return a;
 }
 
-ReadStatus read_and_delete(Display *dpy, Name name, long cap_units,
+ReadStatus read_and_delete(Display *display, Name name, long cap_units,
                            Property &out) {
     out = Property{};
-    Atom prop = link_atom(dpy, name, false);
+    Atom prop = link_atom(display, name, false);
     if (prop == None) {
         return ReadStatus::Missing;
     }
-    Window root = DefaultRootWindow(dpy);
+    Window root = DefaultRootWindow(display);
     Atom type = None;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char *raw = nullptr;
-    kuv::x11::XTrap trap(dpy);
+    kuv::x11::XTrap trap(display);
     int rc =
-        XGetWindowProperty(dpy, root, prop, 0, cap_units, True, AnyPropertyType,
-                           &type, &format, &n, &after, &raw);
+        XGetWindowProperty(display, root, prop, 0, cap_units, True,
+                           AnyPropertyType, &type, &format, &n, &after, &raw);
     out.data.reset(raw);
     if (rc == Success && type != None && after > 0) {
         // Too big to take; do not leave it for the next reader either.
-        XDeleteProperty(dpy, root, prop);
+        XDeleteProperty(display, root, prop);
     }
     if (trap.pop() != 0 || rc != Success) {
         out.data.reset();
@@ -75,15 +75,16 @@ ReadStatus read_and_delete(Display *dpy, Name name, long cap_units,
     return ReadStatus::Ok;
 }
 
-void write_property(Display *dpy, Name name, Atom type, int format,
+void write_property(Display *display, Name name, Atom type, int format,
                     const unsigned char *data, int count) {
-    XChangeProperty(dpy, DefaultRootWindow(dpy), link_atom(dpy, name, true),
-                    type, format, PropModeReplace, data, count);
+    XChangeProperty(display, DefaultRootWindow(display),
+                    link_atom(display, name, true), type, format,
+                    PropModeReplace, data, count);
 }
 
-Window selection_owner(Display *dpy, Name name) {
-    Atom a = link_atom(dpy, name, false);
-    return a == None ? None : XGetSelectionOwner(dpy, a);
+Window selection_owner(Display *display, Name name) {
+    Atom a = link_atom(display, name, false);
+    return a == None ? None : XGetSelectionOwner(display, a);
 }
 
 } // namespace orbimlink

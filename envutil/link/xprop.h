@@ -24,10 +24,10 @@ enum class Name : int {
     count
 };
 
-// The atom of a name on dpy. A name only looked for (create false) that
+// The atom of a name on display. A name only looked for (create false) that
 // nobody created yet is None and is not created; one that is written or
 // taken is created. Atoms found are kept for the display.
-Atom link_atom(Display *dpy, Name name, bool create);
+Atom link_atom(Display *display, Name name, bool create);
 
 // A root-window property read and deleted in one request.
 struct Property {
@@ -43,15 +43,15 @@ enum class ReadStatus { Ok, Missing, TooLarge, Failed };
 // screen's root window and deletes it. The name is only looked up: a name
 // nobody created is a missing property. A property larger than the cap is
 // deleted unread.
-ReadStatus read_and_delete(Display *dpy, Name name, long cap_units,
+ReadStatus read_and_delete(Display *display, Name name, long cap_units,
                            Property &out);
 
 // Replaces the named root-window property (the name is created).
-void write_property(Display *dpy, Name name, Atom type, int format,
+void write_property(Display *display, Name name, Atom type, int format,
                     const unsigned char *data, int count);
 
 // The owner of a selection that is only looked for, or None.
-Window selection_owner(Display *dpy, Name name);
+Window selection_owner(Display *display, Name name);
 
 } // namespace orbimlink
 

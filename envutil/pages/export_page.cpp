@@ -10,6 +10,7 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/pages/file_kind.h"
+#include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 
 namespace kuv::env {
@@ -19,14 +20,18 @@ namespace {
 void export_clicked(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     std::string dir, name;
-    if (!make_kind_path(*r->export_page, dir, name)) {
+    FileKindPageData &data = file_kind_view(r, kPageExport);
+    if (!make_kind_path(data, dir, name)) {
         return;
     }
-    const FileKind *kind = chosen_kind(*r->export_page);
+    const FileKind *kind = chosen_kind(data);
     if (kind == nullptr) {
         // Nothing is written, so "done" would mislead: ask for the kind.
         PrintError(envutil_msg(kMsgNoKind));
         return;
+    }
+    if (kind->pulls) {
+        pull_pages(r);
     }
     PrintError(envutil_msg(kind->write(r, dir.c_str(), name.c_str()) != 0
                                ? kMsgWriteFailed
@@ -36,9 +41,7 @@ void export_clicked(GtkWidget *, gpointer record) {
 } // namespace
 
 void make_export_page(EnvUtilRecord *r) {
-    r->export_page = std::make_unique<ExportPageData>();
-    make_file_kind_page(r, kPageExport, *r->export_page, "保存",
-                        G_CALLBACK(export_clicked));
+    make_file_kind_page(r, kPageExport, "保存", G_CALLBACK(export_clicked));
 }
 
 } // namespace kuv::env

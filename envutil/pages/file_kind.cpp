@@ -14,6 +14,7 @@
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page.h"
+#include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/filesel.h"
 #include "envutil/ui/widgets.h"
@@ -45,9 +46,7 @@ int write_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
                                         : x_fi_fk_savefile(r, dir, name);
     if (m.current_style != in_force) {
         m.current_style = in_force;
-        if (file_page_view.show_key != nullptr) {
-            file_page_view.show_key(r);
-        }
+        show_pages(r, kFillFepkey);
     }
     return rc;
 }
@@ -74,11 +73,14 @@ int write_kanamap(EnvUtilRecord *r, const char *dir, const char *name) {
 // In the order of the combo. Showing a new dictionary list leaves the
 // dictionary page's "変更" and "削除" insensitive (its show does).
 constexpr FileKind kKinds[] = {
-    {"kuvenvrc", x_fi_wr_openfile, x_fi_wr_savefile, kChangeKuvenvrc},
-    {"feprc", x_fr_openfile, x_fr_savefile, kChangeFeprc},
-    {"orbimrc", x_xr_openfile, x_xr_savefile, kChangeOrbimrc},
-    {"fepkey", read_fepkey, write_fepkey, kChangeFepkey},
-    {"KANAMAP", read_kanamap, write_kanamap, kChangeKanamap},
+    {"kuvenvrc", x_fi_wr_openfile, x_fi_wr_savefile, kChangeKuvenvrc,
+     kFillKuvenvrc, true},
+    {"feprc", x_fr_openfile, x_fr_savefile, kChangeFeprc, kFillFeprc, true},
+    {"orbimrc", x_xr_openfile, x_xr_savefile, kChangeOrbimrc, kFillOrbimrc,
+     true},
+    {"fepkey", read_fepkey, write_fepkey, kChangeFepkey, kFillFepkey, false},
+    {"KANAMAP", read_kanamap, write_kanamap, kChangeKanamap, kFillKanamap,
+     false},
 };
 
 std::string entry_text(GtkWidget *entry) {
@@ -103,9 +105,13 @@ void browse_clicked(GtkWidget *button, gpointer page_data) {
 
 } // namespace
 
-void make_file_kind_page(EnvUtilRecord *r, PageIndex page,
-                         FileKindPageData &data, const char *action,
+FileKindPageData &file_kind_view(EnvUtilRecord *r, PageIndex page) {
+    return *page_view<FileKindPageData>(r, page);
+}
+
+void make_file_kind_page(EnvUtilRecord *r, PageIndex page, const char *action,
                          GCallback on_action) {
+    FileKindPageData &data = make_page_view<FileKindPageData>(r, page);
     GtkWidget *frame = envutil_add_page(r, page_row(page).tab);
     GtkWidget *grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 30);

@@ -8,28 +8,37 @@
 
 #include <gtk/gtk.h>
 
+#include "envutil/core/record.h"
 #include "envutil/pages/table.h"
 
 namespace kuv::env {
 
-struct EnvUtilRecord;
-struct FileKindPageData;
+// The view of the import and export pages (system mode): the file kind, a
+// combo listing "kuvenvrc", "feprc", "orbimrc", "fepkey" and "KANAMAP" that
+// starts empty, and the file's path, an entry of at most 127 characters.
+struct FileKindPageData : RecordView {
+    GtkWidget *kind_combo = nullptr;
+    GtkWidget *path_entry = nullptr;
+};
 
 // One kind of settings file the pages move: its name in the combo, its
-// reader and writer (each 0 on success) and the files an import of it
-// changes (an entry of change_flag_table).
+// reader and writer (each 0 on success), the files an import of it changes
+// (an entry of change_flag_table), what it fills (Fill) and whether its
+// writer wants the widgets in the models first.
 struct FileKind {
     const char *name;
     int (*read)(EnvUtilRecord *r, const char *dir, const char *name);
     int (*write)(EnvUtilRecord *r, const char *dir, const char *name);
     int marks;
+    unsigned fill;
+    bool pulls;
 };
 
-// Appends page (kPageImport or kPageExport) with its widgets stored in data;
-// the action button, labelled action, calls on_action with the record.
-void make_file_kind_page(EnvUtilRecord *r, PageIndex page,
-                         FileKindPageData &data, const char *action,
+// Appends page (kPageImport or kPageExport) with its view; the action
+// button, labelled action, calls on_action with the record.
+void make_file_kind_page(EnvUtilRecord *r, PageIndex page, const char *action,
                          GCallback on_action);
+FileKindPageData &file_kind_view(EnvUtilRecord *r, PageIndex page);
 
 // The kind the combo shows (its text compared exactly with the five names),
 // or nullptr when none is chosen.

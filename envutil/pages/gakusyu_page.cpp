@@ -39,20 +39,9 @@ const ItemPtn *table_of(int slot) {
                                 : nullptr;
 }
 
-void show(EnvUtilRecord *r, int first, int last) {
-    for (int s = first; s <= last && s < kGakusyuSlots; ++s) {
-        slot_show(r->gakusyu->slot[s], table_of(s));
-    }
-}
-
-void pull(EnvUtilRecord *r) {
-    for (int s = 0; s < kGakusyuSlots; ++s) {
-        slot_pull(r->gakusyu->slot[s], table_of(s));
-    }
-}
-
 void build(EnvUtilRecord *r, GtkWidget *page) {
     GakusyuModel &m = *r->gakusyu;
+    GakusyuView &v = gakusyu_view(r);
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_container_add(GTK_CONTAINER(page), hbox);
     GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -60,14 +49,15 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
     GtkWidget *combos = page_grid();
     gtk_box_pack_start(GTK_BOX(left), combos, FALSE, FALSE, 0);
-    attach_combo_rows(combos, m.slot.data(), kCombos);
+    attach_combo_rows(combos, v.slot.data(), m.slot.data(), kCombos);
     GtkWidget *checks = page_grid();
     gtk_box_pack_start(GTK_BOX(left), checks, FALSE, FALSE, 0);
     int row = 0;
     for (const auto &c : kChecks) {
         gtk_grid_attach(GTK_GRID(checks),
-                        slot_check(m.slot[c.slot], c.label, kChangeKuvenvrc), 0,
-                        row++, 1, 1);
+                        slot_check(v.slot[c.slot], m.slot[c.slot], c.label,
+                                   kChangeKuvenvrc),
+                        0, row++, 1, 1);
     }
 
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
@@ -77,11 +67,31 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
 } // namespace
 
+GakusyuView &gakusyu_view(EnvUtilRecord *r) {
+    return *page_view<GakusyuView>(r, kPageGakusyu);
+}
+
 void make_gakusyu_page(EnvUtilRecord *r) {
-    file_page_view.show_gakusyu = show;
-    file_page_view.pull_gakusyu = pull;
+    make_page_view<GakusyuView>(r, kPageGakusyu);
     envutil_add_page(r, page_row(kPageGakusyu).tab, build,
                      PageBuild::when_shown);
+}
+
+void show_gakusyu_page(EnvUtilRecord *r, unsigned fill) {
+    if ((fill & (kFillKuvenvrc | kFillOrbimRecord)) == 0) {
+        return;
+    }
+    GakusyuView &v = gakusyu_view(r);
+    for (int s = 0; s < kGakusyuSlots; ++s) {
+        slot_show(v.slot[s], r->gakusyu->slot[s], table_of(s));
+    }
+}
+
+void pull_gakusyu_page(EnvUtilRecord *r) {
+    GakusyuView &v = gakusyu_view(r);
+    for (int s = 0; s < kGakusyuSlots; ++s) {
+        slot_pull(v.slot[s], r->gakusyu->slot[s], table_of(s));
+    }
 }
 
 int do_first_gakusyu_page(EnvUtilRecord *r) {
@@ -91,7 +101,6 @@ int do_first_gakusyu_page(EnvUtilRecord *r) {
     }
     gakusyu_set_initial(*r->gakusyu);
     kuvenvrc_defaults_gakusyu(r, envrc);
-    show(r, 0, kGakusyuSlots - 1);
     return 0;
 }
 

@@ -51,34 +51,31 @@ const ItemPtn *table_of(int slot) {
     return table_in(kCombos, slot);
 }
 
-void show(EnvUtilRecord *r, int first, int last) {
+void show_slots(EnvUtilRecord *r, int first, int last) {
+    HenkanView &v = henkan_view(r);
     for (int s = first; s <= last && s <= kHkJinmei; ++s) {
-        slot_show(r->henkan->slot[s], table_of(s));
-    }
-}
-
-void pull(EnvUtilRecord *r) {
-    for (int s = 0; s <= kHkJinmei; ++s) {
-        slot_pull(r->henkan->slot[s], table_of(s));
+        slot_show(v.slot[s], r->henkan->slot[s], table_of(s));
     }
 }
 
 void hosei_ok(GtkWidget *button, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
+    HenkanView &v = henkan_view(r);
     for (const CheckRow &c : kCorrections) {
         SettingSlot &slot = r->henkan->slot[c.slot];
-        get_value_chkbtn(slot.widget, slot.value.data(), slot.value.size());
+        get_value_chkbtn(v.slot[c.slot], slot.value.data(), slot.value.size());
     }
-    dialog_close_clicked(button, r->hosei_dialog);
+    dialog_close_clicked(button, v.hosei_dialog);
     mark_changed(button, change_flag(kChangeKuvenvrc));
 }
 
 void hosei_clicked(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
+    HenkanView &v = henkan_view(r);
     GtkWidget *dialog = page_dialog_new(r, "Nyuryoku Hosei");
-    r->hosei_dialog = dialog;
+    v.hosei_dialog = dialog;
     g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_widget_destroyed),
-                     &r->hosei_dialog);
+                     &v.hosei_dialog);
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
     gtk_container_add(GTK_CONTAINER(dialog), vbox);
     GtkWidget *frame = make_frame("入力補正", GTK_SHADOW_ETCHED_IN, 5);
@@ -90,9 +87,9 @@ void hosei_clicked(GtkWidget *, gpointer record) {
         GtkWidget *check = gtk_check_button_new_with_label(c.label);
         gtk_container_set_border_width(GTK_CONTAINER(check), 5);
         set_checkbutton(check, slot.value.data());
-        slot.widget = check;
-        g_signal_connect(check, "destroy", G_CALLBACK(slot_forget_widget),
-                         &slot);
+        v.slot[c.slot] = check;
+        g_signal_connect(check, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                         &v.slot[c.slot]);
         gtk_box_pack_start(GTK_BOX(box), check, FALSE, FALSE, 0);
     }
     gtk_box_pack_start(
@@ -104,6 +101,7 @@ void hosei_clicked(GtkWidget *, gpointer record) {
 
 void build(EnvUtilRecord *r, GtkWidget *page) {
     HenkanModel &m = *r->henkan;
+    HenkanView &v = henkan_view(r);
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_container_add(GTK_CONTAINER(page), hbox);
     GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -111,11 +109,12 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
     GtkWidget *grid = page_grid();
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
-    int row = attach_combo_rows(grid, m.slot.data(), kCombos);
+    int row = attach_combo_rows(grid, v.slot.data(), m.slot.data(), kCombos);
     for (const CheckRow &c : kChecks) {
-        gtk_grid_attach(GTK_GRID(grid),
-                        slot_check(m.slot[c.slot], c.label, c.entry), 0, row++,
-                        1, 1);
+        gtk_grid_attach(
+            GTK_GRID(grid),
+            slot_check(v.slot[c.slot], m.slot[c.slot], c.label, c.entry), 0,
+            row++, 1, 1);
     }
 
     GtkWidget *hinsi =
@@ -126,7 +125,8 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_container_add(GTK_CONTAINER(hinsi), hb);
     for (auto [label, slot] :
          {std::pair{"単漢字", kHkTankan}, std::pair{"人名", kHkJinmei}}) {
-        GtkWidget *check = slot_check(m.slot[slot], label, kChangeKuvenvrc);
+        GtkWidget *check =
+            slot_check(v.slot[slot], m.slot[slot], label, kChangeKuvenvrc);
         gtk_container_set_border_width(GTK_CONTAINER(check), 5);
         gtk_box_pack_start(GTK_BOX(hb), check, TRUE, TRUE, 0);
     }
@@ -146,16 +146,37 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
 } // namespace
 
+HenkanView &henkan_view(EnvUtilRecord *r) {
+    return *page_view<HenkanView>(r, kPageHenkan);
+}
+
 void make_henkan_page(EnvUtilRecord *r) {
-    file_page_view.show_henkan = show;
-    file_page_view.pull_henkan = pull;
+    make_page_view<HenkanView>(r, kPageHenkan);
     GtkWidget *page =
         envutil_add_page(r, page_row(kPageHenkan).tab, build, PageBuild::now);
     // In front of every other page; the notebook only keeps a shown page
     // current.
-    gtk_notebook_reorder_child(GTK_NOTEBOOK(r->notebook), page, 0);
+    GtkNotebook *nb = GTK_NOTEBOOK(main_window(r).notebook);
+    gtk_notebook_reorder_child(nb, page, 0);
     gtk_widget_show_all(page);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 0);
+    gtk_notebook_set_current_page(nb, 0);
+}
+
+void show_henkan_page(EnvUtilRecord *r, unsigned fill) {
+    // A kuvenvrc read shows the whole page, the full stop (kept in feprc)
+    // with it, as a record from orbim does.
+    if ((fill & (kFillKuvenvrc | kFillOrbimRecord)) != 0) {
+        show_slots(r, 0, kHenkanSlots - 1);
+    } else if ((fill & kFillFeprc) != 0) {
+        show_slots(r, kHkKuten, kHkKuten);
+    }
+}
+
+void pull_henkan_page(EnvUtilRecord *r) {
+    HenkanView &v = henkan_view(r);
+    for (int s = 0; s <= kHkJinmei; ++s) {
+        slot_pull(v.slot[s], r->henkan->slot[s], table_of(s));
+    }
 }
 
 int do_first_henkan_page(EnvUtilRecord *r) {
@@ -168,7 +189,6 @@ int do_first_henkan_page(EnvUtilRecord *r) {
     henkan_set_initial(*r->henkan);
     kuvenvrc_defaults_henkan(r, envrc);
     feprc_parse(r, feprc, kFeprcKuten);
-    show(r, 0, kHenkanSlots - 1);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/pages/file_kind.h"
+#include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 
@@ -20,14 +21,15 @@ namespace {
 void import_clicked(GtkWidget *button, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     std::string dir, name;
-    if (!make_kind_path(*r->import_page, dir, name)) {
+    FileKindPageData &data = file_kind_view(r, kPageImport);
+    if (!make_kind_path(data, dir, name)) {
         return;
     }
     if (exist_file(dir, name) != 0) {
         PrintError(envutil_msg(kMsgNoSuchFile));
         return;
     }
-    const FileKind *kind = chosen_kind(*r->import_page);
+    const FileKind *kind = chosen_kind(data);
     if (kind == nullptr) {
         PrintError(envutil_msg(kMsgNoKind));
         return;
@@ -36,17 +38,17 @@ void import_clicked(GtkWidget *button, gpointer record) {
         PrintError(envutil_msg(kMsgReadFailed));
         return;
     }
-    // As the pages' own handlers would mark it: a page whose widgets are
+    // The pages show it, which marks what changed through their own
+    // handlers; and as those would mark it, since a page whose widgets are
     // not made yet shows nothing and so marks nothing.
+    show_pages(r, kind->fill);
     mark_changed(button, change_flag(kind->marks));
 }
 
 } // namespace
 
 void make_import_page(EnvUtilRecord *r) {
-    r->import_page = std::make_unique<ImportPageData>();
-    make_file_kind_page(r, kPageImport, *r->import_page, "読込",
-                        G_CALLBACK(import_clicked));
+    make_file_kind_page(r, kPageImport, "読込", G_CALLBACK(import_clicked));
 }
 
 } // namespace kuv::env

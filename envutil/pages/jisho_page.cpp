@@ -45,8 +45,8 @@ const char *const kTypes[] = {kForward, "逆引き変換"};
 // The list store holds each cell twice: columns 0 to 7 in UTF-8 for the
 // view, 8 to 15 as the file has it, so that a row goes back unchanged
 // whatever its bytes.
-GtkListStore *store_of(const JishoPageModel &j) {
-    return GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(j.list_view)));
+GtkListStore *store_of(const JishoView &v) {
+    return GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(v.list_view)));
 }
 
 void store_set(GtkListStore *store, GtkTreeIter *it, const DicRow &row) {
@@ -65,11 +65,11 @@ DicRow store_get(GtkTreeModel *model, GtkTreeIter *it) {
 }
 
 // The position of the selected row, or -1.
-int selected_row(const JishoPageModel &j) {
+int selected_row(const JishoView &v) {
     GtkTreeModel *model = nullptr;
     GtkTreeIter it;
     GtkTreeSelection *sel =
-        gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(v.list_view));
     if (!gtk_tree_selection_get_selected(sel, &model, &it)) {
         return -1;
     }
@@ -77,17 +77,17 @@ int selected_row(const JishoPageModel &j) {
     return gtk_tree_path_get_indices(path.get())[0];
 }
 
-void row_buttons_insensitive(JishoPageModel &j) {
-    gtk_widget_set_sensitive(j.change_button, FALSE);
-    gtk_widget_set_sensitive(j.delete_button, FALSE);
+void row_buttons_insensitive(JishoView &v) {
+    gtk_widget_set_sensitive(v.change_button, FALSE);
+    gtk_widget_set_sensitive(v.delete_button, FALSE);
 }
 
 // No row chosen, and none that GTK would choose by itself: it selects the
 // first row when the list takes the focus without a cursor (a switch to the
 // page does that), and the next one when the cursor row is deleted. A
 // cursor with nothing selected leaves the choice to the user.
-void nothing_chosen(JishoPageModel &j) {
-    auto *view = GTK_TREE_VIEW(j.list_view);
+void nothing_chosen(JishoView &v) {
+    auto *view = GTK_TREE_VIEW(v.list_view);
     GtkTreePath *raw = nullptr;
     gtk_tree_view_get_cursor(view, &raw, nullptr);
     kuv::gtk::TreePath cursor(raw);
@@ -98,12 +98,8 @@ void nothing_chosen(JishoPageModel &j) {
         gtk_tree_view_set_cursor(view, cursor.get(), nullptr, FALSE);
     }
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
-    row_buttons_insensitive(j);
+    row_buttons_insensitive(v);
 }
-
-// The attached-word entry remembers the text it was given, so that a file
-// name it cannot show goes back as it was read unless the user edits it.
-constexpr const char *kShownKey = "kuv-shown";
 
 std::string entry_text(GtkWidget *entry) {
     return gtk_kuventry_get_text(GTK_KUVENTRY(entry));
@@ -111,46 +107,44 @@ std::string entry_text(GtkWidget *entry) {
 
 void show(EnvUtilRecord *r) {
     JishoPageModel &j = *r->jisho;
-    if (j.list_view == nullptr) {
+    JishoView &v = jisho_view(r);
+    if (v.list_view == nullptr) {
         return;
     }
-    GtkListStore *store = store_of(j);
+    GtkListStore *store = store_of(v);
     gtk_list_store_clear(store);
     for (const DicRow &row : j.list) {
         GtkTreeIter it;
         gtk_list_store_append(store, &it);
         store_set(store, &it, row);
     }
-    nothing_chosen(j);
-    gtk_kuventry_set_text(GTK_KUVENTRY(j.fuzokugo_entry), j.fuzokugo.c_str());
-    gtk_kuventry_set_position(GTK_KUVENTRY(j.fuzokugo_entry), 0);
-    g_object_set_data_full(G_OBJECT(j.fuzokugo_entry), kShownKey,
-                           g_strdup(entry_text(j.fuzokugo_entry).c_str()),
-                           g_free);
-    set_combobox(j.create_entry, j.create_mode.c_str(), item_ptn13);
+    nothing_chosen(v);
+    gtk_kuventry_set_text(GTK_KUVENTRY(v.fuzokugo_entry), j.fuzokugo.c_str());
+    gtk_kuventry_set_position(GTK_KUVENTRY(v.fuzokugo_entry), 0);
+    v.fuzokugo_shown = entry_text(v.fuzokugo_entry);
+    set_combobox(v.create_entry, j.create_mode.c_str(), item_ptn13);
 }
 
 void pull(EnvUtilRecord *r) {
     JishoPageModel &j = *r->jisho;
-    if (j.list_view == nullptr) {
+    JishoView &v = jisho_view(r);
+    if (v.list_view == nullptr) {
         return;
     }
     j.list.clear();
-    GtkTreeModel *model = GTK_TREE_MODEL(store_of(j));
+    GtkTreeModel *model = GTK_TREE_MODEL(store_of(v));
     GtkTreeIter it;
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
          ok = gtk_tree_model_iter_next(model, &it)) {
         j.list.push_back(store_get(model, &it));
     }
-    std::string text = entry_text(j.fuzokugo_entry);
-    auto *shown = static_cast<const char *>(
-        g_object_get_data(G_OBJECT(j.fuzokugo_entry), kShownKey));
-    if (shown == nullptr || text != shown) {
+    std::string text = entry_text(v.fuzokugo_entry);
+    if (text != v.fuzokugo_shown) {
         text_set(j.fuzokugo, text);
     }
     char buf[kPathBufSize];
     snprintf(buf, sizeof buf, "%s", j.create_mode.c_str());
-    get_value_text(j.create_entry, buf, sizeof buf, item_ptn13);
+    get_value_text(v.create_entry, buf, sizeof buf, item_ptn13);
     j.create_mode = buf;
 }
 
@@ -228,8 +222,8 @@ bool has_blank(const DicRow &row) {
 }
 
 // Another row (than skip) of the list already holds this dictionary file.
-bool in_list(const JishoPageModel &j, const std::string &file, int skip) {
-    GtkTreeModel *model = GTK_TREE_MODEL(store_of(j));
+bool in_list(const JishoView &v, const std::string &file, int skip) {
+    GtkTreeModel *model = GTK_TREE_MODEL(store_of(v));
     GtkTreeIter it;
     int n = 0;
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
@@ -243,88 +237,88 @@ bool in_list(const JishoPageModel &j, const std::string &file, int skip) {
 
 void dic_ok(GtkWidget *button, gpointer data) {
     auto *d = static_cast<DicDialog *>(data);
-    JishoPageModel &j = *d->r->jisho;
-    std::string file = entry_text(j.dlg_dic_file);
+    JishoView &v = jisho_view(d->r);
+    std::string file = entry_text(v.dlg_dic_file);
     if (file.empty()) {
         PrintError(envutil_msg(kMsgNoDicFile));
         return;
     }
-    if (in_list(j, file, d->changing)) {
+    if (in_list(v, file, d->changing)) {
         PrintError(envutil_msg(kMsgDicInList));
         return;
     }
-    gtk_spin_button_update(GTK_SPIN_BUTTON(j.dlg_priority));
+    gtk_spin_button_update(GTK_SPIN_BUTTON(v.dlg_priority));
     DicRow row = {file,
-                  or_dash(entry_text(j.dlg_freq_file)),
-                  gtk_entry_get_text(GTK_ENTRY(j.dlg_priority)),
-                  combo_text(j.dlg_dic_ro) == kOn ? "1" : "0",
-                  combo_text(j.dlg_freq_ro) == kOn ? "1" : "0",
-                  or_dash(entry_text(j.dlg_dic_passwd)),
-                  or_dash(entry_text(j.dlg_freq_passwd)),
-                  combo_text(j.dlg_dic_type) == kForward ? "0" : "1"};
+                  or_dash(entry_text(v.dlg_freq_file)),
+                  gtk_entry_get_text(GTK_ENTRY(v.dlg_priority)),
+                  combo_text(v.dlg_dic_ro) == kOn ? "1" : "0",
+                  combo_text(v.dlg_freq_ro) == kOn ? "1" : "0",
+                  or_dash(entry_text(v.dlg_dic_passwd)),
+                  or_dash(entry_text(v.dlg_freq_passwd)),
+                  combo_text(v.dlg_dic_type) == kForward ? "0" : "1"};
     // A blank would split the setdic line into other fields.
     if (has_blank(row)) {
         PrintError(envutil_msg(kMsgBlankInName));
         return;
     }
-    GtkListStore *store = store_of(j);
+    GtkListStore *store = store_of(v);
     GtkTreeIter it;
     if (d->changing < 0) {
         gtk_list_store_append(store, &it);
         store_set(store, &it, row);
         kuv::gtk::TreePath path(
             gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it));
-        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(j.list_view), path.get(),
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(v.list_view), path.get(),
                                      nullptr, FALSE, 0, 0);
     } else if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &it,
                                              nullptr, d->changing)) {
         store_set(store, &it, row);
     }
-    dialog_close_clicked(button, j.dlg_window);
+    dialog_close_clicked(button, v.dlg_window);
     mark_changed(button, change_flag(kChangeKuvenvrc));
 }
 
-void dialog_gone(GtkWidget *, gpointer model) {
-    JishoPageModel &j = *static_cast<JishoPageModel *>(model);
+void dialog_gone(GtkWidget *, gpointer view) {
+    JishoView &v = *static_cast<JishoView *>(view);
     for (GtkWidget **w :
-         {&j.dlg_priority, &j.dlg_window, &j.dlg_dic_file, &j.dlg_freq_file,
-          &j.dlg_dic_passwd, &j.dlg_freq_passwd, &j.dlg_dic_ro, &j.dlg_freq_ro,
-          &j.dlg_dic_type}) {
+         {&v.dlg_priority, &v.dlg_window, &v.dlg_dic_file, &v.dlg_freq_file,
+          &v.dlg_dic_passwd, &v.dlg_freq_passwd, &v.dlg_dic_ro, &v.dlg_freq_ro,
+          &v.dlg_dic_type}) {
         *w = nullptr;
     }
 }
 
-void fill_from_row(JishoPageModel &j, const DicRow &row) {
+void fill_from_row(JishoView &v, const DicRow &row) {
     struct Cell {
         int column;
         GtkWidget *entry;
     };
     for (const Cell &c :
-         {Cell{0, j.dlg_dic_file}, Cell{1, j.dlg_freq_file},
-          Cell{5, j.dlg_dic_passwd}, Cell{6, j.dlg_freq_passwd}}) {
+         {Cell{0, v.dlg_dic_file}, Cell{1, v.dlg_freq_file},
+          Cell{5, v.dlg_dic_passwd}, Cell{6, v.dlg_freq_passwd}}) {
         if (row[c.column] != "-") {
             gtk_kuventry_set_text(GTK_KUVENTRY(c.entry), row[c.column].c_str());
         }
     }
-    gtk_spin_button_set_value(GTK_SPIN_BUTTON(j.dlg_priority),
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(v.dlg_priority),
                               strtol(row[2].c_str(), nullptr, 10));
     if (row[3] == "0") {
-        gtk_combo_box_set_active(GTK_COMBO_BOX(j.dlg_dic_ro), 1);
+        gtk_combo_box_set_active(GTK_COMBO_BOX(v.dlg_dic_ro), 1);
     }
     if (row[4] == "1") {
-        gtk_combo_box_set_active(GTK_COMBO_BOX(j.dlg_freq_ro), 0);
+        gtk_combo_box_set_active(GTK_COMBO_BOX(v.dlg_freq_ro), 0);
     }
     if (row[7] == "1") {
-        gtk_combo_box_set_active(GTK_COMBO_BOX(j.dlg_dic_type), 1);
+        gtk_combo_box_set_active(GTK_COMBO_BOX(v.dlg_dic_type), 1);
     }
 }
 
 void dic_dialog(EnvUtilRecord *r, int changing) {
-    JishoPageModel &j = *r->jisho;
+    JishoView &v = jisho_view(r);
     bool add = changing < 0;
     GtkWidget *dialog = page_dialog_new(r, add ? "Dic Add" : "Dic Change");
-    j.dlg_window = dialog;
-    g_signal_connect(dialog, "destroy", G_CALLBACK(dialog_gone), &j);
+    v.dlg_window = dialog;
+    g_signal_connect(dialog, "destroy", G_CALLBACK(dialog_gone), &v);
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
     gtk_container_add(GTK_CONTAINER(dialog), vbox);
     GtkWidget *grid = gtk_grid_new();
@@ -335,29 +329,31 @@ void dic_dialog(EnvUtilRecord *r, int changing) {
 
     // GTK 3 keeps a value below upper - page size: a spin button has none.
     GtkAdjustment *adj = gtk_adjustment_new(5, 1, 127, 1, 10, 0);
-    j.dlg_priority = gtk_spin_button_new(adj, 1, 0);
-    j.dlg_dic_ro = make_combo(kOnOff, 2, kOn);
-    j.dlg_freq_ro = make_combo(kOnOff, 2, kOff);
-    j.dlg_dic_type = make_combo(kTypes, 2, kForward);
+    v.dlg_priority = gtk_spin_button_new(adj, 1, 0);
+    v.dlg_dic_ro = make_combo(kOnOff, 2, kOn);
+    v.dlg_freq_ro = make_combo(kOnOff, 2, kOff);
+    v.dlg_dic_type = make_combo(kTypes, 2, kForward);
     struct Row {
         const char *label;
         GtkWidget *widget;
         std::optional<Browse> browse; // the row's "参照", if it has one
     };
     const Row rows[] = {
-        {"辞書ファイル名：", file_entry(j.dlg_dic_file), Browse::dic},
-        {"頻度ファイル名：", file_entry(j.dlg_freq_file), Browse::freq},
-        {"辞書の優先度：", j.dlg_priority, std::nullopt},
-        {"辞書読み専用：", j.dlg_dic_ro, std::nullopt},
-        {"頻度読み専用：", j.dlg_freq_ro, std::nullopt},
-        {"辞書パスワード：", file_entry(j.dlg_dic_passwd), Browse::passwd},
-        {"頻度パスワード：", file_entry(j.dlg_freq_passwd), Browse::passwd},
-        {"辞書の種類：", j.dlg_dic_type, std::nullopt},
+        {"辞書ファイル名：", file_entry(v.dlg_dic_file), Browse::dic},
+        {"頻度ファイル名：", file_entry(v.dlg_freq_file), Browse::freq},
+        {"辞書の優先度：", v.dlg_priority, std::nullopt},
+        {"辞書読み専用：", v.dlg_dic_ro, std::nullopt},
+        {"頻度読み専用：", v.dlg_freq_ro, std::nullopt},
+        {"辞書パスワード：", file_entry(v.dlg_dic_passwd), Browse::passwd},
+        {"頻度パスワード：", file_entry(v.dlg_freq_passwd), Browse::passwd},
+        {"辞書の種類：", v.dlg_dic_type, std::nullopt},
     };
     int n = 0;
     for (const Row &row : rows) {
-        gtk_grid_attach(GTK_GRID(grid), page_label(row.label), 0, n, 1, 1);
+        GtkWidget *label = page_label(row.label);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, n, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), row.widget, 1, n, 1, 1);
+        label_widget(label, row.widget);
         if (row.browse) {
             gtk_grid_attach(GTK_GRID(grid),
                             browse_button(row.widget, *row.browse), 2, n, 1, 1);
@@ -365,10 +361,10 @@ void dic_dialog(EnvUtilRecord *r, int changing) {
         ++n;
     }
     if (!add) {
-        GtkTreeModel *model = GTK_TREE_MODEL(store_of(j));
+        GtkTreeModel *model = GTK_TREE_MODEL(store_of(v));
         GtkTreeIter it;
         if (gtk_tree_model_iter_nth_child(model, &it, nullptr, changing)) {
-            fill_from_row(j, store_get(model, &it));
+            fill_from_row(v, store_get(model, &it));
         }
     }
 
@@ -390,23 +386,23 @@ void add_clicked(GtkWidget *, gpointer record) {
 
 void change_clicked(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
-    int row = selected_row(*r->jisho);
+    int row = selected_row(jisho_view(r));
     if (row >= 0) {
         dic_dialog(r, row);
     }
 }
 
 void delete_clicked(GtkWidget *button, gpointer record) {
-    JishoPageModel &j = *static_cast<EnvUtilRecord *>(record)->jisho;
+    JishoView &v = jisho_view(static_cast<EnvUtilRecord *>(record));
     GtkTreeModel *model = nullptr;
     GtkTreeIter it;
     GtkTreeSelection *sel =
-        gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(v.list_view));
     if (!gtk_tree_selection_get_selected(sel, &model, &it)) {
         return;
     }
     gtk_list_store_remove(GTK_LIST_STORE(model), &it);
-    nothing_chosen(j);
+    nothing_chosen(v);
     mark_changed(button, change_flag(kChangeKuvenvrc));
 }
 
@@ -419,14 +415,14 @@ void sensitive_on_select(GtkTreeSelection *sel, gpointer widget) {
     }
 }
 
-void make_list(JishoPageModel &j, GtkWidget *scrolled) {
+void make_list(JishoView &v, GtkWidget *scrolled) {
     GType types[2 * kColumns];
     for (GType &t : types) {
         t = G_TYPE_STRING;
     }
     auto store = kuv::gtk::GRef<GtkListStore>::adopt(
         gtk_list_store_newv(2 * kColumns, types));
-    j.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
+    v.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     for (int c = 0; c < kColumns; ++c) {
         GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
             kTitles[c], gtk_cell_renderer_text_new(), "text", c, nullptr);
@@ -435,21 +431,18 @@ void make_list(JishoPageModel &j, GtkWidget *scrolled) {
             gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
             gtk_tree_view_column_set_fixed_width(col, 200);
         }
-        gtk_tree_view_append_column(GTK_TREE_VIEW(j.list_view), col);
+        gtk_tree_view_append_column(GTK_TREE_VIEW(v.list_view), col);
     }
-    gtk_container_add(GTK_CONTAINER(scrolled), j.list_view);
+    gtk_container_add(GTK_CONTAINER(scrolled), v.list_view);
+    name_widget(v.list_view, "辞書一覧");
 }
-
-// Where build finds the outline's containers.
-constexpr const char *kListRoomKey = "kuv-jisho-room";
-constexpr const char *kLeftKey = "kuv-jisho-left";
 
 // The parts of the page that give it its size: the list's frame with its
 // buttons, room of the list's fixed size, and the reset button. They come
 // with the window, so that it has the size of this, its widest page, from
 // the start; the list and the fields below it come when the page is made.
 void build_outline(EnvUtilRecord *r, GtkWidget *page) {
-    JishoPageModel &j = *r->jisho;
+    JishoView &v = jisho_view(r);
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_container_add(GTK_CONTAINER(page), hbox);
     GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -466,68 +459,72 @@ void build_outline(EnvUtilRecord *r, GtkWidget *page) {
     gtk_box_pack_start(GTK_BOX(fbox), room, TRUE, TRUE, 0);
     GtkWidget *rowbox = page_button_box(GTK_BUTTONBOX_START);
     gtk_box_pack_start(GTK_BOX(fbox), rowbox, FALSE, FALSE, 0);
-    j.add_button = make_button("追加", 5);
-    j.change_button = make_button("変更", 5);
-    j.delete_button = make_button("削除", 5);
+    v.add_button = make_button("追加", 5);
+    v.change_button = make_button("変更", 5);
+    v.delete_button = make_button("削除", 5);
     struct Button {
         GtkWidget *button;
         GCallback clicked;
     };
     for (const Button &b :
-         {Button{j.add_button, G_CALLBACK(add_clicked)},
-          Button{j.change_button, G_CALLBACK(change_clicked)},
-          Button{j.delete_button, G_CALLBACK(delete_clicked)}}) {
+         {Button{v.add_button, G_CALLBACK(add_clicked)},
+          Button{v.change_button, G_CALLBACK(change_clicked)},
+          Button{v.delete_button, G_CALLBACK(delete_clicked)}}) {
         g_signal_connect(b.button, "clicked", b.clicked, r);
         gtk_box_pack_start(GTK_BOX(rowbox), b.button, FALSE, FALSE, 0);
     }
-    row_buttons_insensitive(j);
+    row_buttons_insensitive(v);
 
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
     page_reset_button(bbox, r, kPageJisho);
-    g_object_set_data(G_OBJECT(page), kListRoomKey, room);
-    g_object_set_data(G_OBJECT(page), kLeftKey, left);
+    v.list_room = room;
+    v.left = left;
 }
 
-void build(EnvUtilRecord *r, GtkWidget *page) {
-    JishoPageModel &j = *r->jisho;
-    auto *room = static_cast<GtkWidget *>(
-        g_object_get_data(G_OBJECT(page), kListRoomKey));
-    auto *left =
-        static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(page), kLeftKey));
+void build(EnvUtilRecord *r, GtkWidget *) {
+    JishoView &v = jisho_view(r);
+    GtkWidget *room = v.list_room;
+    GtkWidget *left = v.left;
     if (room == nullptr || left == nullptr) {
         return;
     }
+    v.list_room = nullptr;
     GtkWidget *fbox = gtk_widget_get_parent(room);
     gtk_widget_destroy(room);
     GtkWidget *scrolled = page_list_scroll();
     gtk_widget_set_size_request(scrolled, kListWidth, kListHeight);
     gtk_box_pack_start(GTK_BOX(fbox), scrolled, TRUE, TRUE, 0);
     gtk_box_reorder_child(GTK_BOX(fbox), scrolled, 0);
-    make_list(j, scrolled);
+    make_list(v, scrolled);
     GtkTreeSelection *sel =
-        gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(v.list_view));
     gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
-    for (GtkWidget *b : {j.change_button, j.delete_button}) {
+    for (GtkWidget *b : {v.change_button, v.delete_button}) {
         g_signal_connect(sel, "changed", G_CALLBACK(sensitive_on_select), b);
     }
+    row_activation_clicks(v.list_view, v.change_button);
 
     GtkWidget *grid = gtk_grid_new();
     gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
     gtk_grid_set_row_spacing(GTK_GRID(grid), 3);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
-    gtk_grid_attach(GTK_GRID(grid), page_label("付属語ファイル："), 0, 0, 1, 1);
-    gtk_widget_set_size_request(file_entry(j.fuzokugo_entry), 100, -1);
-    gtk_grid_attach(GTK_GRID(grid), j.fuzokugo_entry, 1, 0, 1, 1);
+    GtkWidget *fuzokugo = page_label("付属語ファイル：");
+    gtk_grid_attach(GTK_GRID(grid), fuzokugo, 0, 0, 1, 1);
+    gtk_widget_set_size_request(file_entry(v.fuzokugo_entry), 100, -1);
+    label_widget(fuzokugo, v.fuzokugo_entry);
+    gtk_grid_attach(GTK_GRID(grid), v.fuzokugo_entry, 1, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(grid),
-                    browse_button(j.fuzokugo_entry, Browse::dic), 2, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("辞書の作成："), 0, 1, 1, 1);
-    j.create_entry = make_combo_from_table(item_ptn13, nullptr);
-    gtk_grid_attach(GTK_GRID(grid), j.create_entry, 1, 1, 2, 1);
+                    browse_button(v.fuzokugo_entry, Browse::dic), 2, 0, 1, 1);
+    GtkWidget *create = page_label("辞書の作成：");
+    gtk_grid_attach(GTK_GRID(grid), create, 0, 1, 1, 1);
+    v.create_entry = make_combo_from_table(item_ptn13, nullptr);
+    label_widget(create, v.create_entry);
+    gtk_grid_attach(GTK_GRID(grid), v.create_entry, 1, 1, 2, 1);
 
     show(r);
-    for (GtkWidget *w : {j.fuzokugo_entry, j.create_entry}) {
+    for (GtkWidget *w : {v.fuzokugo_entry, v.create_entry}) {
         g_signal_connect(w, "changed", G_CALLBACK(mark_changed),
                          change_flag(kChangeKuvenvrc));
     }
@@ -562,11 +559,24 @@ std::string freq_file_text(std::string_view path, std::string_view login) {
     return "usr/@USR" + std::string(rest.substr(own.size()));
 }
 
+JishoView &jisho_view(EnvUtilRecord *r) {
+    return *page_view<JishoView>(r, kPageJisho);
+}
+
 void make_jisho_page(EnvUtilRecord *r) {
-    file_page_view.show_jisho = show;
-    file_page_view.pull_jisho = pull;
+    make_page_view<JishoView>(r, kPageJisho);
     build_outline(r, envutil_add_page(r, page_row(kPageJisho).tab, build,
                                       PageBuild::when_shown));
+}
+
+void show_jisho_page(EnvUtilRecord *r, unsigned fill) {
+    if ((fill & kFillKuvenvrc) != 0) {
+        show(r);
+    }
+}
+
+void pull_jisho_page(EnvUtilRecord *r) {
+    pull(r);
 }
 
 int do_first_jisho_page(EnvUtilRecord *r) {
@@ -579,7 +589,6 @@ int do_first_jisho_page(EnvUtilRecord *r) {
     j.fuzokugo.clear();
     j.create_mode = "create_without_confirm";
     kuvenvrc_defaults_jisho(r, envrc);
-    show(r);
     return 0;
 }
 

@@ -6,14 +6,47 @@
 #include <string>
 #include <string_view>
 
+#include <gtk/gtk.h>
+
+#include "envutil/core/record.h"
+
 namespace kuv::env {
 
-struct EnvUtilRecord;
+// The page's widgets, and the Add or Change dialog's while it is open.
+struct JishoView : RecordView {
+    GtkWidget *list_view = nullptr;
+    GtkWidget *fuzokugo_entry = nullptr;
+    // The text the entry was given: a file name it cannot show goes back
+    // as it was read unless the user edits it.
+    std::string fuzokugo_shown;
+    GtkWidget *create_entry = nullptr;
+    GtkWidget *add_button = nullptr;
+    GtkWidget *change_button = nullptr;
+    GtkWidget *delete_button = nullptr;
+    GtkWidget *dlg_priority = nullptr;
+    GtkWidget *dlg_window = nullptr;
+    GtkWidget *dlg_dic_file = nullptr;
+    GtkWidget *dlg_freq_file = nullptr;
+    GtkWidget *dlg_dic_passwd = nullptr;
+    GtkWidget *dlg_freq_passwd = nullptr;
+    GtkWidget *dlg_dic_ro = nullptr;
+    GtkWidget *dlg_freq_ro = nullptr;
+    GtkWidget *dlg_dic_type = nullptr;
+    // The outline that comes with the window, until the page is made: the
+    // room held for the list, and the column the fields go into.
+    GtkWidget *list_room = nullptr;
+    GtkWidget *left = nullptr;
+};
+JishoView &jisho_view(EnvUtilRecord *r);
 
-// Makes the page model, stores it in the record and appends the page.
+// Makes the page's view, stores it in the record and appends the page.
 void make_jisho_page(EnvUtilRecord *r);
 
-// Resets the page to the installed kuvenvrc: 0, or -1 after the message
+// The page table's show and pull.
+void show_jisho_page(EnvUtilRecord *r, unsigned fill);
+void pull_jisho_page(EnvUtilRecord *r);
+
+// Resets the model to the installed kuvenvrc: 0, or -1 after the message
 // naming the file that could not be read (the page is then unchanged).
 int do_first_jisho_page(EnvUtilRecord *r);
 

@@ -20,36 +20,37 @@ namespace {
 constexpr int kEntryMax = 255;
 
 // A server name and the sticky flag only go with an environment file.
-void enabling_rule(KankyoModel &k) {
-    bool on = gtk_entry_get_text(GTK_ENTRY(k.envrc_entry))[0] != '\0';
+void enabling_rule(KankyoView &w) {
+    bool on = gtk_entry_get_text(GTK_ENTRY(w.envrc_entry))[0] != '\0';
     if (!on) {
-        gtk_entry_set_text(GTK_ENTRY(k.server_entry), "");
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(k.sticky_check), FALSE);
+        gtk_entry_set_text(GTK_ENTRY(w.server_entry), "");
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.sticky_check), FALSE);
     }
-    gtk_widget_set_sensitive(k.server_label, on);
-    gtk_widget_set_sensitive(k.server_entry, on);
-    gtk_widget_set_sensitive(k.sticky_check, on);
+    gtk_widget_set_sensitive(w.server_label, on);
+    gtk_widget_set_sensitive(w.server_entry, on);
+    gtk_widget_set_sensitive(w.sticky_check, on);
 }
 
 void envrc_changed(GtkWidget *widget, gpointer record) {
-    enabling_rule(*static_cast<EnvUtilRecord *>(record)->kankyo);
+    enabling_rule(kankyo_view(static_cast<EnvUtilRecord *>(record)));
     mark_changed(widget, change_flag(kChangeFeprc));
 }
 
 void show(EnvUtilRecord *r) {
     KankyoModel &k = *r->kankyo;
-    if (k.envrc_entry == nullptr) {
+    KankyoView &w = kankyo_view(r);
+    if (w.envrc_entry == nullptr) {
         return;
     }
-    set_combobox(k.delete_entry, k.delete_unit.c_str(), item_ptn14);
-    set_checkbutton(k.ascii_check, k.ascii_flag.c_str());
-    envutil_entry_set_text(k.envrc_entry, k.envrc.c_str());
-    enabling_rule(k);
-    set_checkbutton(k.sticky_check, k.sticky.c_str());
-    envutil_entry_set_text(k.server_entry, k.server.c_str());
-    set_value(k.maxchg_adj, k.maxchg.c_str());
-    set_value(k.maxbunsetsu_adj, k.maxbunsetsu.c_str());
-    set_value(k.maxhistory_adj, k.maxhistory.c_str());
+    set_combobox(w.delete_entry, k.delete_unit.c_str(), item_ptn14);
+    set_checkbutton(w.ascii_check, k.ascii_flag.c_str());
+    envutil_entry_set_text(w.envrc_entry, k.envrc.c_str());
+    enabling_rule(w);
+    set_checkbutton(w.sticky_check, k.sticky.c_str());
+    envutil_entry_set_text(w.server_entry, k.server.c_str());
+    set_value(w.maxchg_adj, k.maxchg.c_str());
+    set_value(w.maxbunsetsu_adj, k.maxbunsetsu.c_str());
+    set_value(w.maxhistory_adj, k.maxhistory.c_str());
 }
 
 std::string spin_text(GtkWidget *spin) {
@@ -57,27 +58,32 @@ std::string spin_text(GtkWidget *spin) {
     return gtk_entry_get_text(GTK_ENTRY(spin));
 }
 
-void pull(EnvUtilRecord *r) {
+} // namespace
+
+void pull_kankyo_page(EnvUtilRecord *r) {
     KankyoModel &k = *r->kankyo;
-    if (k.envrc_entry == nullptr) {
+    KankyoView &w = kankyo_view(r);
+    if (w.envrc_entry == nullptr) {
         return;
     }
     text_set(k.server,
-             utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(k.server_entry))));
+             utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(w.server_entry))));
     text_set(k.envrc,
-             utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(k.envrc_entry))));
+             utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(w.envrc_entry))));
     char buf[kPathBufSize];
-    get_value_chkbtn(k.sticky_check, buf, sizeof buf);
+    get_value_chkbtn(w.sticky_check, buf, sizeof buf);
     k.sticky = buf;
-    get_value_chkbtn(k.ascii_check, buf, sizeof buf);
+    get_value_chkbtn(w.ascii_check, buf, sizeof buf);
     k.ascii_flag = buf;
     snprintf(buf, sizeof buf, "%s", k.delete_unit.c_str());
-    get_value_text(k.delete_entry, buf, sizeof buf, item_ptn14);
+    get_value_text(w.delete_entry, buf, sizeof buf, item_ptn14);
     k.delete_unit = buf;
-    text_set(k.maxchg, spin_text(k.maxchg_spin));
-    text_set(k.maxbunsetsu, spin_text(k.maxbunsetsu_spin));
-    text_set(k.maxhistory, spin_text(k.maxhistory_spin));
+    text_set(k.maxchg, spin_text(w.maxchg_spin));
+    text_set(k.maxbunsetsu, spin_text(w.maxbunsetsu_spin));
+    text_set(k.maxhistory, spin_text(w.maxhistory_spin));
 }
+
+namespace {
 
 GtkWidget *entry(GtkWidget *&field, const std::string &text) {
     field = gtk_entry_new();
@@ -97,6 +103,7 @@ GtkWidget *spin(GtkAdjustment *&adj, GtkWidget *&spin, double value,
 
 void build(EnvUtilRecord *r, GtkWidget *page) {
     KankyoModel &k = *r->kankyo;
+    KankyoView &w = kankyo_view(r);
     GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_container_add(GTK_CONTAINER(page), hbox);
     GtkWidget *left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -108,69 +115,89 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_container_set_border_width(GTK_CONTAINER(fg), 5);
     gtk_grid_set_row_spacing(GTK_GRID(fg), 3);
     gtk_container_add(GTK_CONTAINER(file), fg);
-    gtk_grid_attach(GTK_GRID(fg), page_label("ファイル名："), 0, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(fg), entry(k.envrc_entry, k.envrc), 1, 0, 1, 1);
-    k.server_label = page_label("サーバ名：");
-    gtk_grid_attach(GTK_GRID(fg), k.server_label, 0, 1, 1, 1);
-    gtk_grid_attach(GTK_GRID(fg), entry(k.server_entry, k.server), 1, 1, 1, 1);
-    k.sticky_check = gtk_check_button_new_with_label("sticky");
-    set_checkbutton(k.sticky_check, k.sticky.c_str());
-    gtk_grid_attach(GTK_GRID(fg), k.sticky_check, 0, 2, 2, 1);
-    enabling_rule(k);
+    GtkWidget *file_label = page_label("ファイル名：");
+    gtk_grid_attach(GTK_GRID(fg), file_label, 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(fg), entry(w.envrc_entry, k.envrc), 1, 0, 1, 1);
+    label_widget(file_label, w.envrc_entry);
+    // Room for the whole default expression, "@HOME/.Kuv7/kuvenvrc", and
+    // its cursor.
+    gtk_entry_set_width_chars(GTK_ENTRY(w.envrc_entry), 22);
+    w.server_label = page_label("サーバ名：");
+    gtk_grid_attach(GTK_GRID(fg), w.server_label, 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(fg), entry(w.server_entry, k.server), 1, 1, 1, 1);
+    label_widget(w.server_label, w.server_entry);
+    w.sticky_check = gtk_check_button_new_with_label("sticky");
+    set_checkbutton(w.sticky_check, k.sticky.c_str());
+    gtk_grid_attach(GTK_GRID(fg), w.sticky_check, 0, 2, 2, 1);
+    enabling_rule(w);
 
     GtkWidget *grid = gtk_grid_new();
     gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
     gtk_grid_set_row_spacing(GTK_GRID(grid), 3);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
-    gtk_grid_attach(GTK_GRID(grid), page_label("最大変換可能文字数："), 0, 0, 1,
-                    1);
-    gtk_grid_attach(GTK_GRID(grid),
-                    spin(k.maxchg_adj, k.maxchg_spin, 100, 511, k.maxchg), 1, 0,
-                    1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("最大変換可能文節数："), 0, 1, 1,
-                    1);
-    gtk_grid_attach(
-        GTK_GRID(grid),
-        spin(k.maxbunsetsu_adj, k.maxbunsetsu_spin, 80, 400, k.maxbunsetsu), 1,
-        1, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("ヒストリの最大個数："), 0, 2, 1,
-                    1);
-    gtk_grid_attach(
-        GTK_GRID(grid),
-        spin(k.maxhistory_adj, k.maxhistory_spin, 11, 127, k.maxhistory), 1, 2,
-        1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("文字削除単位："), 0, 3, 1, 1);
-    k.delete_entry = make_combo_from_table(item_ptn14, nullptr);
-    set_combobox(k.delete_entry, k.delete_unit.c_str(), item_ptn14);
-    gtk_grid_attach(GTK_GRID(grid), k.delete_entry, 1, 3, 1, 1);
-    k.ascii_check = gtk_check_button_new_with_label("変換行にASCII文字を送る");
-    set_checkbutton(k.ascii_check, k.ascii_flag.c_str());
-    gtk_grid_attach(GTK_GRID(grid), k.ascii_check, 0, 6, 2, 1);
+    struct SpinRow {
+        const char *label;
+        GtkWidget *spin;
+    };
+    const SpinRow spins[] = {
+        {"最大変換可能文字数：",
+         spin(w.maxchg_adj, w.maxchg_spin, 100, 511, k.maxchg)},
+        {"最大変換可能文節数：",
+         spin(w.maxbunsetsu_adj, w.maxbunsetsu_spin, 80, 400, k.maxbunsetsu)},
+        {"ヒストリの最大個数：",
+         spin(w.maxhistory_adj, w.maxhistory_spin, 11, 127, k.maxhistory)},
+    };
+    int row = 0;
+    for (const SpinRow &s : spins) {
+        GtkWidget *label = page_label(s.label);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), s.spin, 1, row, 1, 1);
+        label_widget(label, s.spin);
+        ++row;
+    }
+    GtkWidget *unit = page_label("文字削除単位：");
+    gtk_grid_attach(GTK_GRID(grid), unit, 0, 3, 1, 1);
+    w.delete_entry = make_combo_from_table(item_ptn14, nullptr);
+    label_widget(unit, w.delete_entry);
+    set_combobox(w.delete_entry, k.delete_unit.c_str(), item_ptn14);
+    gtk_grid_attach(GTK_GRID(grid), w.delete_entry, 1, 3, 1, 1);
+    w.ascii_check = gtk_check_button_new_with_label("変換行にASCII文字を送る");
+    set_checkbutton(w.ascii_check, k.ascii_flag.c_str());
+    gtk_grid_attach(GTK_GRID(grid), w.ascii_check, 0, 6, 2, 1);
 
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_END);
     gtk_box_pack_end(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
     page_reset_button(bbox, r, kPageKankyo);
 
-    g_signal_connect(k.envrc_entry, "changed", G_CALLBACK(envrc_changed), r);
-    for (GtkWidget *w : {k.server_entry, k.maxchg_spin, k.maxbunsetsu_spin,
-                         k.maxhistory_spin, k.delete_entry}) {
-        g_signal_connect(w, "changed", G_CALLBACK(mark_changed),
+    g_signal_connect(w.envrc_entry, "changed", G_CALLBACK(envrc_changed), r);
+    for (GtkWidget *entry : {w.server_entry, w.maxchg_spin, w.maxbunsetsu_spin,
+                             w.maxhistory_spin, w.delete_entry}) {
+        g_signal_connect(entry, "changed", G_CALLBACK(mark_changed),
                          change_flag(kChangeFeprc));
     }
-    for (GtkWidget *w : {k.sticky_check, k.ascii_check}) {
-        g_signal_connect(w, "clicked", G_CALLBACK(mark_changed),
+    for (GtkWidget *check : {w.sticky_check, w.ascii_check}) {
+        g_signal_connect(check, "clicked", G_CALLBACK(mark_changed),
                          change_flag(kChangeFeprc));
     }
 }
 
 } // namespace
 
+KankyoView &kankyo_view(EnvUtilRecord *r) {
+    return *page_view<KankyoView>(r, kPageKankyo);
+}
+
 void make_kankyo_page(EnvUtilRecord *r) {
-    file_page_view.show_kankyo = show;
-    file_page_view.pull_kankyo = pull;
+    make_page_view<KankyoView>(r, kPageKankyo);
     envutil_add_page(r, page_row(kPageKankyo).tab, build,
                      PageBuild::when_shown);
+}
+
+void show_kankyo_page(EnvUtilRecord *r, unsigned fill) {
+    if ((fill & kFillFeprc) != 0) {
+        show(r);
+    }
 }
 
 int do_first_kankyo_page(EnvUtilRecord *r) {
@@ -179,7 +206,6 @@ int do_first_kankyo_page(EnvUtilRecord *r) {
         return -1;
     }
     feprc_parse(r, feprc, kFeprcKankyo);
-    show(r);
     return 0;
 }
 

@@ -30,26 +30,27 @@ void radio_toggled(GtkToggleButton *button, gpointer record) {
     if (!gtk_toggle_button_get_active(button)) {
         return;
     }
-    KeyModel &m = *static_cast<EnvUtilRecord *>(record)->key;
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    KeyModel &m = *r->key;
     // The button itself: while it turns on, the one it turns off is still
     // active.
-    int pos = g_slist_index(m.group, button);
+    int pos = g_slist_index(key_view(r).group, button);
     if (pos >= 0) {
         m.style_id = kCustomStyle - pos;
     }
 }
 
 void forget_widgets(GtkWidget *, gpointer record) {
-    KeyModel &m = *static_cast<EnvUtilRecord *>(record)->key;
-    m.current_label = nullptr;
-    m.radio = {};
-    m.group = nullptr;
-    m.base_caption = nullptr;
-    m.base_label_widget = nullptr;
+    KeyView &v = key_view(static_cast<EnvUtilRecord *>(record));
+    v.current_label = nullptr;
+    v.radio = {};
+    v.group = nullptr;
+    v.base_caption = nullptr;
+    v.base_label_widget = nullptr;
 }
 
 void build(EnvUtilRecord *r, GtkWidget *page) {
-    KeyModel &m = *r->key;
+    KeyView &v = key_view(r);
     const char *labels[5];
     for (int i = 0; i < 5; ++i) {
         labels[i] = radio_label(i);
@@ -58,16 +59,16 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
         r, page, kPageKey,
         {"現在のキースタイル：", "キースタイル", labels, 1, "キーカスタマイズ",
          G_CALLBACK(key_customize_dialog), G_CALLBACK(forget_widgets)});
-    m.current_label = w.current_label;
-    std::copy(w.radio.begin(), w.radio.end(), m.radio.begin());
-    m.group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(m.radio.back()));
-    m.base_caption = w.base_caption;
-    m.base_label_widget = w.base_label;
+    v.current_label = w.current_label;
+    std::copy(w.radio.begin(), w.radio.end(), v.radio.begin());
+    v.group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(v.radio.back()));
+    v.base_caption = w.base_caption;
+    v.base_label_widget = w.base_label;
 
     // The model first: what start-up read is shown, and the toggles of
     // the show keep the style id as it is.
     key_page_show(r);
-    for (GtkWidget *b : m.radio) {
+    for (GtkWidget *b : v.radio) {
         g_signal_connect(b, "toggled", G_CALLBACK(radio_toggled), r);
         g_signal_connect(b, "clicked", G_CALLBACK(mark_changed),
                          change_flag(kChangeFepkey));
@@ -76,23 +77,34 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
 } // namespace
 
+KeyView &key_view(EnvUtilRecord *r) {
+    return *page_view<KeyView>(r, kPageKey);
+}
+
 void key_page_show(EnvUtilRecord *r) {
     KeyModel &m = *r->key;
-    if (m.radio[0] == nullptr) {
+    KeyView &v = key_view(r);
+    if (v.radio[0] == nullptr) {
         return;
     }
-    gtk_label_set_text(GTK_LABEL(m.current_label), m.current_style.c_str());
+    gtk_label_set_text(GTK_LABEL(v.current_label), m.current_style.c_str());
     int id = m.style_id >= 1 && m.style_id <= kCustomStyle ? m.style_id : 1;
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(m.radio[id - 1]), TRUE);
-    gtk_label_set_text(GTK_LABEL(m.base_label_widget), m.base_label.c_str());
-    for (GtkWidget *w : {m.radio[4], m.base_caption, m.base_label_widget}) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.radio[id - 1]), TRUE);
+    gtk_label_set_text(GTK_LABEL(v.base_label_widget), m.base_label.c_str());
+    for (GtkWidget *w : {v.radio[4], v.base_caption, v.base_label_widget}) {
         gtk_widget_set_sensitive(w, m.custom_sensitive);
     }
 }
 
 void make_key_page(EnvUtilRecord *r) {
-    file_page_view.show_key = key_page_show;
+    make_page_view<KeyView>(r, kPageKey);
     envutil_add_page(r, page_row(kPageKey).tab, build, PageBuild::when_shown);
+}
+
+void show_key_page(EnvUtilRecord *r, unsigned fill) {
+    if ((fill & (kFillFepkey | kFillOrbimKey)) != 0) {
+        key_page_show(r);
+    }
 }
 
 int do_first_key_page(EnvUtilRecord *r) {
@@ -104,7 +116,6 @@ int do_first_key_page(EnvUtilRecord *r) {
     KeyModel &m = *r->key;
     m.custom_sensitive = false;
     m.base_label = "なし";
-    key_page_show(r);
     return 0;
 }
 

@@ -1,46 +1,49 @@
 #include "envutil/pages/page.h"
 
-#include "envutil/core/record.h"
 #include "envutil/ui/marker.h"
 
 namespace kuv::env {
 
 namespace {
 
-constexpr const char *kContentsKey = "kuv-page-contents";
-// On a page made in the background: its contents are hidden until it is
-// shown.
-constexpr const char *kShowLaterKey = "kuv-page-show-later";
-// On the notebook: the source that makes the pages in the background.
-constexpr const char *kLaterSourceKey = "kuv-page-later";
-constexpr const char *kLaterDoneKey = "kuv-page-later-done";
+PageFrame *page_of(EnvUtilWindow &w, GtkWidget *frame) {
+    for (PageFrame &p : w.pages) {
+        if (p.frame == frame) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
 
-void build_frame(EnvUtilRecord *r, GtkWidget *frame) {
-    auto contents = reinterpret_cast<PageContents>(
-        g_object_get_data(G_OBJECT(frame), kContentsKey));
+void build_frame(EnvUtilRecord *r, PageFrame &p) {
+    PageContents contents = p.contents;
     if (contents == nullptr) {
         return;
     }
-    g_object_set_data(G_OBJECT(frame), kContentsKey, nullptr);
+    p.contents = nullptr;
     ChangeMarkerHold hold;
-    contents(r, frame);
-    gtk_widget_show_all(frame);
+    contents(r, p.frame);
+    gtk_widget_show_all(p.frame);
 }
 
 void on_switch_page(GtkNotebook *, GtkWidget *page, guint, gpointer record) {
-    if (g_object_get_data(G_OBJECT(page), kShowLaterKey) != nullptr) {
-        g_object_set_data(G_OBJECT(page), kShowLaterKey, nullptr);
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    PageFrame *p = page_of(main_window(r), page);
+    if (p == nullptr) {
+        return;
+    }
+    if (p->show_later) {
+        p->show_later = false;
         gtk_widget_show(gtk_bin_get_child(GTK_BIN(page)));
         return;
     }
-    build_frame(static_cast<EnvUtilRecord *>(record), page);
+    build_frame(r, *p);
 }
 
-GtkWidget *next_unbuilt(GtkNotebook *nb) {
-    for (int i = 0, n = gtk_notebook_get_n_pages(nb); i < n; ++i) {
-        GtkWidget *frame = gtk_notebook_get_nth_page(nb, i);
-        if (g_object_get_data(G_OBJECT(frame), kContentsKey) != nullptr) {
-            return frame;
+PageFrame *next_unbuilt(EnvUtilWindow &w) {
+    for (PageFrame &p : w.pages) {
+        if (p.contents != nullptr) {
+            return &p;
         }
     }
     return nullptr;
@@ -54,48 +57,48 @@ GtkWidget *next_unbuilt(GtkNotebook *nb) {
 // does for a page made at that moment.
 gboolean build_one_later(gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
-    GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
-    GtkWidget *frame = next_unbuilt(nb);
-    if (frame == nullptr) {
-        g_object_set_data(G_OBJECT(nb), kLaterSourceKey, nullptr);
-        g_object_set_data(G_OBJECT(nb), kLaterDoneKey, GINT_TO_POINTER(1));
+    EnvUtilWindow &w = main_window(r);
+    PageFrame *p = next_unbuilt(w);
+    if (p == nullptr) {
+        w.later_source = 0;
+        w.later_done = true;
         return G_SOURCE_REMOVE;
     }
-    build_frame(r, frame);
+    GtkWidget *frame = p->frame;
+    build_frame(r, *p);
+    GtkNotebook *nb = GTK_NOTEBOOK(w.notebook);
     GtkWidget *child = gtk_bin_get_child(GTK_BIN(frame));
     if (child != nullptr &&
         frame !=
             gtk_notebook_get_nth_page(nb, gtk_notebook_get_current_page(nb))) {
         GtkRequisition natural;
-        gtk_widget_get_preferred_size(r->window, nullptr, &natural);
+        gtk_widget_get_preferred_size(w.window, nullptr, &natural);
         GtkAllocation now;
-        gtk_widget_get_allocation(r->window, &now);
+        gtk_widget_get_allocation(w.window, &now);
         if (natural.width > now.width || natural.height > now.height) {
             gtk_widget_hide(child);
-            g_object_set_data(G_OBJECT(frame), kShowLaterKey,
-                              GINT_TO_POINTER(1));
+            p->show_later = true;
         }
     }
     return G_SOURCE_CONTINUE;
 }
 
-void stop_later(GtkWidget *notebook, gpointer) {
-    guint id = GPOINTER_TO_UINT(
-        g_object_get_data(G_OBJECT(notebook), kLaterSourceKey));
-    if (id != 0) {
-        g_source_remove(id);
-        g_object_set_data(G_OBJECT(notebook), kLaterSourceKey, nullptr);
+void stop_later(GtkWidget *, gpointer record) {
+    EnvUtilWindow &w = main_window(static_cast<EnvUtilRecord *>(record));
+    if (w.later_source != 0) {
+        g_source_remove(w.later_source);
+        w.later_source = 0;
     }
 }
 
 gboolean start_later(GtkWidget *window, cairo_t *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
-    g_signal_handlers_disconnect_by_func(
-        window, reinterpret_cast<gpointer>(start_later), record);
-    guint id = g_idle_add_full(G_PRIORITY_LOW, build_one_later, r, nullptr);
-    g_object_set_data(G_OBJECT(r->notebook), kLaterSourceKey,
-                      GUINT_TO_POINTER(id));
-    g_signal_connect(r->notebook, "destroy", G_CALLBACK(stop_later), nullptr);
+    EnvUtilWindow &w = main_window(r);
+    g_signal_handler_disconnect(window, w.first_draw);
+    w.first_draw = 0;
+    w.later_source =
+        g_idle_add_full(G_PRIORITY_LOW, build_one_later, r, nullptr);
+    g_signal_connect(w.notebook, "destroy", G_CALLBACK(stop_later), r);
     return FALSE;
 }
 
@@ -103,48 +106,48 @@ gboolean start_later(GtkWidget *window, cairo_t *, gpointer record) {
 
 GtkWidget *envutil_add_page(EnvUtilRecord *r, const char *tab_label,
                             PageContents contents, PageBuild when) {
+    EnvUtilWindow &w = main_window(r);
+    GtkNotebook *nb = GTK_NOTEBOOK(w.notebook);
     GtkWidget *frame = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_NONE);
     gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
     // The notebook skips hidden pages: a page made visible later by its own
     // build would take the front from the first one.
     gtk_widget_show(frame);
-    if (contents != nullptr && when == PageBuild::when_shown) {
-        if (g_object_get_data(G_OBJECT(r->notebook), kContentsKey) == nullptr) {
-            g_signal_connect(r->notebook, "switch-page",
-                             G_CALLBACK(on_switch_page), r);
-            g_object_set_data(G_OBJECT(r->notebook), kContentsKey,
-                              GINT_TO_POINTER(1));
-        }
-        g_object_set_data(G_OBJECT(frame), kContentsKey,
-                          reinterpret_cast<gpointer>(contents));
+    bool later = contents != nullptr && when == PageBuild::when_shown;
+    if (later && !w.switch_connected) {
+        g_signal_connect(nb, "switch-page", G_CALLBACK(on_switch_page), r);
+        w.switch_connected = true;
     }
-    gtk_notebook_append_page(GTK_NOTEBOOK(r->notebook), frame,
-                             gtk_label_new(tab_label));
+    gtk_notebook_append_page(nb, frame, gtk_label_new(tab_label));
+    w.pages.push_back({frame, later ? contents : nullptr, false});
     if (contents != nullptr && when == PageBuild::now) {
         contents(r, frame);
-    } else if (gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook)) ==
-               gtk_notebook_page_num(GTK_NOTEBOOK(r->notebook), frame)) {
+    } else if (gtk_notebook_get_current_page(nb) ==
+               gtk_notebook_page_num(nb, frame)) {
         // The first page is in front before anyone switches to it.
-        build_frame(r, frame);
+        build_frame(r, w.pages.back());
     }
     return frame;
 }
 
 void envutil_build_page(EnvUtilRecord *r, int page) {
+    EnvUtilWindow &w = main_window(r);
     GtkWidget *frame =
-        gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), page);
-    if (frame != nullptr) {
-        build_frame(r, frame);
+        gtk_notebook_get_nth_page(GTK_NOTEBOOK(w.notebook), page);
+    if (PageFrame *p = frame != nullptr ? page_of(w, frame) : nullptr) {
+        build_frame(r, *p);
     }
 }
 
 void envutil_build_pages_later(EnvUtilRecord *r) {
-    g_signal_connect_after(r->window, "draw", G_CALLBACK(start_later), r);
+    EnvUtilWindow &w = main_window(r);
+    w.first_draw =
+        g_signal_connect_after(w.window, "draw", G_CALLBACK(start_later), r);
 }
 
 bool envutil_pages_built(EnvUtilRecord *r) {
-    return g_object_get_data(G_OBJECT(r->notebook), kLaterDoneKey) != nullptr;
+    return main_window(r).later_done;
 }
 
 } // namespace kuv::env

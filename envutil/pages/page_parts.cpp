@@ -9,6 +9,7 @@
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+#include "envutil/ui/window.h"
 
 namespace kuv::env {
 
@@ -20,14 +21,17 @@ GtkWidget *page_label(const char *text) {
     return label;
 }
 
-int attach_combo_rows(GtkWidget *grid, SettingSlot *slots,
+int attach_combo_rows(GtkWidget *grid, GtkWidget **widgets,
+                      const SettingSlot *slots,
                       std::span<const SlotComboRow> rows, int first) {
     int row = first;
     for (const SlotComboRow &c : rows) {
-        gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, row, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid),
-                        slot_combo(slots[c.slot], c.table, c.entry), 1, row, 1,
-                        1);
+        GtkWidget *label = page_label(c.label);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+        GtkWidget *combo =
+            slot_combo(widgets[c.slot], slots[c.slot], c.table, c.entry);
+        gtk_grid_attach(GTK_GRID(grid), combo, 1, row, 1, 1);
+        label_widget(label, combo);
         ++row;
     }
     return row;
@@ -42,51 +46,69 @@ const ItemPtn *table_in(std::span<const SlotComboRow> rows, int slot) {
     return nullptr;
 }
 
-GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry) {
+GtkWidget *slot_combo(GtkWidget *&widget, const SettingSlot &slot,
+                      const ItemPtn *table, int entry) {
     GtkWidget *combo = make_combo_from_table(table, nullptr);
-    slot.widget = combo;
+    widget = combo;
     set_combobox(combo, slot.value.data(), table);
     g_signal_connect(combo, "changed", G_CALLBACK(mark_changed),
                      change_flag(entry));
     return combo;
 }
 
-GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry) {
+GtkWidget *slot_check(GtkWidget *&widget, const SettingSlot &slot,
+                      const char *label, int entry) {
     GtkWidget *check = gtk_check_button_new_with_label(label);
-    slot.widget = check;
+    widget = check;
     set_checkbutton(check, slot.value.data());
     g_signal_connect(check, "clicked", G_CALLBACK(mark_changed),
                      change_flag(entry));
     return check;
 }
 
-void slot_show(SettingSlot &slot, const ItemPtn *table) {
-    if (slot.widget == nullptr) {
+void slot_show(GtkWidget *widget, const SettingSlot &slot,
+               const ItemPtn *table) {
+    if (widget == nullptr) {
         return;
     }
     if (table != nullptr) {
-        set_combobox(slot.widget, slot.value.data(), table);
+        set_combobox(widget, slot.value.data(), table);
     } else {
-        set_checkbutton(slot.widget, slot.value.data());
+        set_checkbutton(widget, slot.value.data());
     }
 }
 
-void slot_pull(SettingSlot &slot, const ItemPtn *table) {
-    if (slot.widget == nullptr) {
+void slot_pull(GtkWidget *widget, SettingSlot &slot, const ItemPtn *table) {
+    if (widget == nullptr) {
         return;
     }
     if (table != nullptr) {
-        get_value_text(slot.widget, slot.value.data(), slot.value.size(),
-                       table);
+        get_value_text(widget, slot.value.data(), slot.value.size(), table);
     } else {
-        get_value_chkbtn(slot.widget, slot.value.data(), slot.value.size());
+        get_value_chkbtn(widget, slot.value.data(), slot.value.size());
     }
 }
+
+namespace {
+
+// Return in any text field of the dialog presses its default button.
+void entries_activate_default(GtkWidget *widget, gpointer) {
+    if (GTK_IS_ENTRY(widget)) {
+        gtk_entry_set_activates_default(GTK_ENTRY(widget), TRUE);
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), entries_activate_default,
+                             nullptr);
+    }
+}
+
+} // namespace
 
 GtkWidget *page_dialog_new(GtkWidget *parent, const char *what) {
     gtk_widget_set_sensitive(parent, FALSE);
     GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    make_dialog_window(dialog, parent);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(envutil_delete_event),
                      nullptr);
     gint x = 0;
@@ -103,17 +125,18 @@ GtkWidget *page_dialog_new(GtkWidget *parent, const char *what) {
 }
 
 GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
-    return page_dialog_new(r->window, what);
+    return page_dialog_new(main_window(r).window, what);
 }
 
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
+    entries_activate_default(dialog, nullptr);
     gtk_widget_show_all(dialog);
     kuv::gtk::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
 }
 
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog) {
-    page_dialog_run(r->window, dialog);
+    page_dialog_run(main_window(r).window, dialog);
 }
 
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
@@ -131,7 +154,23 @@ GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
     gtk_box_pack_start(GTK_BOX(bbox), ok_button, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(bbox), cancel, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(bbox), help, TRUE, TRUE, 0);
+    dialog_keys(dialog, ok_button, cancel);
     return bbox;
+}
+
+namespace {
+
+void row_activated(GtkTreeView *, GtkTreePath *, GtkTreeViewColumn *,
+                   gpointer button) {
+    if (gtk_widget_is_sensitive(GTK_WIDGET(button))) {
+        gtk_button_clicked(GTK_BUTTON(button));
+    }
+}
+
+} // namespace
+
+void row_activation_clicks(GtkWidget *list, GtkWidget *button) {
+    g_signal_connect(list, "row-activated", G_CALLBACK(row_activated), button);
 }
 
 GtkWidget *page_grid() {
@@ -140,10 +179,6 @@ GtkWidget *page_grid() {
     gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
     gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
     return grid;
-}
-
-void slot_forget_widget(GtkWidget *, gpointer slot) {
-    static_cast<SettingSlot *>(slot)->widget = nullptr;
 }
 
 GtkWidget *page_list_scroll() {

@@ -21,11 +21,14 @@ struct EnvUtilRecord;
 // A left-aligned, vertically centred label.
 GtkWidget *page_label(const char *text);
 
-// A combo over table showing the slot's value, its widget, marking entry of
-// change_flag_table on "changed".
-GtkWidget *slot_combo(SettingSlot &slot, const ItemPtn *table, int entry);
-// A check showing the slot's value, its widget, marking entry on "clicked".
-GtkWidget *slot_check(SettingSlot &slot, const char *label, int entry);
+// A combo over table showing the slot's value, stored in widget, marking
+// entry of change_flag_table on "changed".
+GtkWidget *slot_combo(GtkWidget *&widget, const SettingSlot &slot,
+                      const ItemPtn *table, int entry);
+// A check showing the slot's value, stored in widget, marking entry on
+// "clicked".
+GtkWidget *slot_check(GtkWidget *&widget, const SettingSlot &slot,
+                      const char *label, int entry);
 
 // A labelled combo of a page: its label, slot, value table and the entry of
 // change_flag_table it marks.
@@ -35,18 +38,21 @@ struct SlotComboRow {
     const ItemPtn *table;
     int entry;
 };
-// Puts each row's label and combo (over slots) into the two columns of grid,
-// from row first on; gives the next free row.
-int attach_combo_rows(GtkWidget *grid, SettingSlot *slots,
+// Puts each row's label and combo (over slots, stored in widgets under the
+// same slot number) into the two columns of grid, from row first on; gives
+// the next free row.
+int attach_combo_rows(GtkWidget *grid, GtkWidget **widgets,
+                      const SettingSlot *slots,
                       std::span<const SlotComboRow> rows, int first = 0);
 // The value table of slot among rows, or nullptr (a check).
 const ItemPtn *table_in(std::span<const SlotComboRow> rows, int slot);
 
 // The slot's value in its widget (a combo when table is given, else a
 // check), when the widget exists.
-void slot_show(SettingSlot &slot, const ItemPtn *table);
+void slot_show(GtkWidget *widget, const SettingSlot &slot,
+               const ItemPtn *table);
 // The widget's state into the slot, when the widget exists.
-void slot_pull(SettingSlot &slot, const ItemPtn *table);
+void slot_pull(GtkWidget *widget, SettingSlot &slot, const ItemPtn *table);
 
 // A page dialog: a top-level window, not resizable, 40 pixels right of and
 // below the main window, titled after the mode ("KuvEnvUtil <what>" or
@@ -54,21 +60,24 @@ void slot_pull(SettingSlot &slot, const ItemPtn *table);
 // it runs.
 GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
 // Shows the dialog and runs its nested loop until it is closed; then the main
-// window is sensitive again.
+// window is sensitive again. Return in any of its text fields presses the
+// default button.
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
 // The same over another window (a dialog of a page dialog): placed from
 // parent's origin, parent insensitive while it runs.
 GtkWidget *page_dialog_new(GtkWidget *parent, const char *what);
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog);
-// The OK / Cancel / Help row of a page dialog.
+// The OK / Cancel / Help row of a page dialog, its OK the default and its
+// Cancel the one Escape presses.
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);
 
+// A double click or Return on a row of the list presses button (its 変更)
+// when that is sensitive; the button lives as long as the list.
+void row_activation_clicks(GtkWidget *list, GtkWidget *button);
+
 // A grid of equal rows and columns, border 5.
 GtkWidget *page_grid();
-
-// "destroy" handler of a dialog's slot widget: the slot forgets it.
-void slot_forget_widget(GtkWidget *, gpointer slot);
 
 // A scrolled window for a list, both bars always shown (never drawn over
 // the list only while the pointer moves).

@@ -16,6 +16,8 @@
 #include "envutil/files/rk_check.h"
 #include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page_parts.h"
+#include "envutil/pages/romaji_page.h"
+#include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
@@ -100,7 +102,7 @@ void message(int number) {
 }
 
 GtkTreeView *view_of(CustomDialog *c) {
-    return GTK_TREE_VIEW(c->r->romaji->table_list);
+    return GTK_TREE_VIEW(romaji_view(c->r).table_list);
 }
 
 void set_row(GtkListStore *store, GtkTreeIter *it, const std::string &romaji,
@@ -145,8 +147,8 @@ int index_of(GtkTreeModel *model, GtkTreeIter *it) {
 }
 
 void set_row_buttons(CustomDialog *c, bool on) {
-    gtk_widget_set_sensitive(c->r->romaji->change_button, on);
-    gtk_widget_set_sensitive(c->r->romaji->delete_button, on);
+    gtk_widget_set_sensitive(romaji_view(c->r).change_button, on);
+    gtk_widget_set_sensitive(romaji_view(c->r).delete_button, on);
 }
 
 void selection_changed(GtkTreeSelection *selection, gpointer data) {
@@ -173,14 +175,14 @@ bool keeps_case() {
 // The romaji and kana of the add / change dialog, checked; false after the
 // message.
 bool checked_texts(EntryDialog *e, std::string &romaji, std::string &kana) {
-    RomajiModel &m = *e->c->r->romaji;
-    romaji = gtk_entry_get_text(GTK_ENTRY(m.romaji_entry));
+    RomajiView &v = romaji_view(e->c->r);
+    romaji = gtk_entry_get_text(GTK_ENTRY(v.romaji_entry));
     if (romaji_text_check(romaji, keeps_case()) != 0) {
         message(kMsgBadRomaji);
         return false;
     }
-    gtk_entry_set_text(GTK_ENTRY(m.romaji_entry), romaji.c_str());
-    kana = gtk_kuventry_get_text(GTK_KUVENTRY(m.kana_entry));
+    gtk_entry_set_text(GTK_ENTRY(v.romaji_entry), romaji.c_str());
+    kana = gtk_kuventry_get_text(GTK_KUVENTRY(v.kana_entry));
     if (kana_text_check(kana) != 0) {
         message(kMsgBadKana);
         return false;
@@ -244,26 +246,31 @@ void entry_ok(GtkWidget *, gpointer data) {
 // Mode 1 adds a row, mode 2 changes the selected one.
 void romaji_entry_dialog(CustomDialog *c, int mode) {
     RomajiModel &m = *c->r->romaji;
+    RomajiView &v = romaji_view(c->r);
     EntryDialog e{c, mode, nullptr};
     e.window =
         page_dialog_new(c->window, mode == 1 ? "Romaji Add" : "Romaji Change");
-    m.entry_window = e.window;
+    v.entry_window = e.window;
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(e.window), vbox);
 
     GtkWidget *grid = page_grid();
     gtk_box_pack_start(GTK_BOX(vbox), grid, FALSE, FALSE, 0);
-    gtk_grid_attach(GTK_GRID(grid), page_label("ローマ字："), 0, 0, 1, 1);
-    m.romaji_entry = gtk_entry_new();
-    gtk_entry_set_max_length(GTK_ENTRY(m.romaji_entry), kEntryChars);
-    gtk_grid_attach(GTK_GRID(grid), m.romaji_entry, 1, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("かな："), 0, 1, 1, 1);
-    m.kana_entry = gtk_kuventry_new_with_max_length(kEntryChars);
-    gtk_grid_attach(GTK_GRID(grid), m.kana_entry, 1, 1, 1, 1);
+    GtkWidget *romaji = page_label("ローマ字：");
+    gtk_grid_attach(GTK_GRID(grid), romaji, 0, 0, 1, 1);
+    v.romaji_entry = gtk_entry_new();
+    label_widget(romaji, v.romaji_entry);
+    gtk_entry_set_max_length(GTK_ENTRY(v.romaji_entry), kEntryChars);
+    gtk_grid_attach(GTK_GRID(grid), v.romaji_entry, 1, 0, 1, 1);
+    GtkWidget *kana = page_label("かな：");
+    gtk_grid_attach(GTK_GRID(grid), kana, 0, 1, 1, 1);
+    v.kana_entry = gtk_kuventry_new_with_max_length(kEntryChars);
+    label_widget(kana, v.kana_entry);
+    gtk_grid_attach(GTK_GRID(grid), v.kana_entry, 1, 1, 1, 1);
     if (mode == 2) {
-        gtk_entry_set_text(GTK_ENTRY(m.romaji_entry),
+        gtk_entry_set_text(GTK_ENTRY(v.romaji_entry),
                            euc_to_utf8_lossy(m.selected_romaji).c_str());
-        gtk_kuventry_set_text(GTK_KUVENTRY(m.kana_entry),
+        gtk_kuventry_set_text(GTK_KUVENTRY(v.kana_entry),
                               m.selected_kana.c_str());
     }
 
@@ -284,12 +291,12 @@ void romaji_entry_dialog(CustomDialog *c, int mode) {
     // The status area is attached once the window exists and before the
     // entry does.
     gtk_widget_realize(e.window);
-    gtk_kuventry_change_stat_area(GTK_KUVENTRY(m.kana_entry), status);
-    gtk_widget_grab_focus(m.romaji_entry);
+    gtk_kuventry_change_stat_area(GTK_KUVENTRY(v.kana_entry), status);
+    gtk_widget_grab_focus(v.romaji_entry);
     page_dialog_run(c->window, e.window);
-    m.entry_window = nullptr;
-    m.romaji_entry = nullptr;
-    m.kana_entry = nullptr;
+    v.entry_window = nullptr;
+    v.romaji_entry = nullptr;
+    v.kana_entry = nullptr;
 }
 
 // Change and Delete leave two kinds of row alone: the one that ends a
@@ -395,13 +402,18 @@ void row_deleted(GtkTreeModel *, GtkTreePath *, gpointer data) {
 GtkWidget *try_box(CustomDialog *c) {
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
     gtk_container_set_border_width(GTK_CONTAINER(box), 5);
-    gtk_box_pack_start(GTK_BOX(box), gtk_label_new("試し入力："), FALSE, FALSE,
-                       0);
+    GtkWidget *caption = gtk_label_new("試し入力：");
+    gtk_box_pack_start(GTK_BOX(box), caption, FALSE, FALSE, 0);
     c->try_entry = gtk_entry_new();
+    label_widget(caption, c->try_entry);
     gtk_entry_set_max_length(GTK_ENTRY(c->try_entry), 40);
     gtk_box_pack_start(GTK_BOX(box), c->try_entry, FALSE, FALSE, 0);
     c->try_result = gtk_label_new("");
     gtk_label_set_selectable(GTK_LABEL(c->try_result), TRUE);
+    // What typing gave, read under the caption of the typing.
+    atk_object_add_relationship(gtk_widget_get_accessible(c->try_result),
+                                ATK_RELATION_LABELLED_BY,
+                                gtk_widget_get_accessible(caption));
     gtk_label_set_xalign(GTK_LABEL(c->try_result), 0);
     gtk_box_pack_start(GTK_BOX(box), c->try_result, TRUE, TRUE, 0);
     g_signal_connect(c->try_entry, "changed", G_CALLBACK(try_changed), c);
@@ -413,6 +425,7 @@ GtkWidget *try_box(CustomDialog *c) {
 void romaji_customize_ok(GtkWidget *, gpointer data) {
     auto *c = static_cast<CustomDialog *>(data);
     rk_accept_table(c->r, rows_of(GTK_TREE_MODEL(c->store.get())));
+    show_pages(c->r, kFillKanamap);
     c->confirmed = true;
     gtk_widget_destroy(c->window);
     kuv::gtk::quit_innermost_loop();
@@ -448,6 +461,7 @@ bool fill_table(EnvUtilRecord *r) {
 void romaji_customize_dialog(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     RomajiModel &m = *r->romaji;
+    RomajiView &v = romaji_view(r);
     romaji_dialog_style = m.style_id;
     if (!fill_table(r)) {
         message(kMsgReadFailed);
@@ -456,7 +470,7 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     CustomDialog c;
     c.r = r;
     c.window = page_dialog_new(r, "Romaji Customize");
-    r->romaji_custom_dialog = c.window;
+    v.romaji_custom_dialog = c.window;
     c.store = kuv::gtk::GRef<GtkListStore>::adopt(gtk_list_store_new(
         kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING));
     for (const RkEntry &e : rkhyo) {
@@ -476,25 +490,27 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll),
                                                300);
     gtk_box_pack_start(GTK_BOX(hbox), scroll, TRUE, TRUE, 0);
-    m.table_list = table_view(&c);
-    gtk_container_add(GTK_CONTAINER(scroll), m.table_list);
+    v.table_list = table_view(&c);
+    gtk_container_add(GTK_CONTAINER(scroll), v.table_list);
 
     GtkWidget *bbox = page_button_box(GTK_BUTTONBOX_START);
     gtk_box_pack_start(GTK_BOX(hbox), bbox, FALSE, FALSE, 0);
-    m.add_button = make_button("追加", 5);
-    m.change_button = make_button("変更", 5);
-    m.delete_button = make_button("削除", 5);
-    g_signal_connect(m.add_button, "clicked", G_CALLBACK(add_clicked), &c);
-    g_signal_connect(m.change_button, "clicked", G_CALLBACK(change_clicked),
+    v.add_button = make_button("追加", 5);
+    v.change_button = make_button("変更", 5);
+    v.delete_button = make_button("削除", 5);
+    g_signal_connect(v.add_button, "clicked", G_CALLBACK(add_clicked), &c);
+    g_signal_connect(v.change_button, "clicked", G_CALLBACK(change_clicked),
                      &c);
-    g_signal_connect(m.delete_button, "clicked", G_CALLBACK(romaji_delete), &c);
+    g_signal_connect(v.delete_button, "clicked", G_CALLBACK(romaji_delete), &c);
     GtkWidget *check = make_button("表の確認", 5);
     g_signal_connect(check, "clicked", G_CALLBACK(check_clicked), &c);
     for (GtkWidget *b :
-         {m.add_button, m.change_button, m.delete_button, check}) {
+         {v.add_button, v.change_button, v.delete_button, check}) {
         gtk_box_pack_start(GTK_BOX(bbox), b, FALSE, FALSE, 0);
     }
     set_row_buttons(&c, false);
+    row_activation_clicks(v.table_list, v.change_button);
+    name_widget(v.table_list, "ローマ字かな変換表");
     gtk_box_pack_start(GTK_BOX(vbox), try_box(&c), FALSE, FALSE, 0);
 
     gtk_box_pack_start(GTK_BOX(vbox),
@@ -508,18 +524,18 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
 
     // A list that has the focus selects its first row; nothing is chosen
     // before the user clicks one.
-    gtk_window_set_focus(GTK_WINDOW(c.window), m.add_button);
+    gtk_window_set_focus(GTK_WINDOW(c.window), v.add_button);
     page_dialog_run(r, c.window);
     // Cancel, or a close by the window manager: what was confirmed before
     // comes back.
     if (!c.confirmed) {
         rk_cancel_table(r);
     }
-    r->romaji_custom_dialog = nullptr;
-    m.table_list = nullptr;
-    m.add_button = nullptr;
-    m.change_button = nullptr;
-    m.delete_button = nullptr;
+    v.romaji_custom_dialog = nullptr;
+    v.table_list = nullptr;
+    v.add_button = nullptr;
+    v.change_button = nullptr;
+    v.delete_button = nullptr;
 }
 
 } // namespace kuv::env

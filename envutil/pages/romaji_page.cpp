@@ -24,16 +24,17 @@ constexpr const char *kCustomLabel = "ユーザカスタマイズ";
 
 void show(EnvUtilRecord *r) {
     RomajiModel &m = *r->romaji;
-    if (m.current_label == nullptr) {
+    RomajiView &v = romaji_view(r);
+    if (v.current_label == nullptr) {
         return;
     }
-    gtk_label_set_text(GTK_LABEL(m.current_label), m.current_style.c_str());
-    gtk_label_set_text(GTK_LABEL(m.base_label_widget), m.base_label.c_str());
+    gtk_label_set_text(GTK_LABEL(v.current_label), m.current_style.c_str());
+    gtk_label_set_text(GTK_LABEL(v.base_label_widget), m.base_label.c_str());
     for (GtkWidget *w :
-         {m.radio[kRkCustom - 1], m.base_caption, m.base_label_widget}) {
+         {v.radio[kRkCustom - 1], v.base_caption, v.base_label_widget}) {
         gtk_widget_set_sensitive(w, m.custom_enabled);
     }
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(m.radio[m.style_id - 1]),
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.radio[m.style_id - 1]),
                                  TRUE);
 }
 
@@ -42,24 +43,26 @@ void radio_toggled(GtkToggleButton *button, gpointer record) {
     if (!gtk_toggle_button_get_active(button)) {
         return;
     }
-    RomajiModel &m = *static_cast<EnvUtilRecord *>(record)->romaji;
+    auto *r = static_cast<EnvUtilRecord *>(record);
+    RomajiModel &m = *r->romaji;
+    RomajiView &v = romaji_view(r);
     for (int i = 0; i < kRkCustom; ++i) {
-        if (m.radio[i] == GTK_WIDGET(button)) {
+        if (v.radio[i] == GTK_WIDGET(button)) {
             m.style_id = i + 1;
         }
     }
 }
 
 void forget_widgets(GtkWidget *, gpointer record) {
-    RomajiModel &m = *static_cast<EnvUtilRecord *>(record)->romaji;
-    m.current_label = nullptr;
-    m.radio = {};
-    m.base_caption = nullptr;
-    m.base_label_widget = nullptr;
+    RomajiView &v = romaji_view(static_cast<EnvUtilRecord *>(record));
+    v.current_label = nullptr;
+    v.radio = {};
+    v.base_caption = nullptr;
+    v.base_label_widget = nullptr;
 }
 
 void build(EnvUtilRecord *r, GtkWidget *page) {
-    RomajiModel &m = *r->romaji;
+    RomajiView &v = romaji_view(r);
     const char *labels[kRkCustom];
     for (int i = 0; i < kRkCustom; ++i) {
         labels[i] = i + 1 < kRkCustom ? rklist[i + 1].label : kCustomLabel;
@@ -69,18 +72,18 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
         {"現在のローマ字スタイル：", "ローマ字スタイル", labels, 2,
          "ローマ字カスタマイズ", G_CALLBACK(romaji_customize_dialog),
          G_CALLBACK(forget_widgets)});
-    m.current_label = w.current_label;
-    std::copy(w.radio.begin(), w.radio.end(), m.radio.begin());
-    m.base_caption = w.base_caption;
-    m.base_label_widget = w.base_label;
+    v.current_label = w.current_label;
+    std::copy(w.radio.begin(), w.radio.end(), v.radio.begin());
+    v.base_caption = w.base_caption;
+    v.base_label_widget = w.base_label;
 
     show(r);
     for (int i = 0; i < kRkCustom; ++i) {
-        g_signal_connect(m.radio[i], "toggled", G_CALLBACK(radio_toggled), r);
+        g_signal_connect(v.radio[i], "toggled", G_CALLBACK(radio_toggled), r);
         // The customisation is chosen by the customise dialog, which marks
         // its files itself.
         if (i + 1 < kRkCustom) {
-            g_signal_connect(m.radio[i], "clicked", G_CALLBACK(mark_changed),
+            g_signal_connect(v.radio[i], "clicked", G_CALLBACK(mark_changed),
                              change_flag(kChangeMode));
         }
     }
@@ -88,10 +91,20 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
 
 } // namespace
 
+RomajiView &romaji_view(EnvUtilRecord *r) {
+    return *page_view<RomajiView>(r, kPageRomaji);
+}
+
 void make_romaji_page(EnvUtilRecord *r) {
-    file_page_view.show_romaji = show;
+    make_page_view<RomajiView>(r, kPageRomaji);
     envutil_add_page(r, page_row(kPageRomaji).tab, build,
                      PageBuild::when_shown);
+}
+
+void show_romaji_page(EnvUtilRecord *r, unsigned fill) {
+    if ((fill & (kFillMode | kFillKanamap | kFillOrbimRomaji)) != 0) {
+        show(r);
+    }
 }
 
 int do_first_romaji_page(EnvUtilRecord *r) {
@@ -104,7 +117,6 @@ int do_first_romaji_page(EnvUtilRecord *r) {
     RomajiModel &m = *r->romaji;
     m.custom_enabled = false;
     m.base_label = kRkNoBase;
-    show(r);
     return 0;
 }
 

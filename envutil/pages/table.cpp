@@ -1,7 +1,5 @@
 #include "envutil/pages/table.h"
 
-#include <gtk/gtk.h>
-
 #include "envutil/core/settings.h"
 #include "envutil/pages/export_page.h"
 #include "envutil/pages/gakusyu_page.h"
@@ -20,22 +18,25 @@ namespace kuv::env {
 namespace {
 
 constexpr PageRow kPages[kPageCount] = {
-    {"変換", "ENVUTIL_HENKAN", make_henkan_page, do_first_henkan_page,
-     kSaveKuvenvrc | kSaveFeprc, false},
+    {"変換", "ENVUTIL_HENKAN", make_henkan_page, show_henkan_page,
+     pull_henkan_page, do_first_henkan_page, kSaveKuvenvrc | kSaveFeprc, false},
     {"入力／表示", "ENVUTIL_NYURYOKU", make_hyouji_nyuryoku_page,
-     do_first_nyuryoku_page, kSaveKuvenvrc | kSaveOrbimrc, false},
-    {"学習", "ENVUTIL_GAKUSYU", make_gakusyu_page, do_first_gakusyu_page,
-     kSaveKuvenvrc, false},
-    {"キー", "ENVUTIL_KEY", make_key_page, do_first_key_page,
-     kSaveFepkey | kSaveFeprc, false},
-    {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, do_first_romaji_page,
-     kSaveMode | kSaveFeprc, false},
-    {"辞書", "ENVUTIL_JISHO", make_jisho_page, do_first_jisho_page,
-     kSaveKuvenvrc, false},
-    {"環境", "ENVUTIL_KANKYO", make_kankyo_page, do_first_kankyo_page,
-     kSaveFeprc, false},
-    {"読込", "ENVUTIL_IMPORT", make_import_page, nullptr, 0, true},
-    {"保存", "ENVUTIL_EXPORT", make_export_page, nullptr, 0, true},
+     show_nyuryoku_page, pull_nyuryoku_page, do_first_nyuryoku_page,
+     kSaveKuvenvrc | kSaveOrbimrc, false},
+    {"学習", "ENVUTIL_GAKUSYU", make_gakusyu_page, show_gakusyu_page,
+     pull_gakusyu_page, do_first_gakusyu_page, kSaveKuvenvrc, false},
+    {"キー", "ENVUTIL_KEY", make_key_page, show_key_page, nullptr,
+     do_first_key_page, kSaveFepkey | kSaveFeprc, false},
+    {"ローマ字", "ENVUTIL_ROMAJI", make_romaji_page, show_romaji_page, nullptr,
+     do_first_romaji_page, kSaveMode | kSaveFeprc, false},
+    {"辞書", "ENVUTIL_JISHO", make_jisho_page, show_jisho_page, pull_jisho_page,
+     do_first_jisho_page, kSaveKuvenvrc, false},
+    {"環境", "ENVUTIL_KANKYO", make_kankyo_page, show_kankyo_page,
+     pull_kankyo_page, do_first_kankyo_page, kSaveFeprc, false},
+    {"読込", "ENVUTIL_IMPORT", make_import_page, nullptr, nullptr, nullptr, 0,
+     true},
+    {"保存", "ENVUTIL_EXPORT", make_export_page, nullptr, nullptr, nullptr, 0,
+     true},
 };
 
 constexpr const char *kPageData = "kuv-page";
@@ -46,6 +47,9 @@ void reset_clicked(GtkWidget *button, gpointer record) {
     const PageRow &row = kPages[page];
     if (row.reset == nullptr || row.reset(r) == -1) {
         return;
+    }
+    if (row.show != nullptr) {
+        row.show(r, kFillAll);
     }
     mark_changed(button, const_cast<int *>(&row.reset_marks));
 }
@@ -58,6 +62,22 @@ std::span<const PageRow> page_table() {
 
 const PageRow &page_row(PageIndex page) {
     return kPages[page];
+}
+
+void show_pages(EnvUtilRecord *r, unsigned fill) {
+    for (int i = 0; i < kPageCount; ++i) {
+        if (r->page_view[i] && kPages[i].show != nullptr) {
+            kPages[i].show(r, fill);
+        }
+    }
+}
+
+void pull_pages(EnvUtilRecord *r) {
+    for (int i = 0; i < kPageCount; ++i) {
+        if (r->page_view[i] && kPages[i].pull != nullptr) {
+            kPages[i].pull(r);
+        }
+    }
 }
 
 void page_reset_button(GtkWidget *bbox, EnvUtilRecord *r, PageIndex page) {

@@ -23,6 +23,7 @@
 #include "envutil/link/romaji_link.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
+#include "envutil/ui/window.h"
 
 namespace kuv::env {
 
@@ -58,8 +59,8 @@ int written(int rc) {
 }
 
 void set_apply_insensitive(EnvUtilRecord *r) {
-    if (r->apply_button != nullptr) {
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+    if (main_window(r).apply_button != nullptr) {
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
 }
 
@@ -98,6 +99,8 @@ void try_romaji(EnvUtilRecord *r) {
         fflush(stdout);
         return;
     }
+    // The mode file names the style now in force.
+    show_pages(r, kFillMode);
     x_fi_rk_end(r, mode_path.c_str(), table_path.c_str());
     t.test_rkstyle = 1;
 }
@@ -110,7 +113,7 @@ int envutil_apply(EnvUtilRecord *r) {
     std::string dir;
     std::string name;
 
-    get_widget_data_kuvenvrc(r);
+    pull_pages(r);
     // What the first writer that fails says, if it says anything.
     clear_save_settings_error();
 
@@ -141,6 +144,8 @@ int envutil_apply(EnvUtilRecord *r) {
         if (written(rc) != 0) {
             return -1;
         }
+        // The style written is now the one in force.
+        show_pages(r, kFillFepkey);
     }
 
     if ((save_file_flag & kSaveMode) != 0 || t.test_rkstyle == 1) {
@@ -156,6 +161,7 @@ int envutil_apply(EnvUtilRecord *r) {
         if (written(x_md_savefile(r, dir.c_str(), "mode", nullptr)) != 0) {
             return -1;
         }
+        show_pages(r, kFillMode);
     }
 
     // The table only for a customisation: written under a ready-made
@@ -224,7 +230,7 @@ void envutil_ok_clicked(GtkWidget *, gpointer record) {
         return;
     }
     if (orbimcall == 1) {
-        gtk_widget_hide(r->window);
+        gtk_widget_hide(main_window(r).window);
     } else {
         kuv::gtk::quit_innermost_loop();
     }
@@ -262,7 +268,7 @@ void envutil_cancel_close_clicked(GtkWidget *, gpointer window) {
 void envutil_try_clicked(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
     TryState &t = r->try_state;
-    get_widget_data_kuvenvrc(r);
+    pull_pages(r);
     if (sends_record()) {
         x_fi_set_henkan_env(r);
         x_fi_wr_end(r);
@@ -279,7 +285,8 @@ void envutil_try_clicked(GtkWidget *, gpointer record) {
 
 void envutil_help_clicked(GtkWidget *, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
-    int page = gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook));
+    int page =
+        gtk_notebook_get_current_page(GTK_NOTEBOOK(main_window(r).notebook));
     std::span<const PageRow> pages = page_table();
     if (page < 0 || page >= static_cast<int>(pages.size())) {
         return;

@@ -35,8 +35,11 @@
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
+#include "envutil/shell/orbim_filter.h"
 #include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+#include "envutil/ui/window.h"
 
 namespace kuv::env {
 
@@ -56,32 +59,34 @@ void usage(const char *argv0) {
     fputs("-v show version\n", stderr);
 }
 
-// GTK 3 has no client-event signal: client messages reach the main window's
-// GdkWindow, where the link takes its own before GDK looks at them.
-
-// Reads name of the given kind from the first directory that has it; a file
-// that cannot be read leaves its page at the defaults.
-void read_one(EnvUtilRecord *r, const char *name, int kind,
-              int (*reader)(EnvUtilRecord *, const char *, const char *)) {
+// Reads name of the given kind from the first directory that has it: what
+// it fills, or 0 when a file that cannot be read leaves its page at the
+// defaults.
+unsigned read_one(EnvUtilRecord *r, const char *name, int kind, unsigned fill,
+                  int (*reader)(EnvUtilRecord *, const char *, const char *)) {
     const std::string *dir = cl_search_rc_file(name, kind);
     if (dir == nullptr) {
-        return;
+        return 0;
     }
     std::string where = *dir;
     if (kind == kRcMode) {
         where = (where + "rk/").substr(0, kPathBufSize - 1);
     }
-    reader(r, where.c_str(), name);
+    return reader(r, where.c_str(), name) == 0 ? fill : 0;
 }
 
-// In this order: feprc may name a key file, and fepkey and mode are shown
-// on pages that the environment read has prepared.
+// In this order: feprc may name a key file, and fepkey and mode are read
+// into models that the environment read has prepared. Then the pages show
+// them.
 void read_settings(EnvUtilRecord *r) {
-    read_one(r, "kuvenvrc", kRcKuvenvrc, x_fi_wr_openfile);
-    read_one(r, "feprc", kRcFeprc, x_fr_openfile);
-    read_one(r, "orbimrc", kRcOrbimrc, x_xr_openfile);
-    read_one(r, "fepkey", kRcFepkey, x_fk_openfile);
-    read_one(r, "mode", kRcMode, x_md_openfile);
+    unsigned fill = 0;
+    fill |=
+        read_one(r, "kuvenvrc", kRcKuvenvrc, kFillKuvenvrc, x_fi_wr_openfile);
+    fill |= read_one(r, "feprc", kRcFeprc, kFillFeprc, x_fr_openfile);
+    fill |= read_one(r, "orbimrc", kRcOrbimrc, kFillOrbimrc, x_xr_openfile);
+    fill |= read_one(r, "fepkey", kRcFepkey, kFillFepkey, x_fk_openfile);
+    fill |= read_one(r, "mode", kRcMode, kFillMode, x_md_openfile);
+    show_pages(r, fill);
 }
 
 // The default theme draws check and radio marks from SVG first, which loads
@@ -222,26 +227,29 @@ EnvUtilRecord *envutil_create_window() {
         return nullptr;
     }
     set_default_dirs();
+    EnvUtilWindow &w = main_window(r);
 
-    r->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_signal_connect(r->window, "delete-event",
-                     G_CALLBACK(envutil_delete_event), nullptr);
-    gtk_window_set_title(GTK_WINDOW(r->window),
+    w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(envutil_delete_event),
+                     nullptr);
+    gtk_window_set_title(GTK_WINDOW(w.window),
                          system_flg != 0 ? "KuvSysEnv_Client" : "KuvEnvUtil");
-    gtk_window_set_resizable(GTK_WINDOW(r->window), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(w.window), FALSE);
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_set_homogeneous(GTK_BOX(vbox), FALSE);
-    gtk_container_add(GTK_CONTAINER(r->window), vbox);
-    r->notebook = gtk_notebook_new();
+    gtk_container_add(GTK_CONTAINER(w.window), vbox);
+    w.notebook = gtk_notebook_new();
+    atk_object_set_name(gtk_widget_get_accessible(w.notebook), "設定項目");
+    atk_object_set_name(gtk_widget_get_accessible(w.notebook), "設定項目");
     // Torn down under an accessibility bridge, GTK 3's page accessibles ask
     // the notebook for the tab labels of pages it has removed already (a
     // critical per page), unless it shows no tabs: so it stops showing them.
     g_signal_connect(
-        r->notebook, "destroy", G_CALLBACK(+[](GtkWidget *notebook, gpointer) {
+        w.notebook, "destroy", G_CALLBACK(+[](GtkWidget *notebook, gpointer) {
             gtk_notebook_set_show_tabs(GTK_NOTEBOOK(notebook), FALSE);
         }),
         nullptr);
-    gtk_box_pack_start(GTK_BOX(vbox), r->notebook, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), w.notebook, FALSE, FALSE, 0);
 
     // The tabs in the table's order, which the Help button relies on.
     for (const PageRow &page : page_table()) {
@@ -255,40 +263,39 @@ EnvUtilRecord *envutil_create_window() {
     gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(bbox), GTK_BUTTONBOX_EDGE);
 
-    r->ok_button = add_button(bbox, "ＯＫ");
-    g_signal_connect(r->ok_button, "clicked", G_CALLBACK(envutil_ok_clicked),
-                     r);
-    r->cancel_button = add_button(bbox, "キャンセル");
-    g_signal_connect(r->cancel_button, "clicked",
+    w.ok_button = add_button(bbox, "ＯＫ");
+    g_signal_connect(w.ok_button, "clicked", G_CALLBACK(envutil_ok_clicked), r);
+    w.cancel_button = add_button(bbox, "キャンセル");
+    g_signal_connect(w.cancel_button, "clicked",
                      G_CALLBACK(envutil_cancel_clicked), r);
-    g_signal_connect(r->cancel_button, "clicked",
-                     G_CALLBACK(envutil_cancel_close_clicked), r->window);
+    g_signal_connect(w.cancel_button, "clicked",
+                     G_CALLBACK(envutil_cancel_close_clicked), w.window);
     if (orbimcall == 1) {
-        r->try_button = add_button(bbox, "試行");
-        g_signal_connect(r->try_button, "clicked",
+        w.try_button = add_button(bbox, "試行");
+        g_signal_connect(w.try_button, "clicked",
                          G_CALLBACK(envutil_try_clicked), r);
     }
-    r->apply_button = add_button(bbox, "適用");
-    tekiyou_button = r->apply_button;
-    g_signal_connect(r->apply_button, "clicked",
+    w.apply_button = add_button(bbox, "適用");
+    tekiyou_button = w.apply_button;
+    g_signal_connect(w.apply_button, "clicked",
                      G_CALLBACK(envutil_apply_clicked), r);
-    r->help_button = add_button(bbox, "ヘルプ");
-    g_signal_connect(r->help_button, "clicked",
-                     G_CALLBACK(envutil_help_clicked), r);
+    w.help_button = add_button(bbox, "ヘルプ");
+    g_signal_connect(w.help_button, "clicked", G_CALLBACK(envutil_help_clicked),
+                     r);
 
     read_settings(r);
 
     if (orbimcall == 1) {
-        gtk_widget_realize(r->window);
-        GdkWindow *gdkwin = gtk_widget_get_window(r->window);
-        DoCallFromOrbim(dpy, GDK_WINDOW_XID(gdkwin), r->window);
+        gtk_widget_realize(w.window);
+        GdkWindow *gdkwin = gtk_widget_get_window(w.window);
+        DoCallFromOrbim(dpy, GDK_WINDOW_XID(gdkwin), w.window);
         gdk_window_add_filter(gdkwin, ClientMessageProc, r);
     }
 
     // Filling the pages marked changes; what they show now is what is in
     // force.
-    gtk_widget_set_sensitive(r->apply_button, FALSE);
-    gtk_widget_show_all(r->window);
+    gtk_widget_set_sensitive(w.apply_button, FALSE);
+    gtk_widget_show_all(w.window);
     save_file_flag = 0;
     envutil_build_pages_later(r);
     return r;

@@ -4,8 +4,12 @@
 
 namespace kuv::env {
 
+GtkWidget *tekiyou_button = nullptr;
+
 namespace {
 
+// The change marker is a signal handler that gets only its flag word, so
+// the hold that quiets it is the process's.
 int marker_hold = 0;
 
 } // namespace

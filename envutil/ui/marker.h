@@ -7,6 +7,9 @@
 
 namespace kuv::env {
 
+// The Apply button, once it exists; the change marker does nothing before.
+extern GtkWidget *tekiyou_button;
+
 // "changed" of combos and "clicked" of check and radio buttons, with a
 // pointer into change_flag_table as data: records the files to write and
 // makes Apply sensitive. Does nothing before the Apply button exists.

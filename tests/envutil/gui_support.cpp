@@ -11,6 +11,8 @@
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/window.h"
 #include "tests/support/kuvtest.h"
 
 using namespace kuv;
@@ -26,11 +28,10 @@ void drain() {
 
 void close_window(EnvUtilRecord *&r) {
     if (r != nullptr) {
-        gtk_widget_destroy(r->window);
+        gtk_widget_destroy(main_window(r).window);
         delete r;
         r = nullptr;
     }
-    file_page_view = FilePageView{};
     drain();
     tekiyou_button = nullptr;
 }
@@ -122,13 +123,13 @@ void when(std::function<bool()> ready, std::function<void()> fn,
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, 5,
         [](gpointer data) -> gboolean {
-            auto *w = static_cast<Wait *>(data);
-            if (w->ready()) {
-                w->fn();
+            auto *wait = static_cast<Wait *>(data);
+            if (wait->ready()) {
+                wait->fn();
                 return G_SOURCE_REMOVE;
             }
-            if (g_get_monotonic_time() > w->deadline) {
-                ADD_FAILURE() << "never: " << w->what;
+            if (g_get_monotonic_time() > wait->deadline) {
+                ADD_FAILURE() << "never: " << wait->what;
                 return G_SOURCE_REMOVE;
             }
             return G_SOURCE_CONTINUE;

@@ -90,9 +90,9 @@ TEST_P(RomajiTyping, KanaTypedThroughTheInputMethodReachesTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, RomajiTyping,
                          ::testing::Values("ja_JP.UTF-8", "ja_JP.eucJP"),
-                         [](const auto &info) {
-                             return std::string(info.index == 0 ? "Utf8"
-                                                                : "EucJp");
+                         [](const auto &param) {
+                             return std::string(param.index == 0 ? "Utf8"
+                                                                 : "EucJp");
                          });
 
 } // namespace

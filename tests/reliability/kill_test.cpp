@@ -65,10 +65,10 @@ public:
 
     // Kills a saver that saves the two contents in turn, after a random
     // delay once its first save is done.
-    void at_random(int kills, unsigned seed) {
+    void at_random(int count, unsigned seed) {
         std::mt19937 rng(seed);
         std::uniform_int_distribution<int> delay_us(0, 2000);
-        for (int k = 0; k < kills; ++k) {
+        for (int k = 0; k < count; ++k) {
             rig::Saver sv =
                 rig::start_saver({"--loop", "--mode", mode_, dir_, kName,
                                   files_[1 - cur_], files_[cur_]});

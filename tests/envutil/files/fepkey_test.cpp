@@ -108,10 +108,6 @@ TEST_F(FepkeyTest, StyleLines) {
 }
 
 TEST_F(FepkeyTest, OpenDetectsAndShows) {
-    int shown = 0;
-    static int *counter;
-    counter = &shown;
-    file_page_view.show_key = [](EnvUtilRecord *) { ++*counter; };
     EXPECT_EQ(x_fk_openfile(&r, deflib_path.c_str(), "fepkey"), -1);
     EXPECT_EQ(current_fepkey_path, deflib_path + "fepkey");
     // A missing key file is looked for beside the feprc in force; in the
@@ -120,7 +116,6 @@ TEST_F(FepkeyTest, OpenDetectsAndShows) {
     install(homedir_path, "fepkey", ";Style fepkey.egg\n");
     ASSERT_EQ(x_fk_openfile(&r, deflib_path.c_str(), "fepkey.atok8"), 0);
     EXPECT_EQ(m.style_id, 4);
-    EXPECT_EQ(shown, 1);
     EXPECT_EQ(x_fk_openfile(&r, homedir_path.c_str(), ""), -1); // a directory
 }
 

@@ -15,7 +15,6 @@
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kuv::env::file_page_view = kuv::env::FilePageView{};
         kuv::env::set_default_dirs();
         kuv::env::set_user_dirs("taro", root / "home/taro");
     }

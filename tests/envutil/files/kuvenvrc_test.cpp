@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"the same behind a NUL",
                   std::string("giji_number\\\0 x\\", 16),
                   std::string("giji_number\\\0 x\\\n\\ \n", 19)}),
-    [](const auto &info) { return kuvtest::case_name(info.param.what); });
+    [](const auto &c) { return kuvtest::case_name(c.param.what); });
 
 TEST_F(KuvenvrcTest, EditedValuesReplaceTheirLines) {
     std::string in = euc("bunsetsugiri_gakusyuu 1 0 2 3 4\n"

@@ -8,6 +8,9 @@
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
 #include "envutil/shell/buttons.h"
+#include "envutil/shell/orbim_filter.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/window.h"
 
 using namespace kuv;
 using namespace kuv::env;
@@ -18,9 +21,9 @@ Seen seen;
 
 namespace {
 
-// The real set_fikuv_to_widget shows each record it stores through the
-// page view: what it stored is what the pages would show.
-void record_fikuv(EnvUtilRecord *, int, int) {
+// What the link stored of each record it hands to the page table to show:
+// what the pages would show.
+void record_fikuv() {
     ++seen.fikuv_calls;
     for (int i = 0; i < 29; ++i) {
         seen.fikuv[static_cast<size_t>(i)] = henv[i];
@@ -31,6 +34,22 @@ void record_fikuv(EnvUtilRecord *, int, int) {
     seen.fikuv[32] = kuten_chg;
     seen.fikuv[33] = ichiran_pos;
     seen.fikuv[34] = ichiran_layout;
+}
+
+// The window's filter (ClientMessageProc), noting on the way each record
+// that the link hands to the page table.
+GdkFilterReturn noting_filter(GdkXEvent *xevent, GdkEvent *, gpointer data) {
+    auto *ev = static_cast<XEvent *>(xevent);
+    if (!is_orbim_message(ev)) {
+        return GDK_FILTER_CONTINUE;
+    }
+    auto *r = static_cast<EnvUtilRecord *>(data);
+    OrbimMessage m = DoClientMessage(r, ev);
+    if ((m.fill & kFillOrbimRecord) != 0) {
+        record_fikuv();
+    }
+    envutil_after_orbim_message(r, m);
+    return GDK_FILTER_REMOVE;
 }
 
 } // namespace
@@ -44,37 +63,37 @@ void LinkTest::SetUp() {
     ky_orbim.reset();
     save_file_flag = 0;
     orbimcall = 1;
-    file_page_view = FilePageView{};
-    file_page_view.show_henkan = record_fikuv;
 
-    rec.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(rec.window), "KuvEnvUtil");
+    main_window(&rec).window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(main_window(&rec).window), "KuvEnvUtil");
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(rec.window), box);
-    rec.notebook = gtk_notebook_new();
-    gtk_box_pack_start(GTK_BOX(box), rec.notebook, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(main_window(&rec).window), box);
+    main_window(&rec).notebook = gtk_notebook_new();
+    gtk_box_pack_start(GTK_BOX(box), main_window(&rec).notebook, FALSE, FALSE,
+                       0);
     for (const char *tab :
          {"変換", "入力・表示", "学習", "キー", "ローマ字", "辞書", "環境"}) {
-        gtk_notebook_append_page(GTK_NOTEBOOK(rec.notebook), gtk_label_new(tab),
-                                 gtk_label_new(tab));
+        gtk_notebook_append_page(GTK_NOTEBOOK(main_window(&rec).notebook),
+                                 gtk_label_new(tab), gtk_label_new(tab));
     }
-    rec.apply_button = gtk_button_new_with_label("適用");
-    gtk_box_pack_start(GTK_BOX(box), rec.apply_button, FALSE, FALSE, 0);
-    tekiyou_button = rec.apply_button;
-    gtk_widget_realize(rec.window);
+    main_window(&rec).apply_button = gtk_button_new_with_label("適用");
+    gtk_box_pack_start(GTK_BOX(box), main_window(&rec).apply_button, FALSE,
+                       FALSE, 0);
+    tekiyou_button = main_window(&rec).apply_button;
+    gtk_widget_realize(main_window(&rec).window);
     dpy = xdpy();
 }
 
 void LinkTest::TearDown() {
     // The stand-in ends before our window goes, as orbim outlives nothing.
     orbim.reset();
-    if (rec.window) {
-        gdk_window_remove_filter(gtk_widget_get_window(rec.window),
-                                 ClientMessageProc, &rec);
-        gtk_widget_destroy(rec.window);
+    if (main_window(&rec).window) {
+        gdk_window_remove_filter(
+            gtk_widget_get_window(main_window(&rec).window), noting_filter,
+            &rec);
+        gtk_widget_destroy(main_window(&rec).window);
     }
     tekiyou_button = nullptr;
-    file_page_view = FilePageView{};
     while (gtk_events_pending()) {
         gtk_main_iteration_do(FALSE);
     }
@@ -85,7 +104,7 @@ Display *LinkTest::xdpy() const {
 }
 
 unsigned long LinkTest::xid() const {
-    return GDK_WINDOW_XID(gtk_widget_get_window(rec.window));
+    return GDK_WINDOW_XID(gtk_widget_get_window(main_window(&rec).window));
 }
 
 void LinkTest::link(std::vector<std::string> args) {
@@ -95,11 +114,11 @@ void LinkTest::link(std::vector<std::string> args) {
             gtk_main_iteration_do(FALSE);
         }
     });
-    DoCallFromOrbim(xdpy(), xid(), rec.window);
-    gdk_window_add_filter(gtk_widget_get_window(rec.window), ClientMessageProc,
-                          &rec);
+    DoCallFromOrbim(xdpy(), xid(), main_window(&rec).window);
+    gdk_window_add_filter(gtk_widget_get_window(main_window(&rec).window),
+                          noting_filter, &rec);
     ASSERT_EQ(orbim->cmd("wait 3").ev(), "ok");
-    gtk_widget_show_all(rec.window);
+    gtk_widget_show_all(main_window(&rec).window);
     ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok");
     settle();
 }
@@ -129,12 +148,12 @@ bool LinkTest::pump_until(const std::function<bool()> &pred, int timeout_ms) {
 }
 
 void LinkTest::edited() {
-    gtk_widget_set_sensitive(rec.apply_button, TRUE);
+    gtk_widget_set_sensitive(main_window(&rec).apply_button, TRUE);
     save_file_flag = 5;
 }
 
 bool LinkTest::apply_sensitive() const {
-    return gtk_widget_get_sensitive(rec.apply_button);
+    return gtk_widget_get_sensitive(main_window(&rec).apply_button);
 }
 
 void LinkTest::put_words(const char *name, Atom type, int format,

@@ -16,6 +16,7 @@
 #include "envutil/files/henv.h"
 #include "envutil/link/link.h"
 #include "envutil/shell/buttons.h"
+#include "envutil/ui/window.h"
 #include "tests/support/kuvtest.h"
 
 using namespace kuv;
@@ -133,13 +134,16 @@ TEST_F(LinkTest, ShowsTheWindowAtTheAskedPageAfterOkOrCancelHidIt) {
         int code, page;
     };
     for (Case c : {Case{81, 3}, Case{82, 4}, Case{80, 0}, Case{81, 3}}) {
-        envutil_cancel_close_clicked(nullptr, rec.window); // hides with -w
+        envutil_cancel_close_clicked(nullptr,
+                                     main_window(&rec).window); // hides with -w
         ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(rec.notebook), 6);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(&rec).notebook),
+                                      6);
         ASSERT_EQ(orbim->cmd("send " + std::to_string(c.code)).ev(), "ok");
         ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok") << c.code;
-        EXPECT_TRUE(gtk_widget_get_visible(rec.window));
-        EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(rec.notebook)),
+        EXPECT_TRUE(gtk_widget_get_visible(main_window(&rec).window));
+        EXPECT_EQ(gtk_notebook_get_current_page(
+                      GTK_NOTEBOOK(main_window(&rec).notebook)),
                   c.page)
             << c.code;
     }
@@ -570,6 +574,7 @@ TEST_F(LinkTest, AnOrbimWindowThatComesAndGoesIsNeverFatal) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     int sent = 0;
+    int taken = 0;
     for (int i = 0; i < 1000; ++i) {
         Window w = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1,
                                        1, 0, 0, 0);
@@ -592,7 +597,7 @@ TEST_F(LinkTest, AnOrbimWindowThatComesAndGoesIsNeverFatal) {
             XDestroyWindow(peer, w);
             XSync(peer, False);
         }
-        ShellFIKuv(xdpy(), &rec);
+        taken += ShellFIKuv(xdpy(), &rec) == 0;
         x_fi_wr_cancel_end(xdpy());
     }
     XSync(xdpy(), False);
@@ -602,7 +607,7 @@ TEST_F(LinkTest, AnOrbimWindowThatComesAndGoesIsNeverFatal) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_GT(sent, 0);
-    EXPECT_EQ(seen.fikuv_calls, 1000);
+    EXPECT_EQ(taken, 1000);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 1024) << "KiB";
     XCloseDisplay(peer);
 }

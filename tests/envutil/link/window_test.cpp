@@ -18,9 +18,12 @@
 #include "envutil/files/fepkey.h"
 #include "envutil/files/romaji_styles.h"
 #include "envutil/link/link.h"
+#include "envutil/pages/henkan_page.h"
+#include "envutil/pages/key_page.h"
 #include "envutil/shell/buttons.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
+#include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/standin/orbim/driver.h"
 #include "tests/support/kuvtest.h"
@@ -86,7 +89,7 @@ protected:
         XSync(dpy, False);
         drain();
     }
-    GtkWidget *okuri_combo() { return r->henkan->slot[kHkOkuriKijun].widget; }
+    GtkWidget *okuri_combo() { return henkan_view(r).slot[kHkOkuriKijun]; }
     std::string shown(GtkWidget *combo) {
         gchar *t =
             gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
@@ -94,17 +97,19 @@ protected:
         g_free(t);
         return s;
     }
-    bool apply_sensitive() { return gtk_widget_get_sensitive(r->apply_button); }
+    bool apply_sensitive() {
+        return gtk_widget_get_sensitive(main_window(r).apply_button);
+    }
     std::string home(const char *name) {
         std::string p = homedir_path + name;
         return kuvtest::file_exists(p) ? kuvtest::read_file(p) : "(none)";
     }
     bool key_active(int i) {
         return gtk_toggle_button_get_active(
-            GTK_TOGGLE_BUTTON(r->key->radio[i]));
+            GTK_TOGGLE_BUTTON(key_view(r).radio[i]));
     }
     void show_key_page() {
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 3);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook), 3);
         drain();
     }
     // The key-style codes and 68 that the stand-in received, in order, and
@@ -162,7 +167,7 @@ TEST_F(LinkedWindow, TryCancelShowAgainApplyAndEnd) {
     // The user picks "送らない"; Try hands it over and writes nothing.
     choose(okuri_combo(), "送らない");
     EXPECT_TRUE(apply_sensitive());
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
     ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
     auto tried = last_record();
     ASSERT_EQ(tried.size(), 36u);
@@ -171,7 +176,7 @@ TEST_F(LinkedWindow, TryCancelShowAgainApplyAndEnd) {
     EXPECT_EQ(home("kuvenvrc"), "(none)");
 
     // Cancel gives orbim back exactly what it sent, then hides the window.
-    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).cancel_button));
     ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
     EXPECT_EQ(last_record(), in_force);
     ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
@@ -181,12 +186,14 @@ TEST_F(LinkedWindow, TryCancelShowAgainApplyAndEnd) {
     // orbim shows it again at the key page.
     ASSERT_EQ(orbim->cmd("send 81").ev(), "ok");
     ASSERT_EQ(orbim->cmd("waitmap").ev(), "ok");
-    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook)), 3);
+    EXPECT_EQ(
+        gtk_notebook_get_current_page(GTK_NOTEBOOK(main_window(r).notebook)),
+        3);
 
     // Try, then a message from orbim clears the bits; Apply still writes
     // the three files because the Try is pending, and sends nothing more.
     choose(okuri_combo(), "本則");
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
     ASSERT_EQ(orbim->cmd("wait 65").ev(), "ok");
     EXPECT_EQ(last_record()[3], -1);
     ASSERT_EQ(orbim->cmd("send 80").ev(), "ok");
@@ -203,7 +210,7 @@ TEST_F(LinkedWindow, TryCancelShowAgainApplyAndEnd) {
     EXPECT_EQ(orbim->messages(65).size(), sent_before);
 
     // OK hides (code 4, which ends the process, is link_test's).
-    gtk_button_clicked(GTK_BUTTON(r->ok_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).ok_button));
     ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
 }
 
@@ -271,7 +278,7 @@ TEST_F(LinkedWindow, RomajiCustomisationTriedCancelledAndApplied) {
 
     save_file_flag |= kSaveMode; // as a click on a style marks it
     size_t from = orbim->all("msg").size();
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
     ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
     EXPECT_EQ(codes_since(from), (std::vector<long long>{78, 77}));
     ASSERT_EQ(payloads().size(), 1u);
@@ -290,16 +297,16 @@ TEST_F(LinkedWindow, RomajiCustomisationTriedCancelledAndApplied) {
     EXPECT_EQ(home("rk/mode"), "(none)") << "Try writes no settings file";
 
     from = orbim->all("msg").size();
-    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).cancel_button));
     ASSERT_EQ(orbim->cmd("wait 76").ev(), "ok");
     EXPECT_EQ(codes_since(from), (std::vector<long long>{76}));
     EXPECT_FALSE(kuvtest::file_exists(dir)) << "the tried files are unused";
 
     // Tried again, then applied: Apply hands over the user's own mode
     // file, and the tried files go.
-    gtk_widget_show_all(r->window);
+    gtk_widget_show_all(main_window(r).window);
     save_file_flag |= kSaveMode;
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
     ASSERT_EQ(orbim->cmd("wait 77").ev(), "ok");
     std::string again = r->try_state.dir();
     EXPECT_TRUE(kuvtest::file_exists(again));
@@ -329,7 +336,7 @@ TEST_F(LinkedWindow, KeyStylesBothWaysAndCancelAfterTry) {
     settle();
     // The push at start announced ATOK (49).
     EXPECT_TRUE(key_active(1));
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(r->key->current_label)),
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(key_view(r).current_label)),
                  "ＡＴＯＫ風");
     EXPECT_FALSE(apply_sensitive());
     ASSERT_EQ(orbim->cmd("send 64").ev(), "ok");
@@ -337,10 +344,10 @@ TEST_F(LinkedWindow, KeyStylesBothWaysAndCancelAfterTry) {
     EXPECT_TRUE(key_active(3));
     EXPECT_EQ(save_file_flag, 0);
 
-    gtk_button_clicked(GTK_BUTTON(r->key->radio[2])); // ＭＳ−ＩＭＥ風
+    gtk_button_clicked(GTK_BUTTON(key_view(r).radio[2])); // ＭＳ−ＩＭＥ風
     EXPECT_EQ(save_file_flag, kSaveFepkey | kSaveFeprc);
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
-    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).cancel_button));
     ASSERT_EQ(orbim->cmd("waitunmap").ev(), "ok");
     EXPECT_EQ(key_traffic(), (std::vector<std::string>{"61", "64"}));
     EXPECT_EQ(home("fepkey"), "(none)");
@@ -357,7 +364,7 @@ TEST_F(LinkedWindow, CustomisationFromOrbim) {
     ASSERT_EQ(orbim->cmd("keybind 61 0 \"kill ^X\"").ev(), "ok");
     settle();
     EXPECT_TRUE(key_active(1));
-    EXPECT_FALSE(gtk_widget_get_sensitive(r->key->radio[4]));
+    EXPECT_FALSE(gtk_widget_get_sensitive(key_view(r).radio[4]));
     EXPECT_EQ(keylist[func_index("kill")], "^X ");
     EXPECT_EQ(kystyle_orbim, 57);
 
@@ -369,16 +376,16 @@ TEST_F(LinkedWindow, CustomisationFromOrbim) {
               "ok");
     settle();
     EXPECT_TRUE(key_active(4));
-    EXPECT_TRUE(gtk_widget_get_sensitive(r->key->radio[4]));
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(r->key->base_label_widget)),
+    EXPECT_TRUE(gtk_widget_get_sensitive(key_view(r).radio[4]));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(key_view(r).base_label_widget)),
                  "Ｋｕｖ");
     EXPECT_EQ(keylist[func_index("henkan")], "^M KP_Enter Henkan_Mode ");
     EXPECT_FALSE(apply_sensitive());
 
     // Try of another style, Cancel: the bindings orbim sent go back.
-    gtk_button_clicked(GTK_BUTTON(r->key->radio[3])); // ＥＧＧ風
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
-    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    gtk_button_clicked(GTK_BUTTON(key_view(r).radio[3])); // ＥＧＧ風
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).cancel_button));
     ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");
     EXPECT_EQ(last_key_property(), std::string("%RKFILE ") + '\0' +
                                        "henkan ^M KP_Enter Henkan_Mode " +
@@ -386,8 +393,8 @@ TEST_F(LinkedWindow, CustomisationFromOrbim) {
     // That payload ended with the Try: a second Cancel after Try sends the
     // base style's code and writes nothing.
     size_t props = orbim->props(kKey).size();
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
-    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).cancel_button));
     EXPECT_EQ(key_traffic(),
               (std::vector<std::string>{"64", "68", "P", "64", "55"}));
     EXPECT_EQ(orbim->props(kKey).size(), props);
@@ -398,12 +405,12 @@ TEST_F(LinkedWindow, CustomisationFromOrbim) {
 TEST_F(LinkedWindow, AppliedCustomisationSendsItsBindings) {
     show_key_page();
     settle();
-    gtk_button_clicked(GTK_BUTTON(r->key->radio[0])); // Ｋｕｖ
+    gtk_button_clicked(GTK_BUTTON(key_view(r).radio[0])); // Ｋｕｖ
     kuvgui::when_shown("KuvEnvUtil Key Customize", [](GtkWidget *w) {
         gtk_button_clicked(GTK_BUTTON(kuvgui::button_labelled(w, "ＯＫ")));
     });
-    gtk_button_clicked(
-        GTK_BUTTON(kuvgui::button_labelled(r->window, "キーカスタマイズ")));
+    gtk_button_clicked(GTK_BUTTON(
+        kuvgui::button_labelled(main_window(r).window, "キーカスタマイズ")));
     EXPECT_TRUE(key_active(4));
     ASSERT_EQ(envutil_apply(r), 0);
     ASSERT_EQ(orbim->cmd("wait 68").ev(), "ok");

@@ -15,11 +15,16 @@
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
 #include "envutil/files/romaji_styles.h"
+#include "envutil/pages/file_kind.h"
+#include "envutil/pages/henkan_page.h"
+#include "envutil/pages/jisho_page.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -47,10 +52,10 @@ protected:
 
         r = envutil_create_window();
         ASSERT_NE(r, nullptr);
-        gtk_widget_show_all(r->window);
+        gtk_widget_show_all(main_window(r).window);
         drain();
         save_file_flag = 0;
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
     void TearDown() override {
         WindowTest::TearDown();
@@ -89,28 +94,29 @@ protected:
 using Texts = std::vector<std::string>;
 
 TEST_F(FileKindPages, TheSystemNotebookHasBothPages) {
-    ASSERT_NE(r->import_page, nullptr);
-    ASSERT_NE(r->export_page, nullptr);
-    GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
+    ASSERT_NE(r->page_view[kPageImport], nullptr);
+    ASSERT_NE(r->page_view[kPageExport], nullptr);
+    GtkNotebook *nb = GTK_NOTEBOOK(main_window(r).notebook);
     EXPECT_STREQ(
         gtk_notebook_get_tab_label_text(nb, gtk_notebook_get_nth_page(nb, 7)),
         "読込");
     EXPECT_STREQ(
         gtk_notebook_get_tab_label_text(nb, gtk_notebook_get_nth_page(nb, 8)),
         "保存");
-    EXPECT_EQ(
-        gtk_combo_box_get_active(GTK_COMBO_BOX(r->import_page->kind_combo)),
-        -1); // no kind until one is chosen
+    EXPECT_EQ(gtk_combo_box_get_active(
+                  GTK_COMBO_BOX(file_kind_view(r, kPageImport).kind_combo)),
+              -1); // no kind until one is chosen
 }
 
 TEST_F(FileKindPages, ARelativeNameIsTakenInTheWorkingDirectory) {
-    EXPECT_EQ(act(*r->export_page, "kuvenvrc", "x.rc"), msg(67));
-    EXPECT_EQ(entry(*r->export_page), work + "/x.rc");
+    EXPECT_EQ(act(file_kind_view(r, kPageExport), "kuvenvrc", "x.rc"), msg(67));
+    EXPECT_EQ(entry(file_kind_view(r, kPageExport)), work + "/x.rc");
     EXPECT_TRUE(kuvtest::file_exists(work + "/x.rc"));
 
     // Before anything is looked at, also when there is nothing to read.
-    EXPECT_EQ(act(*r->import_page, nullptr, "absent.rc"), msg(60));
-    EXPECT_EQ(entry(*r->import_page), work + "/absent.rc");
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), nullptr, "absent.rc"),
+              msg(60));
+    EXPECT_EQ(entry(file_kind_view(r, kPageImport)), work + "/absent.rc");
 }
 
 TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
@@ -137,9 +143,8 @@ TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FileKindPageData &page =
-            c.import ? static_cast<FileKindPageData &>(*r->import_page)
-                     : static_cast<FileKindPageData &>(*r->export_page);
+        FileKindPageData &page = c.import ? file_kind_view(r, kPageImport)
+                                          : file_kind_view(r, kPageExport);
         gtk_combo_box_set_active(GTK_COMBO_BOX(page.kind_combo), -1);
         EXPECT_EQ(act(page, c.kind, c.path), msg(c.message));
         EXPECT_EQ(save_file_flag, 0);
@@ -152,7 +157,7 @@ TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
 TEST_F(FileKindPages, AnImportFillsThePagesAndApplyWritesTheSystemFiles) {
     // A row of the dictionary page selected: its 変更 and 削除 work on it.
     envutil_build_page(r, kPageJisho);
-    JishoPageModel &j = *r->jisho;
+    JishoView &j = jisho_view(r);
     GtkTreeSelection *rows =
         gtk_tree_view_get_selection(GTK_TREE_VIEW(j.list_view));
     GtkTreePath *first = gtk_tree_path_new_first();
@@ -163,24 +168,26 @@ TEST_F(FileKindPages, AnImportFillsThePagesAndApplyWritesTheSystemFiles) {
 
     kuvtest::write_file(work + "/k.rc", "giji_number KANSUUJI\nforeign line\n"
                                         "setdic\tmy.dic - 7 1 0 - - 0\n");
-    EXPECT_EQ(act(*r->import_page, "kuvenvrc", "k.rc"), Texts{});
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "kuvenvrc", "k.rc"), Texts{});
     EXPECT_EQ(slot_text(r->henkan->slot[kHkGijiNumber]), "KANSUUJI");
-    ASSERT_EQ(j.list.size(), 1u);
-    EXPECT_EQ(j.list[0][0], "my.dic");
+    ASSERT_EQ(r->jisho->list.size(), 1u);
+    EXPECT_EQ(r->jisho->list[0][0], "my.dic");
     EXPECT_FALSE(gtk_widget_get_sensitive(j.change_button));
     EXPECT_FALSE(gtk_widget_get_sensitive(j.delete_button));
 
     // The environment page has never been shown, and still its file is
     // marked.
     kuvtest::write_file(work + "/f.rc", "setmaxchg 300\n");
-    EXPECT_EQ(act(*r->import_page, "feprc", work + "/f.rc"), Texts{});
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "feprc", work + "/f.rc"),
+              Texts{});
     EXPECT_EQ(r->kankyo->maxchg, "300");
     kuvtest::write_file(work + "/o.rc", "setposition center\n");
-    EXPECT_EQ(act(*r->import_page, "orbimrc", work + "/o.rc"), Texts{});
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "orbimrc", work + "/o.rc"),
+              Texts{});
     EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyPosition]), "center");
 
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFeprc | kSaveOrbimrc);
-    EXPECT_TRUE(gtk_widget_get_sensitive(r->apply_button));
+    EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).apply_button));
     EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
     ASSERT_EQ(envutil_apply(r), 0);
     std::string kuvenvrc = kuvtest::read_file(defetc_path + "kuvenvrc");
@@ -193,14 +200,16 @@ TEST_F(FileKindPages, AnImportFillsThePagesAndApplyWritesTheSystemFiles) {
 }
 
 TEST_F(FileKindPages, AnExportWritesWhatThePagesShowAndChangesNothing) {
-    kuvgui::choose(r->henkan->slot[kHkGijiNumber].widget, "漢数字");
+    kuvgui::choose(henkan_view(r).slot[kHkGijiNumber], "漢数字");
     ASSERT_EQ(save_file_flag, kSaveKuvenvrc);
-    EXPECT_EQ(act(*r->export_page, "kuvenvrc", work + "/out.rc"), msg(67));
+    EXPECT_EQ(act(file_kind_view(r, kPageExport), "kuvenvrc", work + "/out.rc"),
+              msg(67));
     EXPECT_NE(kuvtest::read_file(work + "/out.rc")
                   .find("giji_number"
                         " KANSUUJI"),
               std::string::npos);
-    EXPECT_EQ(act(*r->export_page, "feprc", work + "/out.feprc"), msg(67));
+    EXPECT_EQ(act(file_kind_view(r, kPageExport), "feprc", work + "/out.feprc"),
+              msg(67));
     EXPECT_TRUE(kuvtest::file_exists(work + "/out.feprc"));
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
@@ -211,7 +220,8 @@ TEST_F(FileKindPages, AKeyFileComesInAsTheKeyPagesAndGoesOutByItsStyle) {
     // the style it showed as current.
     r->key->style_id = 2; // ＡＴＯＫ風
     const std::string shown = r->key->current_style;
-    EXPECT_EQ(act(*r->export_page, "fepkey", work + "/atok.key"), msg(67));
+    EXPECT_EQ(act(file_kind_view(r, kPageExport), "fepkey", work + "/atok.key"),
+              msg(67));
     EXPECT_EQ(kuvtest::read_file(work + "/atok.key"),
               kuvtest::read_file(deflib_path + "fepkey.atok8"));
     EXPECT_EQ(r->key->current_style, shown);
@@ -222,7 +232,8 @@ TEST_F(FileKindPages, AKeyFileComesInAsTheKeyPagesAndGoesOutByItsStyle) {
                         *utf8_to_euc(";Style fepkey.atok8 ＋変更\n"
                                      "henkan\tF5\n"));
     key_custom_accepted = 0;
-    EXPECT_EQ(act(*r->import_page, "fepkey", work + "/mine.key"), Texts{});
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "fepkey", work + "/mine.key"),
+              Texts{});
     const int henkan = func_index("henkan");
     ASSERT_GE(henkan, 0);
     EXPECT_EQ(keylist[henkan], "F5");
@@ -233,7 +244,8 @@ TEST_F(FileKindPages, AKeyFileComesInAsTheKeyPagesAndGoesOutByItsStyle) {
 
     // With the customisation chosen, the customised bindings go out.
     const int flags = save_file_flag;
-    EXPECT_EQ(act(*r->export_page, "fepkey", work + "/out.key"), msg(67));
+    EXPECT_EQ(act(file_kind_view(r, kPageExport), "fepkey", work + "/out.key"),
+              msg(67));
     std::string out = kuvtest::read_file(work + "/out.key");
     EXPECT_NE(out.find(*utf8_to_euc(";Style fepkey.atok8 ＋変更\n")),
               std::string::npos)
@@ -247,7 +259,8 @@ TEST_F(FileKindPages, ARomajiTableComesInAsTheRomajiPagesAndGoesOutAgain) {
     kuvtest::write_file(work + "/my.map",
                         *utf8_to_euc("; KANAMAP.jis\nKA か\nKI き\n"));
     romaji_custom_accepted = 0;
-    EXPECT_EQ(act(*r->import_page, "KANAMAP", work + "/my.map"), Texts{});
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "KANAMAP", work + "/my.map"),
+              Texts{});
     const RkTable read = {{"KA", *utf8_to_euc("か")},
                           {"KI", *utf8_to_euc("き")}};
     EXPECT_EQ(rkhyo, read);
@@ -257,7 +270,8 @@ TEST_F(FileKindPages, ARomajiTableComesInAsTheRomajiPagesAndGoesOutAgain) {
     EXPECT_EQ(save_file_flag, kSaveKanamap | kSaveMode | kSaveFeprc);
 
     const int flags = save_file_flag;
-    EXPECT_EQ(act(*r->export_page, "KANAMAP", work + "/out.map"), msg(67));
+    EXPECT_EQ(act(file_kind_view(r, kPageExport), "KANAMAP", work + "/out.map"),
+              msg(67));
     std::string out = kuvtest::read_file(work + "/out.map");
     for (const RkEntry &e : read) {
         EXPECT_NE(out.find(e.romaji), std::string::npos) << out;
@@ -265,32 +279,34 @@ TEST_F(FileKindPages, ARomajiTableComesInAsTheRomajiPagesAndGoesOutAgain) {
     }
     // What was written reads back as the same table.
     romaji_custom_accepted = 0;
-    EXPECT_EQ(act(*r->import_page, "KANAMAP", work + "/out.map"), Texts{});
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "KANAMAP", work + "/out.map"),
+              Texts{});
     EXPECT_EQ(rkhyo, read);
     EXPECT_EQ(save_file_flag, flags);
 }
 
 TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
-    GtkWidget *frame =
-        gtk_widget_get_ancestor(r->import_page->path_entry, GTK_TYPE_FRAME);
+    GtkWidget *frame = gtk_widget_get_ancestor(
+        file_kind_view(r, kPageImport).path_entry, GTK_TYPE_FRAME);
     GtkWidget *browse = button_labelled(frame, "参照");
     ASSERT_NE(browse, nullptr);
     kuvtest::write_file(work + "/pick.rc", "");
-    gtk_entry_set_text(GTK_ENTRY(r->import_page->path_entry), "start");
+    gtk_entry_set_text(GTK_ENTRY(file_kind_view(r, kPageImport).path_entry),
+                       "start");
 
     kuvgui::when_shown("KuvSysEnv_Client File Selection", [&](GtkWidget *w) {
-        EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+        EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
         gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
     });
     gtk_button_clicked(GTK_BUTTON(browse));
-    EXPECT_EQ(entry(*r->import_page), "start");
-    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+    EXPECT_EQ(entry(file_kind_view(r, kPageImport)), "start");
+    EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
 
     kuvgui::when_shown("KuvSysEnv_Client File Selection", [&](GtkWidget *w) {
         kuvgui::accept_file(w, work + "/pick.rc");
     });
     gtk_button_clicked(GTK_BUTTON(browse));
-    EXPECT_EQ(entry(*r->import_page), work + "/pick.rc");
+    EXPECT_EQ(entry(file_kind_view(r, kPageImport)), work + "/pick.rc");
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include "envutil/shell/buttons.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/filesel.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -103,16 +105,20 @@ protected:
 
         r = envutil_create_window();
         ASSERT_NE(r, nullptr);
-        gtk_widget_show_all(r->window);
+        gtk_widget_show_all(main_window(r).window);
         ASSERT_EQ(x_fi_wr_openfile(r, homedir_path.c_str(), "kuvenvrc"), 0);
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), kPageJisho);
+        show_pages(r, kFillKuvenvrc);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook),
+                                      kPageJisho);
         drain();
         save_file_flag = 0;
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
     JishoPageModel &j() { return *r->jisho; }
+    JishoView &v() { return jisho_view(r); }
     GtkWidget *page() {
-        return gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), kPageJisho);
+        return gtk_notebook_get_nth_page(GTK_NOTEBOOK(main_window(r).notebook),
+                                         kPageJisho);
     }
     GtkWidget *page_button(const char *label) {
         GtkWidget *w = button_labelled(page(), label);
@@ -121,25 +127,25 @@ protected:
     }
     // The rows as Apply would write them.
     std::vector<DicRow> rows() {
-        get_widget_data_kuvenvrc(r);
+        pull_pages(r);
         return j().list;
     }
     void select(int row) {
         GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
         gtk_tree_selection_select_path(
-            gtk_tree_view_get_selection(GTK_TREE_VIEW(j().list_view)), path);
+            gtk_tree_view_get_selection(GTK_TREE_VIEW(v().list_view)), path);
         gtk_tree_path_free(path);
     }
     // Runs fn in the dictionary dialog that button opens; fn closes it.
     void in_dialog(const char *button, const char *title,
                    std::function<void(GtkWidget *)> fn) {
         kuvgui::when_shown(title, [this, fn](GtkWidget *w) {
-            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+            EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
             fn(w);
         });
         click(page_button(button));
-        EXPECT_EQ(j().dlg_window, nullptr);
-        EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+        EXPECT_EQ(v().dlg_window, nullptr);
+        EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
     }
     // Answers the next message dialog, keeping its text in shown.
     void expect_message(std::string &shown) {
@@ -162,40 +168,40 @@ protected:
 
 TEST_F(Jisho, TheFileShowsInThePage) {
     EXPECT_EQ(rows(), (std::vector<DicRow>{kKihon, kUser}));
-    EXPECT_EQ(text_of(j().fuzokugo_entry), "sys/kihon.fzk");
-    EXPECT_EQ(combo_shows(j().create_entry), "毎回確認する");
-    EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button));
-    EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button));
+    EXPECT_EQ(text_of(v().fuzokugo_entry), "sys/kihon.fzk");
+    EXPECT_EQ(combo_shows(v().create_entry), "毎回確認する");
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().change_button));
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().delete_button));
     select(1);
-    EXPECT_TRUE(gtk_widget_get_sensitive(j().change_button));
-    EXPECT_TRUE(gtk_widget_get_sensitive(j().delete_button));
+    EXPECT_TRUE(gtk_widget_get_sensitive(v().change_button));
+    EXPECT_TRUE(gtk_widget_get_sensitive(v().delete_button));
     EXPECT_EQ(save_file_flag, 0);
 }
 
 TEST_F(Jisho, AddWithTheDefaultsAppendsTheRowAndApplyWritesTheList) {
     in_dialog("追加", kAdd, [this](GtkWidget *w) {
-        EXPECT_EQ(text_of(j().dlg_dic_file), "");
-        set_text(j().dlg_dic_file, "usr/new.dic");
+        EXPECT_EQ(text_of(v().dlg_dic_file), "");
+        set_text(v().dlg_dic_file, "usr/new.dic");
         click(button_labelled(w, "ＯＫ"));
     });
     DicRow added = {"usr/new.dic", "-", "5", "1", "0", "-", "-", "0"};
     EXPECT_EQ(rows(), (std::vector<DicRow>{kKihon, kUser, added}));
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
-    EXPECT_TRUE(gtk_widget_get_sensitive(r->apply_button));
+    EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).apply_button));
 
     // Another choice of every field, and the creation word.
     in_dialog("追加", kAdd, [this](GtkWidget *w) {
-        set_text(j().dlg_dic_file, "/opt/rev.dic");
-        set_text(j().dlg_freq_file, "usr/@USR/rev.frq");
-        set_text(j().dlg_dic_passwd, "/etc/dic.pw");
-        set_text(j().dlg_freq_passwd, "/etc/frq.pw");
-        gtk_spin_button_set_value(GTK_SPIN_BUTTON(j().dlg_priority), 127);
-        kuvgui::choose(j().dlg_dic_ro, "ＯＦＦ");
-        kuvgui::choose(j().dlg_freq_ro, "ＯＮ");
-        kuvgui::choose(j().dlg_dic_type, "逆引き変換");
+        set_text(v().dlg_dic_file, "/opt/rev.dic");
+        set_text(v().dlg_freq_file, "usr/@USR/rev.frq");
+        set_text(v().dlg_dic_passwd, "/etc/dic.pw");
+        set_text(v().dlg_freq_passwd, "/etc/frq.pw");
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(v().dlg_priority), 127);
+        kuvgui::choose(v().dlg_dic_ro, "ＯＦＦ");
+        kuvgui::choose(v().dlg_freq_ro, "ＯＮ");
+        kuvgui::choose(v().dlg_dic_type, "逆引き変換");
         click(button_labelled(w, "ＯＫ"));
     });
-    kuvgui::choose(j().create_entry, "作らない");
+    kuvgui::choose(v().create_entry, "作らない");
     ASSERT_EQ(envutil_apply(r), 0);
     std::string out = kuvtest::read_file(homedir_path + "kuvenvrc");
     EXPECT_EQ(setdic_lines(out),
@@ -219,12 +225,13 @@ TEST_F(Jisho, AnAddedRowBelowTheVisibleOnesIsScrolledIntoView) {
     }
     kuvtest::write_file(homedir_path + "kuvenvrc", many);
     ASSERT_EQ(x_fi_wr_openfile(r, homedir_path.c_str(), "kuvenvrc"), 0);
+    show_pages(r, kFillKuvenvrc);
     drain();
     in_dialog("追加", kAdd, [this](GtkWidget *w) {
-        set_text(j().dlg_dic_file, "last.dic");
+        set_text(v().dlg_dic_file, "last.dic");
         click(button_labelled(w, "ＯＫ"));
     });
-    GtkTreeView *view = GTK_TREE_VIEW(j().list_view);
+    GtkTreeView *view = GTK_TREE_VIEW(v().list_view);
     EXPECT_TRUE(kuvgui::eventually([view] {
         GtkTreePath *first = nullptr;
         GtkTreePath *last = nullptr;
@@ -245,7 +252,7 @@ TEST_F(Jisho, OkRefusesAMissingDuplicateOrBlankName) {
         SCOPED_TRACE(c.file);
         std::string shown;
         in_dialog("追加", kAdd, [&](GtkWidget *w) {
-            set_text(j().dlg_dic_file, c.file);
+            set_text(v().dlg_dic_file, c.file);
             expect_message(shown);
             click(button_labelled(w, "ＯＫ"));
             EXPECT_EQ(kuvgui::toplevel_titled(kAdd), w); // still open
@@ -260,24 +267,24 @@ TEST_F(Jisho, OkRefusesAMissingDuplicateOrBlankName) {
 TEST_F(Jisho, ChangeStartsFromTheRowAndMayKeepItsName) {
     select(1);
     in_dialog("変更", kChange, [this](GtkWidget *w) {
-        EXPECT_EQ(text_of(j().dlg_dic_file), "usr/user.dic");
-        EXPECT_EQ(text_of(j().dlg_freq_file), ""); // "-"
+        EXPECT_EQ(text_of(v().dlg_dic_file), "usr/user.dic");
+        EXPECT_EQ(text_of(v().dlg_freq_file), ""); // "-"
         EXPECT_EQ(
-            gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(j().dlg_priority)),
+            gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(v().dlg_priority)),
             10);
-        EXPECT_EQ(combo_shows(j().dlg_dic_ro), "ＯＦＦ");
-        EXPECT_EQ(combo_shows(j().dlg_freq_ro), "ＯＦＦ");
-        EXPECT_EQ(combo_shows(j().dlg_dic_type), "正引き変換");
+        EXPECT_EQ(combo_shows(v().dlg_dic_ro), "ＯＦＦ");
+        EXPECT_EQ(combo_shows(v().dlg_freq_ro), "ＯＦＦ");
+        EXPECT_EQ(combo_shows(v().dlg_dic_type), "正引き変換");
         click(button_labelled(w, "キャンセル"));
     });
     EXPECT_EQ(save_file_flag, 0);
 
     select(0);
     in_dialog("変更", kChange, [this](GtkWidget *w) {
-        EXPECT_EQ(text_of(j().dlg_freq_file), "usr/kihon.frq");
-        EXPECT_EQ(combo_shows(j().dlg_dic_ro), "ＯＮ");
-        kuvgui::choose(j().dlg_freq_ro, "ＯＮ");
-        kuvgui::choose(j().dlg_dic_type, "逆引き変換");
+        EXPECT_EQ(text_of(v().dlg_freq_file), "usr/kihon.frq");
+        EXPECT_EQ(combo_shows(v().dlg_dic_ro), "ＯＮ");
+        kuvgui::choose(v().dlg_freq_ro, "ＯＮ");
+        kuvgui::choose(v().dlg_dic_type, "逆引き変換");
         click(button_labelled(w, "ＯＫ"));
     });
     DicRow changed = kKihon;
@@ -290,7 +297,7 @@ TEST_F(Jisho, ChangeStartsFromTheRowAndMayKeepItsName) {
     select(0);
     std::string shown;
     in_dialog("変更", kChange, [&](GtkWidget *w) {
-        set_text(j().dlg_dic_file, "usr/user.dic");
+        set_text(v().dlg_dic_file, "usr/user.dic");
         expect_message(shown);
         click(button_labelled(w, "ＯＫ"));
         click(button_labelled(w, "キャンセル"));
@@ -302,14 +309,14 @@ TEST_F(Jisho, DeletingEveryRowWritesNoSetdicLine) {
     for (int row : {1, 0}) {
         select(row);
         click(page_button("削除"));
-        EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button));
-        EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button));
+        EXPECT_FALSE(gtk_widget_get_sensitive(v().change_button));
+        EXPECT_FALSE(gtk_widget_get_sensitive(v().delete_button));
     }
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     // Without a selection, Change opens nothing.
     click(page_button("変更"));
-    EXPECT_EQ(j().dlg_window, nullptr);
+    EXPECT_EQ(v().dlg_window, nullptr);
     ASSERT_EQ(envutil_apply(r), 0);
     std::string out = kuvtest::read_file(homedir_path + "kuvenvrc");
     EXPECT_TRUE(setdic_lines(out).empty()) << out;
@@ -320,14 +327,14 @@ TEST_F(Jisho, DeletingEveryRowWritesNoSetdicLine) {
 // cursor (switching to the page, tabbing into it) and when the cursor row
 // is deleted; Change and Delete would then act on a row nobody chose.
 TEST_F(Jisho, OnlyTheUserChoosesARow) {
-    auto *view = GTK_TREE_VIEW(j().list_view);
+    auto *view = GTK_TREE_VIEW(v().list_view);
     GtkTreeSelection *sel = gtk_tree_view_get_selection(view);
     auto nothing_chosen = [&](const char *when) {
         EXPECT_EQ(gtk_tree_selection_count_selected_rows(sel), 0) << when;
-        EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button)) << when;
-        EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button)) << when;
+        EXPECT_FALSE(gtk_widget_get_sensitive(v().change_button)) << when;
+        EXPECT_FALSE(gtk_widget_get_sensitive(v().delete_button)) << when;
     };
-    gtk_widget_grab_focus(j().list_view);
+    gtk_widget_grab_focus(v().list_view);
     drain();
     nothing_chosen("focus");
 
@@ -335,7 +342,7 @@ TEST_F(Jisho, OnlyTheUserChoosesARow) {
     GtkTreePath *path = gtk_tree_path_new_from_indices(0, -1);
     gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
     gtk_tree_path_free(path);
-    EXPECT_TRUE(gtk_widget_get_sensitive(j().delete_button));
+    EXPECT_TRUE(gtk_widget_get_sensitive(v().delete_button));
     click(page_button("削除"));
     drain();
     nothing_chosen("delete");
@@ -372,10 +379,10 @@ TEST_F(Jisho, ResetTakesTheListFromTheInstalledDefaults) {
     click(page_button("初期設定に戻す"));
     EXPECT_EQ(rows(), (std::vector<DicRow>{
                           {"c.dic", "-", "2", "1", "0", "-", "-", "0"}}));
-    EXPECT_EQ(text_of(j().fuzokugo_entry), "sys/std.fzk");
-    EXPECT_EQ(combo_shows(j().create_entry), "作らない");
-    EXPECT_FALSE(gtk_widget_get_sensitive(j().change_button));
-    EXPECT_FALSE(gtk_widget_get_sensitive(j().delete_button));
+    EXPECT_EQ(text_of(v().fuzokugo_entry), "sys/std.fzk");
+    EXPECT_EQ(combo_shows(v().create_entry), "作らない");
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().change_button));
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().delete_button));
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
 }
 
@@ -392,16 +399,16 @@ TEST_F(Jisho, ResetWithoutTheDefaultFileLeavesThePage) {
 }
 
 TEST_F(Jisho, AttachedWordFileCancelAndAccept) {
-    GtkWidget *browse = browse_of(j().fuzokugo_entry);
+    GtkWidget *browse = browse_of(v().fuzokugo_entry);
     kuvgui::when_shown(kChooser, [this](GtkWidget *w) {
-        EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+        EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
         click(gtk_dialog_get_widget_for_response(GTK_DIALOG(w),
                                                  GTK_RESPONSE_CANCEL));
     });
     click(browse);
     EXPECT_EQ(filesel_accepted, 0);
-    EXPECT_EQ(text_of(j().fuzokugo_entry), "sys/kihon.fzk");
-    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+    EXPECT_EQ(text_of(v().fuzokugo_entry), "sys/kihon.fzk");
+    EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
     EXPECT_EQ(save_file_flag, 0);
 
     struct Case {
@@ -416,10 +423,10 @@ TEST_F(Jisho, AttachedWordFileCancelAndAccept) {
         click(browse);
         EXPECT_EQ(filesel_accepted, 1);
         EXPECT_EQ(filesel_path, c.path);
-        EXPECT_EQ(text_of(j().fuzokugo_entry), c.shown);
+        EXPECT_EQ(text_of(v().fuzokugo_entry), c.shown);
     }
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
-    get_widget_data_kuvenvrc(r);
+    pull_pages(r);
     EXPECT_EQ(j().fuzokugo, root / "tmp/x.fzk");
 }
 
@@ -429,7 +436,7 @@ TEST_F(Jisho, ChooserTitlePlacementDirectoryButtonsInSystemMode) {
     kuvgui::when_shown("KuvSysEnv_Client File Selection", [this,
                                                            home](GtkWidget *w) {
         gint x = 0, y = 0, dx = 0, dy = 0;
-        origin(r->window, x, y);
+        origin(main_window(r).window, x, y);
         gtk_window_get_position(GTK_WINDOW(w), &dx, &dy);
         EXPECT_EQ(dx, x + 40);
         EXPECT_EQ(dy, y + 40);
@@ -480,7 +487,7 @@ TEST_F(Jisho, ChooserTitlePlacementDirectoryButtonsInSystemMode) {
             "the home directory");
     });
     kuvtest::write_file(home + "/keep", "");
-    click(browse_of(j().fuzokugo_entry));
+    click(browse_of(v().fuzokugo_entry));
     EXPECT_EQ(filesel_accepted, 0);
 }
 
@@ -494,18 +501,18 @@ TEST_F(Jisho, ChoosersOverTheDictionaryDialog) {
             std::string shown;
             bool with_dirs;
         } cases[] = {
-            {j().dlg_freq_file, make_file(dic + "usr/u1/x.frq"),
+            {v().dlg_freq_file, make_file(dic + "usr/u1/x.frq"),
              "usr/@USR/x.frq", true},
-            {j().dlg_dic_file, make_file(dic + "usr/u1/x.h"), "usr/u1/x.h",
+            {v().dlg_dic_file, make_file(dic + "usr/u1/x.h"), "usr/u1/x.h",
              true},
-            {j().dlg_dic_passwd, make_file(dic + "sys/x.pw"), dic + "sys/x.pw",
+            {v().dlg_dic_passwd, make_file(dic + "sys/x.pw"), dic + "sys/x.pw",
              false},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.path);
             kuvgui::when_shown(kChooser, [&](GtkWidget *fc) {
                 EXPECT_FALSE(gtk_widget_get_sensitive(w));
-                EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+                EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
                 gint x = 0, y = 0, dx = 0, dy = 0;
                 origin(w, x, y);
                 gtk_window_get_position(GTK_WINDOW(fc), &dx, &dy);
@@ -519,7 +526,7 @@ TEST_F(Jisho, ChoosersOverTheDictionaryDialog) {
             click(browse_of(c.entry));
             EXPECT_EQ(text_of(c.entry), c.shown);
             EXPECT_TRUE(gtk_widget_get_sensitive(w));
-            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+            EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
         }
         click(button_labelled(w, "ＯＫ"));
     });
@@ -535,12 +542,12 @@ TEST_F(Jisho, DirectoryOnlyChooserAndCallsWithoutStartOrParent) {
                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
         kuvgui::accept_file(w, dir);
     });
-    file_selection_plain((root / "").c_str(), r->window, 1);
+    file_selection_plain((root / "").c_str(), main_window(r).window, 1);
     EXPECT_EQ(filesel_accepted, 1);
     EXPECT_EQ(filesel_path, dir + "/");
-    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+    EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
 
-    file_selection_plain(nullptr, r->window, 0);
+    file_selection_plain(nullptr, main_window(r).window, 0);
     file_selection_with_dirs("/tmp/", nullptr);
     drain();
     EXPECT_EQ(kuvgui::toplevel_titled(kChooser), nullptr);

@@ -17,9 +17,13 @@
 #include "envutil/core/settings.h"
 #include "envutil/files/fepkey.h"
 #include "envutil/files/keysym_map.h"
+#include "envutil/pages/key_page.h"
+#include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -62,24 +66,27 @@ protected:
         }
         r = envutil_create_window();
         ASSERT_NE(r, nullptr);
-        gtk_widget_show_all(r->window);
+        gtk_widget_show_all(main_window(r).window);
         const std::string *dir = cl_search_rc_file("fepkey", kRcFepkey);
         ASSERT_NE(dir, nullptr);
         ASSERT_EQ(x_fk_openfile(r, dir->c_str(), "fepkey"), 0);
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 3);
+        show_pages(r, kFillFepkey);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook), 3);
         drain();
         save_file_flag = 0;
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
     KeyModel &m() { return *r->key; }
+    KeyView &v() { return key_view(r); }
     GtkWidget *page_button(const char *label) {
         GtkWidget *w = button_labelled(
-            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), 3), label);
+            gtk_notebook_get_nth_page(GTK_NOTEBOOK(main_window(r).notebook), 3),
+            label);
         EXPECT_NE(w, nullptr) << label;
         return w;
     }
     bool active(int i) {
-        return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(m().radio[i]));
+        return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v().radio[i]));
     }
     std::string label_text(GtkWidget *w) {
         return gtk_label_get_text(GTK_LABEL(w));
@@ -96,7 +103,7 @@ protected:
     std::vector<std::pair<int, std::string>> listed() {
         std::vector<std::pair<int, std::string>> out;
         GtkTreeModel *model =
-            gtk_tree_view_get_model(GTK_TREE_VIEW(m().function_list));
+            gtk_tree_view_get_model(GTK_TREE_VIEW(v().function_list));
         GtkTreeIter it;
         for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
              ok = gtk_tree_model_iter_next(model, &it)) {
@@ -130,7 +137,7 @@ protected:
         GtkTreePath *path = gtk_tree_path_new_from_indices(
             static_cast<int>(at - all.begin()), -1);
         gtk_tree_selection_select_path(
-            gtk_tree_view_get_selection(GTK_TREE_VIEW(m().function_list)),
+            gtk_tree_view_get_selection(GTK_TREE_VIEW(v().function_list)),
             path);
         gtk_tree_path_free(path);
     }
@@ -139,21 +146,22 @@ protected:
     void change(int f, const char *keys, std::vector<std::string> *said,
                 bool stays = false) {
         select_row(f);
-        EXPECT_TRUE(gtk_widget_get_sensitive(m().change_button));
+        EXPECT_TRUE(gtk_widget_get_sensitive(v().change_button));
         when_shown(kChange, [=, this](GtkWidget *w) {
-            EXPECT_FALSE(gtk_widget_get_sensitive(r->key_custom_dialog));
-            gtk_entry_set_text(GTK_ENTRY(m().key_entry), keys);
+            EXPECT_FALSE(
+                gtk_widget_get_sensitive(key_view(r).key_custom_dialog));
+            gtk_entry_set_text(GTK_ENTRY(v().key_entry), keys);
             answer_messages(said);
             gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
             if (stays) {
-                EXPECT_NE(m().key_change_window, nullptr);
+                EXPECT_NE(v().key_change_window, nullptr);
                 gtk_button_clicked(
                     GTK_BUTTON(button_labelled(w, "キャンセル")));
             }
         });
-        gtk_button_clicked(GTK_BUTTON(m().change_button));
-        EXPECT_EQ(m().key_change_window, nullptr);
-        EXPECT_TRUE(gtk_widget_get_sensitive(r->key_custom_dialog));
+        gtk_button_clicked(GTK_BUTTON(v().change_button));
+        EXPECT_EQ(v().key_change_window, nullptr);
+        EXPECT_TRUE(gtk_widget_get_sensitive(key_view(r).key_custom_dialog));
     }
     // Answers the next message dialog, keeping its text.
     void answer_messages(std::vector<std::string> *said) {
@@ -174,40 +182,54 @@ protected:
     // Runs the customize dialog; inside calls body, then presses button.
     void customize(const char *button, std::function<void(GtkWidget *)> body) {
         when_shown(kCustomize, [=, this](GtkWidget *w) {
-            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+            EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
             body(w);
             gtk_button_clicked(GTK_BUTTON(button_labelled(w, button)));
         });
         gtk_button_clicked(GTK_BUTTON(page_button("キーカスタマイズ")));
-        EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
-        EXPECT_EQ(r->key_custom_dialog, nullptr);
-        EXPECT_EQ(m().function_list, nullptr);
+        EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
+        EXPECT_EQ(key_view(r).key_custom_dialog, nullptr);
+        EXPECT_EQ(v().function_list, nullptr);
     }
 };
 
 TEST_F(KeyPage, ShowsTheStyleOfTheKeyFileRead) {
     open(";Style fepkey.msime " + euc("＋変更") + "\nhenkan ^M\n");
-    EXPECT_EQ(label_text(m().current_label), "ＭＳ−ＩＭＥ風");
+    EXPECT_EQ(label_text(v().current_label), "ＭＳ−ＩＭＥ風");
     EXPECT_TRUE(active(4));
-    EXPECT_TRUE(gtk_widget_get_sensitive(m().radio[4]));
-    EXPECT_TRUE(gtk_widget_get_sensitive(m().base_caption));
-    EXPECT_EQ(label_text(m().base_label_widget), "ＭＳ−ＩＭＥ風");
+    EXPECT_TRUE(gtk_widget_get_sensitive(v().radio[4]));
+    EXPECT_TRUE(gtk_widget_get_sensitive(v().base_caption));
+    EXPECT_EQ(label_text(v().base_label_widget), "ＭＳ−ＩＭＥ風");
     EXPECT_EQ(save_file_flag, 0);
+}
+
+// The page table shows the key page for what fills keys: a key file, a
+// style from orbim; a fill of other files leaves it alone.
+TEST_F(KeyPage, OnlyAFillOfKeysReachesThePage) {
+    open(";Style fepkey.msime\n");
+    EXPECT_TRUE(active(2));
+    key_style_from_orbim(r, 64, 0, 0); // ＥＧＧ風
+    show_pages(r, kFillKuvenvrc | kFillFeprc | kFillMode);
+    EXPECT_TRUE(active(2));
+    EXPECT_EQ(label_text(v().current_label), "ＭＳ−ＩＭＥ風");
+    show_pages(r, kFillOrbimKey);
+    EXPECT_TRUE(active(3));
+    EXPECT_EQ(label_text(v().current_label), "ＥＧＧ風");
 }
 
 TEST_F(KeyPage, ChoosingAStyleWritesItsFileAndFeprc) {
     open();
     EXPECT_TRUE(active(0)); // the product's key file
-    EXPECT_FALSE(gtk_widget_get_sensitive(m().radio[4]));
-    EXPECT_EQ(label_text(m().base_label_widget), "なし");
-    gtk_button_clicked(GTK_BUTTON(m().radio[1]));
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().radio[4]));
+    EXPECT_EQ(label_text(v().base_label_widget), "なし");
+    gtk_button_clicked(GTK_BUTTON(v().radio[1]));
     EXPECT_EQ(m().style_id, 2);
     EXPECT_EQ(save_file_flag, kSaveFepkey | kSaveFeprc);
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(home("fepkey"), shipped("fepkey.atok8"));
     EXPECT_NE(home("feprc").find("\nsetfepkey @HOME/.Kuv7/fepkey\n"),
               std::string::npos);
-    EXPECT_EQ(label_text(m().current_label), "ＡＴＯＫ風");
+    EXPECT_EQ(label_text(v().current_label), "ＡＴＯＫ風");
 }
 
 TEST_F(KeyPage, CustomisingOnOffNoticesAndWritesTheCustomisation) {
@@ -220,8 +242,8 @@ TEST_F(KeyPage, CustomisingOnOffNoticesAndWritesTheCustomisation) {
     });
     EXPECT_EQ(said, std::vector<std::string>{envutil_msg(52)});
     EXPECT_TRUE(active(4));
-    EXPECT_TRUE(gtk_widget_get_sensitive(m().radio[4]));
-    EXPECT_EQ(label_text(m().base_label_widget), "Ｋｕｖ");
+    EXPECT_TRUE(gtk_widget_get_sensitive(v().radio[4]));
+    EXPECT_EQ(label_text(v().base_label_widget), "Ｋｕｖ");
     EXPECT_EQ(key_custom_accepted, 1);
     EXPECT_EQ(save_file_flag, kSaveFepkey | kSaveFeprc);
     ASSERT_EQ(envutil_apply(r), 0);
@@ -260,11 +282,11 @@ TEST_F(KeyPage, RefusedKeysKeepTheWindowOpen) {
 // customisation is what Apply writes again, not that style's file.
 TEST_F(KeyPage, LeavingTheDialogKeepsTheCustomisationInForce) {
     open(";Style fepkey.msime " + euc("＋変更") + "\nkill ^K\n");
-    gtk_button_clicked(GTK_BUTTON(m().radio[1]));
+    gtk_button_clicked(GTK_BUTTON(v().radio[1]));
     customize("キャンセル", [&](GtkWidget *) {
         EXPECT_EQ(row_keys(fn("kill")), ""); // ATOK's file binds no kill
     });
-    gtk_button_clicked(GTK_BUTTON(m().radio[4]));
+    gtk_button_clicked(GTK_BUTTON(v().radio[4]));
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(home("fepkey"),
               ";Style fepkey.msime " + euc("＋変更") + "\nkill\t\t\t^K \n");
@@ -288,7 +310,7 @@ TEST_F(KeyPage, FilterAndFunctionsThatShareALabel) {
             }
         }
         EXPECT_EQ(rows(), want);
-        EXPECT_FALSE(gtk_widget_get_sensitive(m().change_button));
+        EXPECT_FALSE(gtk_widget_get_sensitive(v().change_button));
         // The second of the two "郵便番号変換" rows.
         int zip = fn("zip_henkan"), zip2 = fn("zip_nobi_henkan");
         std::string first = keylist[zip];
@@ -324,9 +346,9 @@ TEST_F(KeyPage, CancelRestoresWhatWasConfirmedAndResetEndsTheCustomisation) {
 
     save_file_flag = 0;
     gtk_button_clicked(GTK_BUTTON(page_button("初期設定に戻す")));
-    EXPECT_FALSE(gtk_widget_get_sensitive(m().radio[4]));
-    EXPECT_FALSE(gtk_widget_get_sensitive(m().base_label_widget));
-    EXPECT_EQ(label_text(m().base_label_widget), "なし");
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().radio[4]));
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().base_label_widget));
+    EXPECT_EQ(label_text(v().base_label_widget), "なし");
     EXPECT_TRUE(active(0));
     EXPECT_EQ(save_file_flag, kSaveFepkey | kSaveFeprc);
 }
@@ -353,7 +375,7 @@ TEST_F(KeyPage, CapturedKeysAndSameModeWarning) {
         when_shown(kChange, [&](GtkWidget *w) {
             GtkWidget *capture = button_labelled(w, "キー入力");
             ASSERT_NE(capture, nullptr);
-            gtk_entry_set_text(GTK_ENTRY(m().key_entry), "");
+            gtk_entry_set_text(GTK_ENTRY(v().key_entry), "");
             auto press = [&](guint keyval, GdkModifierType state) {
                 GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
                 ev->key.window =
@@ -371,10 +393,10 @@ TEST_F(KeyPage, CapturedKeysAndSameModeWarning) {
             press(GDK_KEY_Left, GDK_SHIFT_MASK);
             gtk_button_clicked(GTK_BUTTON(capture));
             press(GDK_KEY_Tab, GdkModifierType(0)); // not a focus move
-            EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(m().key_entry)),
+            EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(v().key_entry)),
                          "Shift|Left ^I");
             std::string warning;
-            gtk_entry_set_text(GTK_ENTRY(m().key_entry), "^M");
+            gtk_entry_set_text(GTK_ENTRY(v().key_entry), "^M");
             for (GtkWidget *c : kuvgui::descendants(w)) {
                 if (GTK_IS_LABEL(c) &&
                     std::string(gtk_label_get_text(GTK_LABEL(c)))
@@ -386,7 +408,7 @@ TEST_F(KeyPage, CapturedKeysAndSameModeWarning) {
                 << warning;
             gtk_button_clicked(GTK_BUTTON(button_labelled(w, "キャンセル")));
         });
-        gtk_button_clicked(GTK_BUTTON(m().change_button));
+        gtk_button_clicked(GTK_BUTTON(v().change_button));
     });
 }
 

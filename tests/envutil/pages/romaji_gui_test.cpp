@@ -18,10 +18,13 @@
 #include "envutil/files/rk_mode.h"
 #include "envutil/files/romaji_styles.h"
 #include "envutil/pages/romaji_dialog.h"
+#include "envutil/pages/romaji_page.h"
 #include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -70,15 +73,17 @@ protected:
     void open() {
         r = envutil_create_window();
         ASSERT_NE(r, nullptr);
-        gtk_widget_show_all(r->window);
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), kPageRomaji);
+        gtk_widget_show_all(main_window(r).window);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook),
+                                      kPageRomaji);
         drain();
         save_file_flag = 0;
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
     RomajiModel &m() { return *r->romaji; }
+    RomajiView &v() { return romaji_view(r); }
     void choose_style(int id) {
-        gtk_button_clicked(GTK_BUTTON(m().radio[id - 1]));
+        gtk_button_clicked(GTK_BUTTON(v().radio[id - 1]));
     }
     void click(GtkWidget *in, const char *label) {
         GtkWidget *b = button_labelled(in, label);
@@ -90,19 +95,19 @@ protected:
                    const char *button = "ＯＫ") {
         bool ran = false;
         when_shown("KuvEnvUtil Romaji Customize", [&](GtkWidget *w) {
-            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+            EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
             steps(w);
             ran = true;
             click(w, button);
         });
-        click(r->window, "ローマ字カスタマイズ");
+        click(main_window(r).window, "ローマ字カスタマイズ");
         EXPECT_TRUE(ran);
-        EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+        EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
     }
     std::vector<std::string> rows() {
         std::vector<std::string> out;
         GtkTreeModel *model =
-            gtk_tree_view_get_model(GTK_TREE_VIEW(m().table_list));
+            gtk_tree_view_get_model(GTK_TREE_VIEW(v().table_list));
         GtkTreeIter it;
         for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
              ok = gtk_tree_model_iter_next(model, &it)) {
@@ -120,7 +125,7 @@ protected:
         return std::find(all.begin(), all.end(), row) != all.end();
     }
     void select(const char *romaji) {
-        GtkTreeView *view = GTK_TREE_VIEW(m().table_list);
+        GtkTreeView *view = GTK_TREE_VIEW(v().table_list);
         GtkTreeModel *model = gtk_tree_view_get_model(view);
         GtkTreeIter it;
         for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
@@ -149,8 +154,8 @@ protected:
         when_shown(title, [&](GtkWidget *w) {
             ran = true;
             EXPECT_FALSE(gtk_widget_get_sensitive(custom));
-            gtk_entry_set_text(GTK_ENTRY(m().romaji_entry), romaji);
-            gtk_kuventry_set_text(GTK_KUVENTRY(m().kana_entry),
+            gtk_entry_set_text(GTK_ENTRY(v().romaji_entry), romaji);
+            gtk_kuventry_set_text(GTK_KUVENTRY(v().kana_entry),
                                   euc(kana).c_str());
             std::string said;
             if (message != 0) {
@@ -187,28 +192,28 @@ protected:
 TEST_F(RomajiPage, CustomiseAddChangeDeleteThenApplyReadsBack) {
     open();
     EXPECT_EQ(m().current_style, "Ｋｕｖ"); // the library's default mode
-    EXPECT_FALSE(gtk_widget_get_sensitive(m().radio[5]));
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().radio[5]));
     choose_style(3);
     EXPECT_EQ(save_file_flag, kSaveMode | kSaveFeprc);
     EXPECT_EQ(romaji_style_choice(r), 3);
 
     customise([&](GtkWidget *w) {
         EXPECT_TRUE(has_row("KA=か"));
-        EXPECT_FALSE(gtk_widget_get_sensitive(m().change_button));
+        EXPECT_FALSE(gtk_widget_get_sensitive(v().change_button));
         entry(w, "追加", "qq", "く");
         EXPECT_TRUE(has_row("QQ=く")) << "capitals for ＡＴＯＫ風";
         select("QQ");
-        EXPECT_TRUE(gtk_widget_get_sensitive(m().change_button));
+        EXPECT_TRUE(gtk_widget_get_sensitive(v().change_button));
         entry(w, "変更", "qq", "ぐ");
         EXPECT_TRUE(has_row("QQ=ぐ"));
         select("A");
         click(w, "削除");
         EXPECT_FALSE(has_row("A=あ"));
-        EXPECT_FALSE(gtk_widget_get_sensitive(m().delete_button));
+        EXPECT_FALSE(gtk_widget_get_sensitive(v().delete_button));
     });
     EXPECT_EQ(save_file_flag, kSaveKanamap | kSaveMode | kSaveFeprc);
     EXPECT_EQ(m().style_id, kRkCustom);
-    EXPECT_TRUE(gtk_widget_get_sensitive(m().radio[5]));
+    EXPECT_TRUE(gtk_widget_get_sensitive(v().radio[5]));
     EXPECT_EQ(m().base_label, "ＡＴＯＫ風");
     RkTable confirmed = rkhyo;
 
@@ -308,7 +313,7 @@ TEST_F(RomajiPage, CancelGivesBackTheConfirmedTable) {
     EXPECT_EQ(m().base_text, "ＡＴＯＫ風");
 
     // The customisation again, then Apply: what was confirmed is written.
-    gtk_button_clicked(GTK_BUTTON(m().radio[5]));
+    gtk_button_clicked(GTK_BUTTON(v().radio[5]));
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(kanamap_parse(home("rk/KANAMAP.atok"), false).table, confirmed);
     EXPECT_EQ(home("rk/KANAMAP.jis"), "(none)");
@@ -321,10 +326,10 @@ TEST_F(RomajiPage, StartUpShowsTheUsersCustomisationAndResetEndsIt) {
     open();
     EXPECT_EQ(m().style_id, kRkCustom);
     EXPECT_TRUE(gtk_toggle_button_get_active(
-        GTK_TOGGLE_BUTTON(m().radio[kRkCustom - 1])));
-    EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(m().base_label_widget))),
+        GTK_TOGGLE_BUTTON(v().radio[kRkCustom - 1])));
+    EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(v().base_label_widget))),
               "ＭＳ−ＩＭＥ風");
-    EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(m().current_label))),
+    EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(v().current_label))),
               "ＭＳ−ＩＭＥ風");
     // The customise dialog opens with the user's own table.
     customise([&](GtkWidget *) { EXPECT_TRUE(has_row("MINE=y")); },
@@ -332,15 +337,16 @@ TEST_F(RomajiPage, StartUpShowsTheUsersCustomisationAndResetEndsIt) {
 
     // A style chosen and the customisation again: its table stays.
     choose_style(2);
-    gtk_button_clicked(GTK_BUTTON(m().radio[5]));
+    gtk_button_clicked(GTK_BUTTON(v().radio[5]));
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_EQ(home("rk/KANAMAP.msime"), "KA x\nMINE y\n");
 
-    click(gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), kPageRomaji),
+    click(gtk_notebook_get_nth_page(GTK_NOTEBOOK(main_window(r).notebook),
+                                    kPageRomaji),
           "初期設定に戻す");
     EXPECT_EQ(m().style_id, 1);
-    EXPECT_FALSE(gtk_widget_get_sensitive(m().radio[5]));
-    EXPECT_FALSE(gtk_widget_get_sensitive(m().base_label_widget));
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().radio[5]));
+    EXPECT_FALSE(gtk_widget_get_sensitive(v().base_label_widget));
     EXPECT_EQ(m().base_label, kRkNoBase);
     EXPECT_EQ(save_file_flag, kSaveMode | kSaveFeprc);
 }
@@ -401,7 +407,7 @@ TEST_F(RomajiPage, TryOfACustomisationWithoutItsTemporaryFiles) {
     ASSERT_EQ(m().style_id, kRkCustom);
     save_file_flag = kSaveMode | kSaveFeprc;
     testing::internal::CaptureStdout();
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "make tmpfile error\n");
     EXPECT_EQ(r->try_state.test_rkstyle, 0);
 }

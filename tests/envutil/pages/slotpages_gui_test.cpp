@@ -16,11 +16,21 @@
 #include "envutil/core/record.h"
 #include "envutil/core/settings.h"
 #include "envutil/files/feprc.h"
+#include "envutil/files/henv.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/pages/gakusyu_page.h"
+#include "envutil/pages/henkan_page.h"
+#include "envutil/pages/kankyo_page.h"
+#include "envutil/pages/nyuryoku_page.h"
 #include "envutil/pages/page.h"
+#include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
+#include "envutil/shell/orbim_filter.h"
 #include "envutil/shell/startup.h"
 #include "envutil/ui/dialogs.h"
+#include "envutil/ui/marker.h"
+#include "envutil/ui/widgets.h"
+#include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -51,21 +61,22 @@ protected:
 
         r = envutil_create_window();
         ASSERT_NE(r, nullptr);
-        gtk_widget_show_all(r->window);
+        gtk_widget_show_all(main_window(r).window);
         // What start-up reads, then the clean state it leaves.
         ASSERT_EQ(x_fi_wr_openfile(r, homedir_path.c_str(), "kuvenvrc"), 0);
         ASSERT_EQ(x_fr_openfile(r, homedir_path.c_str(), "feprc"), 0);
         ASSERT_EQ(x_xr_openfile(r, libdir_path.c_str(), "orbimrc"), 0);
+        show_pages(r, kFillKuvenvrc | kFillFeprc | kFillOrbimrc);
         drain();
         save_file_flag = 0;
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
     }
     void show_page(int n) {
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), n);
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook), n);
         drain();
     }
     GtkWidget *widget(const char *label) {
-        GtkWidget *w = button_labelled(r->window, label);
+        GtkWidget *w = button_labelled(main_window(r).window, label);
         EXPECT_NE(w, nullptr) << label;
         return w;
     }
@@ -76,12 +87,14 @@ protected:
     bool has_line(const std::string &file, const std::string &line) {
         return ("\n" + file).find("\n" + line + "\n") != std::string::npos;
     }
-    bool apply_sensitive() { return gtk_widget_get_sensitive(r->apply_button); }
+    bool apply_sensitive() {
+        return gtk_widget_get_sensitive(main_window(r).apply_button);
+    }
     // Presses the button of the window titled title once it is shown.
     void answer(const char *title, const char *button,
                 std::function<void(GtkWidget *)> before = {}) {
         kuvgui::when_shown(title, [=, this](GtkWidget *w) {
-            EXPECT_FALSE(gtk_widget_get_sensitive(r->window));
+            EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).window));
             if (before) {
                 before(w);
             }
@@ -91,7 +104,9 @@ protected:
 };
 
 TEST_F(Pages, FullStopWritesFeprcOnly) {
-    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook)), 0);
+    EXPECT_EQ(
+        gtk_notebook_get_current_page(GTK_NOTEBOOK(main_window(r).notebook)),
+        0);
     gtk_button_clicked(GTK_BUTTON(widget("句点変換")));
     EXPECT_EQ(save_file_flag, kSaveFeprc);
     EXPECT_TRUE(apply_sensitive());
@@ -104,7 +119,7 @@ TEST_F(Pages, FullStopWritesFeprcOnly) {
 }
 
 TEST_F(Pages, ConversionComboWritesKuvenvrc) {
-    choose(r->henkan->slot[kHkGijiNumber].widget, "漢数字");
+    choose(henkan_view(r).slot[kHkGijiNumber], "漢数字");
     gtk_button_clicked(GTK_BUTTON(widget("人名")));
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     ASSERT_EQ(envutil_apply(r), 0);
@@ -118,7 +133,7 @@ TEST_F(Pages, ConversionComboWritesKuvenvrc) {
 
 TEST_F(Pages, CandidatePositionWritesOrbimrcOnly) {
     show_page(1);
-    choose(r->nyuryoku->slot[kNyPosition].widget, "中央");
+    choose(nyuryoku_view(r).slot[kNyPosition], "中央");
     EXPECT_EQ(save_file_flag, kSaveOrbimrc);
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_TRUE(has_line(home("orbimrc"), "setposition center"));
@@ -128,7 +143,7 @@ TEST_F(Pages, CandidatePositionWritesOrbimrcOnly) {
 
 TEST_F(Pages, LearningKeepsTheOtherFields) {
     show_page(2);
-    choose(r->gakusyu->slot[kGkBunsetsugiri].widget, "一時");
+    choose(gakusyu_view(r).slot[kGkBunsetsugiri], "一時");
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     ASSERT_EQ(envutil_apply(r), 0);
     EXPECT_TRUE(has_line(home("kuvenvrc"),
@@ -138,7 +153,7 @@ TEST_F(Pages, LearningKeepsTheOtherFields) {
 
 TEST_F(Pages, EnvironmentEnablingRuleAndApply) {
     show_page(6);
-    KankyoModel &k = *r->kankyo;
+    KankyoView &k = kankyo_view(r);
     gtk_entry_set_text(GTK_ENTRY(k.envrc_entry), "/etc/kuvenvrc");
     EXPECT_TRUE(gtk_widget_get_sensitive(k.server_entry));
     gtk_entry_set_text(GTK_ENTRY(k.server_entry), "kotohost");
@@ -170,10 +185,10 @@ TEST_F(Pages, InputCorrectionDialog) {
         gtk_button_clicked(GTK_BUTTON(button_labelled(w, "子音の超過")));
     });
     gtk_button_clicked(GTK_BUTTON(widget("入力補正設定")));
-    EXPECT_TRUE(gtk_widget_get_sensitive(r->window));
+    EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
     EXPECT_EQ(slot_text(r->henkan->slot[kHkShiinChoka]), "TRUE");
     EXPECT_EQ(save_file_flag, 0);
-    EXPECT_EQ(r->henkan->slot[kHkShiinChoka].widget, nullptr);
+    EXPECT_EQ(henkan_view(r).slot[kHkShiinChoka], nullptr);
 
     answer("KuvEnvUtil Nyuryoku Hosei", "ＯＫ", [](GtkWidget *w) {
         gtk_button_clicked(GTK_BUTTON(button_labelled(w, "子音の超過")));
@@ -190,7 +205,8 @@ TEST_F(Pages, DialogTitlePlacementAndHelp) {
     ASSERT_EQ(help_file_load("kuvenvutil.hlp"), 0);
     std::vector<std::string> opened;
     gint x = 0, y = 0;
-    gdk_window_get_root_origin(gtk_widget_get_window(r->window), &x, &y);
+    gdk_window_get_root_origin(gtk_widget_get_window(main_window(r).window), &x,
+                               &y);
     system_flg = 1;
     answer("KuvSysEnv_Client Nyuryoku Hosei", "キャンセル",
            [x, y, &opened](GtkWidget *w) {
@@ -213,8 +229,8 @@ TEST_F(Pages, DialogTitlePlacementAndHelp) {
     system_flg = 0;
     EXPECT_EQ(opened,
               (std::vector<std::string>{"ENVUTIL_HOSEI", "ENVUTIL_RAKURAKU"}));
-    EXPECT_EQ(r->hosei_dialog, nullptr);
-    EXPECT_EQ(r->rakuraku_dialog, nullptr);
+    EXPECT_EQ(henkan_view(r).hosei_dialog, nullptr);
+    EXPECT_EQ(nyuryoku_view(r).rakuraku_dialog, nullptr);
 }
 
 TEST_F(Pages, EasyInputDialog) {
@@ -228,7 +244,7 @@ TEST_F(Pages, EasyInputDialog) {
         gtk_button_clicked(GTK_BUTTON(use));
         EXPECT_TRUE(gtk_widget_get_sensitive(frame));
         gtk_spin_button_set_value(
-            GTK_SPIN_BUTTON(r->nyuryoku->slot[kNyMaxDisp].widget), 3);
+            GTK_SPIN_BUTTON(nyuryoku_view(r).slot[kNyMaxDisp]), 3);
     });
     gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
     EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyYosokuUse]), "TRUE");
@@ -239,7 +255,7 @@ TEST_F(Pages, EasyInputDialog) {
 
     answer("KuvEnvUtil Rakuraku Nyuryoku", "キャンセル", [this](GtkWidget *) {
         gtk_spin_button_set_value(
-            GTK_SPIN_BUTTON(r->nyuryoku->slot[kNyMaxDisp].widget), 7);
+            GTK_SPIN_BUTTON(nyuryoku_view(r).slot[kNyMaxDisp]), 7);
     });
     gtk_button_clicked(GTK_BUTTON(widget("楽々入力設定")));
     EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyMaxDisp]), "3");
@@ -280,14 +296,46 @@ TEST_F(Pages, AFailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(names.size(), 2u); // kuvenvrc and feprc, no temporary file
 }
 
+// A record from orbim is shown through the page table: every slot page
+// shows its values, Apply is insensitive although the fill marked changes.
+// A fill of one file shows only what that file holds: a feprc read moves
+// the full-stop check and leaves the user's other edits on the page.
+TEST_F(Pages, FillsShowThroughThePageTable) {
+    for (int p : {1, 2}) {
+        show_page(p);
+    }
+    std::int32_t v[kHenvCount] = {};
+    v[9] = -15; // 漢数字
+    v[14] = 2;  // 一時
+    set_fikuv_to_widget(r, v, 0, 1, 0, 1, 34, 18);
+    envutil_after_orbim_message(r, {true, kFillOrbimRecord, -1});
+    EXPECT_EQ(combo_text(henkan_view(r).slot[kHkGijiNumber]), "漢数字");
+    EXPECT_EQ(combo_text(gakusyu_view(r).slot[kGkBunsetsugiri]), "一時");
+    EXPECT_EQ(combo_text(nyuryoku_view(r).slot[kNyPosition]), "中央");
+    EXPECT_TRUE(gtk_toggle_button_get_active(
+        GTK_TOGGLE_BUTTON(henkan_view(r).slot[kHkKuten])));
+    EXPECT_FALSE(gtk_widget_get_sensitive(main_window(r).apply_button));
+    EXPECT_EQ(save_file_flag, 0);
+
+    choose(henkan_view(r).slot[kHkGijiNumber], "漢字");
+    save_file_flag = 0;
+    slot_set(r->henkan->slot[kHkKuten], "FALSE");
+    slot_set(r->henkan->slot[kHkGijiNumber], "HAN");
+    show_pages(r, kFillFeprc);
+    EXPECT_FALSE(gtk_toggle_button_get_active(
+        GTK_TOGGLE_BUTTON(henkan_view(r).slot[kHkKuten])));
+    EXPECT_EQ(combo_text(henkan_view(r).slot[kHkGijiNumber]), "漢字");
+    EXPECT_EQ(save_file_flag, kSaveFeprc);
+}
+
 TEST_F(Pages, ResetsFromTheInstalledDefaults) {
     for (int p : {1, 2, 6}) {
         show_page(p);
     }
-    choose(r->henkan->slot[kHkGijiNumber].widget, "漢字");
-    choose(r->nyuryoku->slot[kNyLayout].widget, "横");
-    choose(r->gakusyu->slot[kGkHindo].widget, "基準");
-    gtk_entry_set_text(GTK_ENTRY(r->kankyo->envrc_entry), "x");
+    choose(henkan_view(r).slot[kHkGijiNumber], "漢字");
+    choose(nyuryoku_view(r).slot[kNyLayout], "横");
+    choose(gakusyu_view(r).slot[kGkHindo], "基準");
+    gtk_entry_set_text(GTK_ENTRY(kankyo_view(r).envrc_entry), "x");
     save_file_flag = 0;
     struct Case {
         int page;
@@ -299,8 +347,8 @@ TEST_F(Pages, ResetsFromTheInstalledDefaults) {
     for (const Case &c : cases) {
         show_page(c.page);
         save_file_flag = 0;
-        GtkWidget *page =
-            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        GtkWidget *page = gtk_notebook_get_nth_page(
+            GTK_NOTEBOOK(main_window(r).notebook), c.page);
         gtk_button_clicked(GTK_BUTTON(button_labelled(page, "初期設定に戻す")));
         EXPECT_EQ(save_file_flag, c.flags) << c.page;
     }
@@ -309,7 +357,7 @@ TEST_F(Pages, ResetsFromTheInstalledDefaults) {
     EXPECT_EQ(slot_text(r->gakusyu->slot[kGkHindo]), "HIGH");
     EXPECT_EQ(r->kankyo->envrc, "@HOME/.Kuv7/kuvenvrc");
     EXPECT_EQ(r->kankyo->maxchg, "100");
-    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(r->kankyo->envrc_entry)),
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(kankyo_view(r).envrc_entry)),
                  "@HOME/.Kuv7/kuvenvrc");
 }
 
@@ -369,6 +417,7 @@ TEST_F(Pages, EachResetChangesOnlyItsOwnPage) {
         ASSERT_EQ(x_fi_wr_openfile(r, home, "kuvenvrc"), 0);
         ASSERT_EQ(x_fr_openfile(r, home, "feprc"), 0);
         ASSERT_EQ(x_xr_openfile(r, home, "orbimrc"), 0);
+        show_pages(r, kFillKuvenvrc | kFillFeprc | kFillOrbimrc);
         drain();
         save_file_flag = 0;
     };
@@ -399,8 +448,8 @@ TEST_F(Pages, EachResetChangesOnlyItsOwnPage) {
         SCOPED_TRACE(c.page);
         start(before);
         show_page(c.page);
-        GtkWidget *page =
-            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        GtkWidget *page = gtk_notebook_get_nth_page(
+            GTK_NOTEBOOK(main_window(r).notebook), c.page);
         gtk_button_clicked(GTK_BUTTON(button_labelled(page, "初期設定に戻す")));
         ASSERT_EQ(envutil_apply(r), 0);
         bool changed = false;
@@ -427,7 +476,7 @@ TEST_F(Pages, ResetWithAMissingDefault) {
         std::string keep = kuvtest::read_file(c.missing);
         unlink(c.missing.c_str());
         show_page(c.page);
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
         save_file_flag = 0;
         std::string shown;
         kuvgui::when_shown("Message", [&](GtkWidget *w) {
@@ -438,8 +487,8 @@ TEST_F(Pages, ResetWithAMissingDefault) {
             }
             gtk_button_clicked(GTK_BUTTON(button_labelled(w, "ＯＫ")));
         });
-        GtkWidget *page =
-            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        GtkWidget *page = gtk_notebook_get_nth_page(
+            GTK_NOTEBOOK(main_window(r).notebook), c.page);
         gtk_button_clicked(GTK_BUTTON(button_labelled(page, "初期設定に戻す")));
         EXPECT_NE(shown.find(c.missing + msg62), std::string::npos) << shown;
         EXPECT_EQ(save_file_flag, 0);

@@ -20,6 +20,8 @@
 #include "envutil/files/atomic_save.h"
 #include "envutil/files/feprc.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/link/link.h"
+#include "envutil/pages/jisho_page.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
 #include "envutil/shell/buttons.h"
@@ -27,6 +29,7 @@
 #include "envutil/ui/dialogs.h"
 #include "envutil/ui/marker.h"
 #include "envutil/ui/widgets.h"
+#include "envutil/ui/window.h"
 #include "tests/envutil/gui_support.h"
 #include "tests/support/kuvtest.h"
 
@@ -76,7 +79,7 @@ protected:
     }
     std::vector<std::string> tab_labels() {
         std::vector<std::string> out;
-        GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
+        GtkNotebook *nb = GTK_NOTEBOOK(main_window(r).notebook);
         for (int i = 0; i < gtk_notebook_get_n_pages(nb); ++i) {
             out.push_back(gtk_notebook_get_tab_label_text(
                 nb, gtk_notebook_get_nth_page(nb, i)));
@@ -85,7 +88,7 @@ protected:
     }
     std::vector<std::string> button_row() {
         std::vector<std::string> out;
-        GtkWidget *bbox = gtk_widget_get_parent(r->ok_button);
+        GtkWidget *bbox = gtk_widget_get_parent(main_window(r).ok_button);
         GList *children = gtk_container_get_children(GTK_CONTAINER(bbox));
         for (GList *l = children; l != nullptr; l = l->next) {
             out.push_back(gtk_button_get_label(GTK_BUTTON(l->data)));
@@ -93,7 +96,9 @@ protected:
         g_list_free(children);
         return out;
     }
-    bool apply_sensitive() { return gtk_widget_get_sensitive(r->apply_button); }
+    bool apply_sensitive() {
+        return gtk_widget_get_sensitive(main_window(r).apply_button);
+    }
 };
 
 using Strings = std::vector<std::string>;
@@ -132,15 +137,19 @@ TEST_F(Shell, TabsTitleAndButtonsByMode) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title + std::to_string(c.w));
         open(c.system, c.w);
-        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(r->window)), c.title);
-        EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(r->window)));
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(main_window(r).window)),
+                     c.title);
+        EXPECT_FALSE(
+            gtk_window_get_resizable(GTK_WINDOW(main_window(r).window)));
         EXPECT_EQ(tab_labels(), c.tabs);
         EXPECT_EQ(button_row(), c.buttons);
-        EXPECT_EQ(r->try_button != nullptr, c.w == 1);
-        EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r->notebook)), 0);
-        EXPECT_EQ(tekiyou_button, r->apply_button);
-        EXPECT_EQ(gtk_button_box_get_layout(
-                      GTK_BUTTON_BOX(gtk_widget_get_parent(r->ok_button))),
+        EXPECT_EQ(main_window(r).try_button != nullptr, c.w == 1);
+        EXPECT_EQ(gtk_notebook_get_current_page(
+                      GTK_NOTEBOOK(main_window(r).notebook)),
+                  0);
+        EXPECT_EQ(tekiyou_button, main_window(r).apply_button);
+        EXPECT_EQ(gtk_button_box_get_layout(GTK_BUTTON_BOX(
+                      gtk_widget_get_parent(main_window(r).ok_button))),
                   GTK_BUTTONBOX_EDGE);
         TearDown();
         r = nullptr;
@@ -166,7 +175,7 @@ TEST_F(Shell, StartupReadsEachFileFromWhereItIsAndEndsWithNoChanges) {
     EXPECT_EQ(slot_text(r->nyuryoku->slot[kNyPosition]), "center");
     EXPECT_EQ(save_file_flag, 0);
     EXPECT_FALSE(apply_sensitive());
-    EXPECT_TRUE(gtk_widget_get_visible(r->window));
+    EXPECT_TRUE(gtk_widget_get_visible(main_window(r).window));
 }
 
 TEST_F(Shell, ChangeMarkerSetsTheBitsOfEachEntry) {
@@ -177,7 +186,7 @@ TEST_F(Shell, ChangeMarkerSetsTheBitsOfEachEntry) {
     const int want[6] = {1, 2, 4, 0xa, 0x12, 0x32};
     for (int i = 0; i < 6; ++i) {
         save_file_flag = 0;
-        gtk_widget_set_sensitive(r->apply_button, FALSE);
+        gtk_widget_set_sensitive(main_window(r).apply_button, FALSE);
         mark_changed(nullptr, const_cast<int *>(&change_flag_table[i]));
         EXPECT_EQ(save_file_flag, want[i]) << i;
         EXPECT_TRUE(apply_sensitive()) << i;
@@ -196,7 +205,7 @@ TEST_F(Shell, ApplyWritesInOrderAndStoresTheExpressions) {
     kuvgui::install_default_settings();
     open(0, 0);
     save_file_flag = 0x3f;
-    gtk_widget_set_sensitive(r->apply_button, TRUE);
+    gtk_widget_set_sensitive(main_window(r).apply_button, TRUE);
     ASSERT_EQ(envutil_apply(r), 0);
     const std::string h = homedir_path;
     // A ready-made romaji style is its mode file alone.
@@ -254,7 +263,7 @@ TEST_F(Shell, OkWithAFailingWriterKeepsTheWindowAndTheChanges) {
     kuvtest::write_file(root / "home/taro", "not a directory");
     open(0, 0);
     save_file_flag = kSaveKuvenvrc | kSaveFeprc;
-    gtk_widget_set_sensitive(r->apply_button, TRUE);
+    gtk_widget_set_sensitive(main_window(r).apply_button, TRUE);
 
     std::string shown;
     kuvgui::when_shown("Message", [&](GtkWidget *dialog) {
@@ -265,9 +274,9 @@ TEST_F(Shell, OkWithAFailingWriterKeepsTheWindowAndTheChanges) {
         }
         gtk_button_clicked(GTK_BUTTON(button_labelled(dialog, "ＯＫ")));
     });
-    gtk_button_clicked(GTK_BUTTON(r->ok_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).ok_button));
     EXPECT_EQ(shown, euc_to_utf8_lossy(msg_get(mess_cat, 68, nullptr)));
-    EXPECT_TRUE(gtk_widget_get_visible(r->window));
+    EXPECT_TRUE(gtk_widget_get_visible(main_window(r).window));
     EXPECT_TRUE(apply_sensitive());
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFeprc);
     EXPECT_FALSE(kuvtest::file_exists(root / "home/taro/.Kuv7/feprc"));
@@ -288,8 +297,8 @@ TEST_F(Shell, ApplyWritesTheHeaderOfEveryFile) {
 TEST_F(Shell, CancelWritesNothingAndKeepsTheBits) {
     open(0, 0);
     save_file_flag = kSaveKuvenvrc | kSaveFepkey;
-    gtk_widget_set_sensitive(r->apply_button, TRUE);
-    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    gtk_widget_set_sensitive(main_window(r).apply_button, TRUE);
+    gtk_button_clicked(GTK_BUTTON(main_window(r).cancel_button));
     EXPECT_TRUE(renamed.empty());
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFepkey);
     EXPECT_FALSE(apply_sensitive());
@@ -300,17 +309,17 @@ TEST_F(Shell, CancelWritesNothingAndKeepsTheBits) {
 TEST_F(Shell, TryThenCancelEndsTheTryWritesNothingAndHides) {
     open(0, 1);
     save_file_flag = kSaveKuvenvrc | kSaveFepkey | kSaveMode;
-    gtk_widget_set_sensitive(r->apply_button, TRUE);
-    gtk_button_clicked(GTK_BUTTON(r->try_button));
+    gtk_widget_set_sensitive(main_window(r).apply_button, TRUE);
+    gtk_button_clicked(GTK_BUTTON(main_window(r).try_button));
     EXPECT_EQ(r->try_state.test_fikuv, 1);
     EXPECT_EQ(r->try_state.test_keystyle, 1);
     EXPECT_EQ(r->try_state.test_rkstyle, 1);
     EXPECT_TRUE(apply_sensitive()) << "Try leaves Apply as it is";
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc | kSaveFepkey | kSaveMode);
 
-    gtk_button_clicked(GTK_BUTTON(r->cancel_button));
+    gtk_button_clicked(GTK_BUTTON(main_window(r).cancel_button));
     EXPECT_FALSE(r->try_state.any());
-    EXPECT_FALSE(gtk_widget_get_visible(r->window));
+    EXPECT_FALSE(gtk_widget_get_visible(main_window(r).window));
     EXPECT_TRUE(renamed.empty());
 }
 
@@ -353,8 +362,9 @@ TEST_F(Shell, HelpOpensTheTopicOfThePageInFront) {
         "ENVUTIL_KEY",    "ENVUTIL_ROMAJI",   "ENVUTIL_JISHO",
         "ENVUTIL_KANKYO", "ENVUTIL_IMPORT",   "ENVUTIL_EXPORT"};
     for (int page = 0; page < 9; ++page) {
-        gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), page);
-        gtk_button_clicked(GTK_BUTTON(r->help_button));
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook),
+                                      page);
+        gtk_button_clicked(GTK_BUTTON(main_window(r).help_button));
         ASSERT_NE(cur_hp, nullptr);
         EXPECT_EQ(cur_hp->key, topics[page]);
         EXPECT_TRUE(gtk_widget_get_visible(hwp->help_window));
@@ -404,8 +414,8 @@ TEST_F(Shell, EachPagesResetMarksTheFilesItFeeds) {
     open(0, 0);
     ASSERT_TRUE(kuvgui::eventually([this] { return envutil_pages_built(r); }));
     for (const Case &c : cases) {
-        GtkWidget *page =
-            gtk_notebook_get_nth_page(GTK_NOTEBOOK(r->notebook), c.page);
+        GtkWidget *page = gtk_notebook_get_nth_page(
+            GTK_NOTEBOOK(main_window(r).notebook), c.page);
         GtkWidget *button = button_labelled(page, "初期設定に戻す");
         ASSERT_NE(button, nullptr) << c.page;
         save_file_flag = 0;
@@ -443,16 +453,16 @@ TEST_F(Shell, MessageDialogClosedByTheWindowManagerEndsOnce) {
 
 TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
     open(0, 0);
-    gtk_widget_set_sensitive(r->window, FALSE);
+    gtk_widget_set_sensitive(main_window(r).window, FALSE);
     // Once the close has been handled (and ignored), this ends the loop.
     bool still_running = false;
     gulong seen = g_signal_connect(
-        r->window, "event",
+        main_window(r).window, "event",
         G_CALLBACK(+[](GtkWidget *, GdkEvent *e, gpointer running) -> gboolean {
             if (e->type == GDK_DELETE) {
                 g_idle_add(
-                    [](gpointer running) -> gboolean {
-                        *static_cast<bool *>(running) = true;
+                    [](gpointer flag) -> gboolean {
+                        *static_cast<bool *>(flag) = true;
                         kuv::gtk::quit_innermost_loop();
                         return G_SOURCE_REMOVE;
                     },
@@ -461,21 +471,22 @@ TEST_F(Shell, CloseOfAnInsensitiveWindowIsIgnored) {
             return FALSE;
         }),
         &still_running);
-    later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
+    later(0, [&] { gtk_window_close(GTK_WINDOW(main_window(r).window)); });
     kuv::gtk::run_nested_loop();
-    g_signal_handler_disconnect(r->window, seen);
+    g_signal_handler_disconnect(main_window(r).window, seen);
     EXPECT_TRUE(still_running);
-    EXPECT_TRUE(GTK_IS_WINDOW(r->window));
-    EXPECT_TRUE(gtk_widget_get_visible(r->window));
+    EXPECT_TRUE(GTK_IS_WINDOW(main_window(r).window));
+    EXPECT_TRUE(gtk_widget_get_visible(main_window(r).window));
 
     // A sensitive window ends the loop and goes away.
-    gtk_widget_set_sensitive(r->window, TRUE);
-    g_object_add_weak_pointer(G_OBJECT(r->window),
-                              reinterpret_cast<gpointer *>(&r->window));
-    later(0, [&] { gtk_window_close(GTK_WINDOW(r->window)); });
+    gtk_widget_set_sensitive(main_window(r).window, TRUE);
+    g_object_add_weak_pointer(
+        G_OBJECT(main_window(r).window),
+        reinterpret_cast<gpointer *>(&main_window(r).window));
+    later(0, [&] { gtk_window_close(GTK_WINDOW(main_window(r).window)); });
     kuv::gtk::run_nested_loop();
     drain();
-    EXPECT_EQ(r->window, nullptr);
+    EXPECT_EQ(main_window(r).window, nullptr);
     delete r;
     r = nullptr;
 }
@@ -514,9 +525,9 @@ TEST_F(Shell, APageBuiltWhenShownIsNoChange) {
         },
         PageBuild::when_shown);
     EXPECT_EQ(built, 0);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 7);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 0);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(r->notebook), 7);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook), 7);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook), 0);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(r).notebook), 7);
     EXPECT_EQ(built, 1);
     EXPECT_EQ(save_file_flag, 0);
     EXPECT_FALSE(apply_sensitive());
@@ -526,9 +537,10 @@ TEST(Pages, OnlyThePageInFrontIsBuiltAtStart) {
     static int built[2];
     built[0] = built[1] = 0;
     EnvUtilRecord r;
-    r.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    r.notebook = gtk_notebook_new();
-    gtk_container_add(GTK_CONTAINER(r.window), r.notebook);
+    main_window(&r).window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    main_window(&r).notebook = gtk_notebook_new();
+    gtk_container_add(GTK_CONTAINER(main_window(&r).window),
+                      main_window(&r).notebook);
     envutil_add_page(
         &r, "一",
         [](EnvUtilRecord *, GtkWidget *frame) {
@@ -543,15 +555,19 @@ TEST(Pages, OnlyThePageInFrontIsBuiltAtStart) {
             gtk_container_add(GTK_CONTAINER(frame), gtk_label_new("2"));
         },
         PageBuild::when_shown);
-    gtk_widget_show_all(r.window);
+    gtk_widget_show_all(main_window(&r).window);
     drain();
-    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r.notebook)), 0);
+    EXPECT_EQ(
+        gtk_notebook_get_current_page(GTK_NOTEBOOK(main_window(&r).notebook)),
+        0);
     EXPECT_EQ(built[0], 1);
     EXPECT_EQ(built[1], 0);
     envutil_build_page(&r, 1);
     EXPECT_EQ(built[1], 1);
-    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(r.notebook)), 0);
-    gtk_widget_destroy(r.window);
+    EXPECT_EQ(
+        gtk_notebook_get_current_page(GTK_NOTEBOOK(main_window(&r).notebook)),
+        0);
+    gtk_widget_destroy(main_window(&r).window);
 }
 
 // Runs the loop until the pages have been made in the background.
@@ -566,14 +582,14 @@ bool pages_made(EnvUtilRecord *r) {
 TEST_F(Shell, EveryPageIsMadeOnceTheWindowIsDrawnAndThatIsNoChange) {
     open(0, 0);
     ASSERT_TRUE(pages_made(r));
-    GtkNotebook *nb = GTK_NOTEBOOK(r->notebook);
+    GtkNotebook *nb = GTK_NOTEBOOK(main_window(r).notebook);
     for (int i = 0; i < gtk_notebook_get_n_pages(nb); ++i) {
         GtkWidget *child =
             gtk_bin_get_child(GTK_BIN(gtk_notebook_get_nth_page(nb, i)));
         ASSERT_NE(child, nullptr) << i;
         EXPECT_TRUE(gtk_widget_get_visible(child)) << i;
     }
-    EXPECT_NE(r->jisho->list_view, nullptr);
+    EXPECT_NE(jisho_view(r).list_view, nullptr);
     EXPECT_EQ(save_file_flag, 0);
     EXPECT_FALSE(apply_sensitive());
     EXPECT_EQ(gtk_notebook_get_current_page(nb), 0);
@@ -581,10 +597,11 @@ TEST_F(Shell, EveryPageIsMadeOnceTheWindowIsDrawnAndThatIsNoChange) {
 
 TEST(Pages, APageLargerThanTheWindowWaitsHiddenUntilItIsShown) {
     EnvUtilRecord r;
-    r.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_resizable(GTK_WINDOW(r.window), FALSE);
-    r.notebook = gtk_notebook_new();
-    gtk_container_add(GTK_CONTAINER(r.window), r.notebook);
+    main_window(&r).window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(main_window(&r).window), FALSE);
+    main_window(&r).notebook = gtk_notebook_new();
+    gtk_container_add(GTK_CONTAINER(main_window(&r).window),
+                      main_window(&r).notebook);
     envutil_add_page(&r, "一", [](EnvUtilRecord *, GtkWidget *frame) {
         gtk_container_add(GTK_CONTAINER(frame), gtk_label_new("1"));
     });
@@ -596,23 +613,24 @@ TEST(Pages, APageLargerThanTheWindowWaitsHiddenUntilItIsShown) {
             gtk_container_add(GTK_CONTAINER(frame), label);
         },
         PageBuild::when_shown);
-    gtk_widget_show_all(r.window);
+    gtk_widget_show_all(main_window(&r).window);
     envutil_build_pages_later(&r);
     ASSERT_TRUE(pages_made(&r));
     GtkWidget *child = gtk_bin_get_child(GTK_BIN(big));
     ASSERT_NE(child, nullptr);
     EXPECT_FALSE(gtk_widget_get_visible(child));
-    EXPECT_LT(gtk_widget_get_allocated_width(r.window), 900);
+    EXPECT_LT(gtk_widget_get_allocated_width(main_window(&r).window), 900);
 
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(r.notebook), 1);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(main_window(&r).notebook), 1);
     EXPECT_TRUE(gtk_widget_get_visible(child));
-    for (int i = 0; i < 100 && gtk_widget_get_allocated_width(r.window) < 900;
+    for (int i = 0; i < 100 && gtk_widget_get_allocated_width(
+                                   main_window(&r).window) < 900;
          ++i) {
         drain();
         g_usleep(10000);
     }
-    EXPECT_GE(gtk_widget_get_allocated_width(r.window), 900);
-    gtk_widget_destroy(r.window);
+    EXPECT_GE(gtk_widget_get_allocated_width(main_window(&r).window), 900);
+    gtk_widget_destroy(main_window(&r).window);
 }
 
 TEST(WidgetHelpers, CombosChecksAndOutputs) {

@@ -15,6 +15,7 @@
 #include "common/base/no_memory.h"
 #include "common/x11/orbim_check.h"
 #include "envutil/core/settings.h"
+#include "envutil/link/link.h"
 #include "envutil/shell/startup.h"
 #include "tests/support/kuvtest.h"
 
