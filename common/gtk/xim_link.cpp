@@ -72,10 +72,6 @@ bool names_jis0208(const char *charset) {
 } // namespace
 
 void keep_toolkit_im_off_xim() {
-    std::string name = im_name(getenv("XMODIFIERS"));
-    if (name.empty() || name == "none") {
-        return;
-    }
     // Unset, GTK picks its XIM module for Japanese locales.
     const char *module = getenv("GTK_IM_MODULE");
     if (module == nullptr || *module == '\0' || strcmp(module, "xim") == 0) {

@@ -53,12 +53,14 @@ namespace kuv::gtk {
 
 struct XimTicket;
 
-// For the programs' start-up, before the toolkit starts: while XMODIFIERS
-// names a server, the toolkit's own input method for the widgets that are
-// not GtkKuvEntry is its plain one instead of its XIM module. That module
+// For the programs' start-up, before the toolkit starts: the toolkit's own
+// input method for the widgets that are not GtkKuvEntry is its plain one
+// instead of its XIM module. While XMODIFIERS names a server, that module
 // would open a second, Xlib link to the same server, which waits for
-// replies without a time-out and keeps the entries' link from opening.
-// Another module that GTK_IM_MODULE names is left alone.
+// replies without a time-out and keeps the entries' link from opening;
+// without one it would only reach Xlib's own input method, which reads the
+// locale's compose tables (twice over) for what the plain one does with
+// its own. Another module that GTK_IM_MODULE names is left alone.
 void keep_toolkit_im_off_xim();
 
 // One input context of the link (the entry's GtkIMContext).

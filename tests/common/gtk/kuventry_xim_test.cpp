@@ -10,6 +10,7 @@
 
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/kuv_im_context.h"
+#include "common/gtk/xim_link.h"
 #include "tests/common/gtk/entry_support.h"
 #include "tests/common/gtk/xim_support.h"
 
@@ -399,6 +400,43 @@ TEST(EntryXim, NoServerListHoldsTheMainLoop) {
 }
 
 // No input method to make a context with: nothing is said.
+// The widgets that are not GtkKuvEntry take GTK's plain input method, with
+// a server and without one (GTK would pick its XIM module for Japanese
+// locales); a module the user names otherwise stays.
+TEST(EntryXim, OtherWidgetsTakeThePlainInputMethod) {
+    struct Case {
+        const char *modifiers; // XMODIFIERS, null: unset
+        const char *module;    // GTK_IM_MODULE before, null: unset
+        const char *after;
+    } cases[] = {
+        {"@im=_ORBIM", nullptr, "gtk-im-context-simple"},
+        {"@im=_ORBIM", "xim", "gtk-im-context-simple"},
+        {"@im=none", nullptr, "gtk-im-context-simple"},
+        {nullptr, "", "gtk-im-context-simple"},
+        {"@im=none", "ibus", "ibus"},
+    };
+    const std::string saved_mods =
+        getenv("XMODIFIERS") ? getenv("XMODIFIERS") : "";
+    const bool had_mods = getenv("XMODIFIERS") != nullptr;
+    const char *saved_module = getenv("GTK_IM_MODULE");
+    const std::string module_before = saved_module ? saved_module : "";
+    for (const Case &c : cases) {
+        auto set = [](const char *name, const char *v) {
+            v != nullptr ? setenv(name, v, 1) : unsetenv(name);
+        };
+        set("XMODIFIERS", c.modifiers);
+        set("GTK_IM_MODULE", c.module);
+        kuv::gtk::keep_toolkit_im_off_xim();
+        const char *now = getenv("GTK_IM_MODULE");
+        EXPECT_STREQ(now, c.after) << (c.modifiers ? c.modifiers : "(unset)")
+                                   << ", " << (c.module ? c.module : "(unset)");
+    }
+    had_mods ? setenv("XMODIFIERS", saved_mods.c_str(), 1)
+             : unsetenv("XMODIFIERS");
+    saved_module != nullptr ? setenv("GTK_IM_MODULE", module_before.c_str(), 1)
+                            : unsetenv("GTK_IM_MODULE");
+}
+
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     entrytest::LogCatcher log;
     ImWindow w(true);
