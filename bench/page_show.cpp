@@ -1,10 +1,7 @@
-// The first show of each notebook page: the work from the tab switch to the
-// page drawn, that is the switch itself plus the frame in which the page was
-// laid out and drawn and the X server did the drawing. The wait for the
-// frame clock's next slot (up to a frame) is not work and is shown apart, as
-// the latency from the switch to drawn. Every run is a fresh process that
-// builds the window as kuvenvutil does (its start-up, in system mode, so all
-// nine pages exist), so every switch is the page's first. The pages not in
+// The first show of each notebook page (bench/first_show.h). Every run is a
+// fresh process that builds the window as kuvenvutil does (its start-up, in
+// system mode, so all nine pages exist), so every switch is the page's
+// first. The pages not in
 // front are made in the background once the window is drawn; the switches
 // come after that, as a person's first click does. The first page is drawn
 // with the window; a second kind of run therefore puts the last page in
@@ -27,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/first_show.h"
 #include "bench/plain_pages.h"
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -53,81 +51,21 @@ constexpr double kFrameMs = 16.7;
 // The exit status of a run that could not open the display.
 constexpr int kNoDisplay = 2;
 
-struct Probe {
-    GtkWidget *page = nullptr;
-    bool drawn = false;
-    gint64 start = 0;
-    gint64 switched = 0; // when the switch call returned
-    gint64 frame = 0;    // when the latest frame began
-    double ms = -1;      // work
-    double latency = -1;
-    GMainLoop *loop = nullptr;
-};
-
-gboolean on_draw(GtkWidget *, cairo_t *, gpointer data) {
-    static_cast<Probe *>(data)->drawn = true;
-    return FALSE;
-}
-
-void on_before_paint(GdkFrameClock *, gpointer data) {
-    static_cast<Probe *>(data)->frame = g_get_monotonic_time();
-}
-
-void on_after_paint(GdkFrameClock *, gpointer data) {
-    auto *p = static_cast<Probe *>(data);
-    if (p->page == nullptr || !p->drawn || p->ms >= 0) {
-        return;
-    }
-    gdk_display_sync(gdk_display_get_default());
-    gint64 now = g_get_monotonic_time();
-    gint64 frame_start = std::max(p->frame, p->switched);
-    p->ms =
-        static_cast<double>((p->switched - p->start) + (now - frame_start)) /
-        1000.0;
-    p->latency = static_cast<double>(now - p->start) / 1000.0;
-    g_main_loop_quit(p->loop);
-}
-
-gboolean give_up(gpointer data) {
-    g_main_loop_quit(static_cast<Probe *>(data)->loop);
-    return G_SOURCE_REMOVE;
-}
-
-// Runs the loop until the probe's page has been drawn (or 5 s have gone).
-void wait_drawn(Probe &p) {
-    guint timer = g_timeout_add(5000, give_up, &p);
-    g_main_loop_run(p.loop);
-    g_source_remove(timer);
-}
-
 // The window, then each page in turn from its tab switch to its frame.
 // Writes "index ms latency" lines to fd.
 void measure(GtkWidget *window, GtkNotebook *nb, bool (*built)(void *),
              void *arg, bool last_first, int fd) {
     int pages = gtk_notebook_get_n_pages(nb);
-    Probe p;
-    p.loop = g_main_loop_new(nullptr, FALSE);
     // The window's own first frame.
-    p.page = gtk_notebook_get_nth_page(nb, last_first ? pages - 1 : 0);
-    g_signal_connect(p.page, "draw", G_CALLBACK(on_draw), &p);
+    FirstShow probe(window,
+                    gtk_notebook_get_nth_page(nb, last_first ? pages - 1 : 0));
     if (last_first) {
         gtk_notebook_set_current_page(nb, pages - 1);
     }
-    gtk_widget_realize(window);
-    GdkFrameClock *clock = gtk_widget_get_frame_clock(window);
-    g_signal_connect(clock, "before-paint", G_CALLBACK(on_before_paint), &p);
-    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &p);
-    p.start = p.switched = g_get_monotonic_time();
-    wait_drawn(p);
+    probe.window_drawn();
     // The pages not in front are made in the background now; a person's
-    // first click comes later than that. Then one frame more, for the
-    // relayout after the last of them.
-    gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!built(arg) && g_get_monotonic_time() < deadline) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    g_timeout_add(50, give_up, &p);
-    g_main_loop_run(p.loop);
+    // first click comes later than that.
+    probe.settle(built, arg);
 
     std::vector<int> order;
     if (last_first) {
@@ -139,16 +77,9 @@ void measure(GtkWidget *window, GtkNotebook *nb, bool (*built)(void *),
     }
     std::string out;
     for (int i : order) {
-        p.page = gtk_notebook_get_nth_page(nb, i);
-        p.drawn = false;
-        p.ms = -1;
-        g_signal_connect(p.page, "draw", G_CALLBACK(on_draw), &p);
-        p.start = g_get_monotonic_time();
-        gtk_notebook_set_current_page(nb, i);
-        p.switched = g_get_monotonic_time();
-        wait_drawn(p);
-        out += std::to_string(i) + " " + std::to_string(p.ms) + " " +
-               std::to_string(p.latency) + "\n";
+        FirstShow::Result r = probe.show(nb, i);
+        out += std::to_string(i) + " " + std::to_string(r.ms) + " " +
+               std::to_string(r.latency) + "\n";
     }
     if (write(fd, out.data(), out.size()) < 0) {
         _exit(1);

@@ -16,6 +16,6 @@ if(KUV_GUI)
 endif()
 if(KUV_GUI)
     # The first show of each notebook page, in process; bench/startup runs it.
-    add_executable(page_show page_show.cpp)
+    add_executable(page_show page_show.cpp first_show.cpp)
     target_link_libraries(page_show PRIVATE ${KUV_ENVUTIL_LIBS} kuv_plain_pages)
 endif()
