@@ -18,4 +18,7 @@ if(KUV_GUI)
     # The first show of each notebook page, in process; bench/startup runs it.
     add_executable(page_show page_show.cpp first_show.cpp)
     target_link_libraries(page_show PRIVATE ${KUV_ENVUTIL_LIBS} kuv_plain_pages)
+    # The dictionary page with 1 000 dictionaries; bench/startup runs it.
+    add_executable(jisho_page jisho_page.cpp first_show.cpp)
+    target_link_libraries(jisho_page PRIVATE ${KUV_ENVUTIL_LIBS})
 endif()
