@@ -5,6 +5,8 @@
 #include <locale.h>
 #include <string.h>
 
+#include <algorithm>
+
 namespace kuv {
 
 namespace {
@@ -169,6 +171,13 @@ std::optional<std::string> utf8_to_euc(std::string_view utf8) {
 }
 
 std::string euc_to_utf8_lossy(std::string_view euc) {
+    // ASCII is the same bytes in both: most paths and numbers of the
+    // settings files.
+    if (std::all_of(euc.begin(), euc.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
+        return std::string(euc);
+    }
     return convert(euc_to_utf8_cd(), euc, Bad::replace, "\xEF\xBF\xBD",
                    euc_skip)
         .value_or(std::string());

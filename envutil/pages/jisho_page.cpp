@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/base/euc_utf8.h"
@@ -42,26 +44,82 @@ const char *const kOnOff[] = {kOn, kOff};
 constexpr const char *kForward = "正引き変換";
 const char *const kTypes[] = {kForward, "逆引き変換"};
 
-// The list store holds each cell twice: columns 0 to 7 in UTF-8 for the
-// view, 8 to 15 as the file has it, so that a row goes back unchanged
-// whatever its bytes.
+// The list store holds the text the view shows, in UTF-8; what the file
+// has is in the view's rows, so that a row goes back unchanged whatever its
+// bytes.
 GtkListStore *store_of(const JishoView &v) {
     return GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(v.list_view)));
 }
 
-void store_set(GtkListStore *store, GtkTreeIter *it, const DicRow &row) {
+GtkListStore *new_store() {
+    GType types[kColumns];
+    for (GType &t : types) {
+        t = G_TYPE_STRING;
+    }
+    return gtk_list_store_newv(kColumns, types);
+}
+
+// One row's cells, in one call; at = -1 appends.
+void store_put(GtkListStore *store, GtkTreeIter *it, const DicRow &row,
+               bool insert, int at = -1) {
+    std::string text[kColumns];
+    GValue values[kColumns] = {};
+    int columns[kColumns];
     for (int c = 0; c < kColumns; ++c) {
-        gtk_list_store_set(store, it, c, euc_to_utf8_lossy(row[c]).c_str(),
-                           c + kColumns, row[c].c_str(), -1);
+        text[c] = euc_to_utf8_lossy(row[c]);
+        columns[c] = c;
+        g_value_init(&values[c], G_TYPE_STRING);
+        g_value_set_static_string(&values[c], text[c].c_str());
+    }
+    if (insert) {
+        gtk_list_store_insert_with_valuesv(store, it, at, columns, values,
+                                           kColumns);
+    } else {
+        gtk_list_store_set_valuesv(store, it, columns, values, kColumns);
+    }
+    for (GValue &v : values) {
+        g_value_unset(&v);
     }
 }
 
-DicRow store_get(GtkTreeModel *model, GtkTreeIter *it) {
-    DicRow row;
-    for (int c = 0; c < kColumns; ++c) {
-        row[c] = kuv::gtk::model_string(model, it, c + kColumns);
+// The first two columns have a width of their own; the others are as wide
+// as their title or their widest text. Sized by the view, those would have
+// it lay out every cell of every row before the list can first be shown (14
+// ms with 1 000 rows): they get the same width from here instead, from the
+// distinct texts of each, and the view takes every row as tall as the first.
+constexpr int kOwnWidthColumns = 2;
+
+void fit_columns(JishoView &v) {
+    auto *view = GTK_TREE_VIEW(v.list_view);
+    int separator = 0;
+    gtk_widget_style_get(v.list_view, "horizontal-separator", &separator,
+                         nullptr);
+    for (int c = kOwnWidthColumns; c < kColumns; ++c) {
+        GtkTreeViewColumn *col = gtk_tree_view_get_column(view, c);
+        int width = 0;
+        gtk_widget_get_preferred_width(gtk_tree_view_column_get_button(col),
+                                       nullptr, &width);
+        std::set<std::string_view> texts;
+        for (const DicRow &row : v.rows) {
+            texts.insert(row[static_cast<size_t>(c)]);
+        }
+        GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(col));
+        auto *cell = GTK_CELL_RENDERER(cells->data);
+        g_list_free(cells);
+        for (std::string_view text : texts) {
+            std::string shown = euc_to_utf8_lossy(text);
+            g_object_set(cell, "text", shown.c_str(), nullptr);
+            int natural = 0;
+            gtk_cell_renderer_get_preferred_width(cell, v.list_view, nullptr,
+                                                  &natural);
+            width = std::max(width, natural + separator);
+        }
+        gtk_tree_view_column_set_fixed_width(col, width);
     }
-    return row;
+}
+
+void refit_columns(GtkWidget *, gpointer view) {
+    fit_columns(*static_cast<JishoView *>(view));
 }
 
 // The position of the selected row, or -1.
@@ -111,13 +169,17 @@ void show(EnvUtilRecord *r) {
     if (v.list_view == nullptr) {
         return;
     }
-    GtkListStore *store = store_of(v);
-    gtk_list_store_clear(store);
+    // Filled before the view has it: a view watching its store would lay
+    // out each row as it comes.
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(new_store());
     for (const DicRow &row : j.list) {
         GtkTreeIter it;
-        gtk_list_store_append(store, &it);
-        store_set(store, &it, row);
+        store_put(store.get(), &it, row, true);
     }
+    gtk_tree_view_set_model(GTK_TREE_VIEW(v.list_view),
+                            GTK_TREE_MODEL(store.get()));
+    v.rows = j.list;
+    fit_columns(v);
     nothing_chosen(v);
     gtk_kuventry_set_text(GTK_KUVENTRY(v.fuzokugo_entry), j.fuzokugo.c_str());
     gtk_kuventry_set_position(GTK_KUVENTRY(v.fuzokugo_entry), 0);
@@ -131,13 +193,7 @@ void pull(EnvUtilRecord *r) {
     if (v.list_view == nullptr) {
         return;
     }
-    j.list.clear();
-    GtkTreeModel *model = GTK_TREE_MODEL(store_of(v));
-    GtkTreeIter it;
-    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
-         ok = gtk_tree_model_iter_next(model, &it)) {
-        j.list.push_back(store_get(model, &it));
-    }
+    j.list = v.rows;
     std::string text = entry_text(v.fuzokugo_entry);
     if (text != v.fuzokugo_shown) {
         text_set(j.fuzokugo, text);
@@ -223,12 +279,8 @@ bool has_blank(const DicRow &row) {
 
 // Another row (than skip) of the list already holds this dictionary file.
 bool in_list(const JishoView &v, const std::string &file, int skip) {
-    GtkTreeModel *model = GTK_TREE_MODEL(store_of(v));
-    GtkTreeIter it;
-    int n = 0;
-    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
-         ok = gtk_tree_model_iter_next(model, &it), ++n) {
-        if (n != skip && store_get(model, &it)[0] == file) {
+    for (size_t n = 0; n < v.rows.size(); ++n) {
+        if (static_cast<int>(n) != skip && v.rows[n][0] == file) {
             return true;
         }
     }
@@ -264,16 +316,19 @@ void dic_ok(GtkWidget *button, gpointer data) {
     GtkListStore *store = store_of(v);
     GtkTreeIter it;
     if (d->changing < 0) {
-        gtk_list_store_append(store, &it);
-        store_set(store, &it, row);
+        store_put(store, &it, row, true);
+        v.rows.push_back(row);
         kuv::gtk::TreePath path(
             gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it));
         gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(v.list_view), path.get(),
                                      nullptr, FALSE, 0, 0);
-    } else if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &it,
+    } else if (static_cast<size_t>(d->changing) < v.rows.size() &&
+               gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &it,
                                              nullptr, d->changing)) {
-        store_set(store, &it, row);
+        store_put(store, &it, row, false);
+        v.rows[static_cast<size_t>(d->changing)] = row;
     }
+    fit_columns(v);
     dialog_close_clicked(button, v.dlg_window);
     mark_changed(button, change_flag(kChangeKuvenvrc));
 }
@@ -360,12 +415,8 @@ void dic_dialog(EnvUtilRecord *r, int changing) {
         }
         ++n;
     }
-    if (!add) {
-        GtkTreeModel *model = GTK_TREE_MODEL(store_of(v));
-        GtkTreeIter it;
-        if (gtk_tree_model_iter_nth_child(model, &it, nullptr, changing)) {
-            fill_from_row(v, store_get(model, &it));
-        }
+    if (!add && static_cast<size_t>(changing) < v.rows.size()) {
+        fill_from_row(v, v.rows[static_cast<size_t>(changing)]);
     }
 
     gtk_box_pack_start(GTK_BOX(vbox),
@@ -401,7 +452,13 @@ void delete_clicked(GtkWidget *button, gpointer record) {
     if (!gtk_tree_selection_get_selected(sel, &model, &it)) {
         return;
     }
+    kuv::gtk::TreePath path(gtk_tree_model_get_path(model, &it));
+    size_t at = static_cast<size_t>(gtk_tree_path_get_indices(path.get())[0]);
     gtk_list_store_remove(GTK_LIST_STORE(model), &it);
+    if (at < v.rows.size()) {
+        v.rows.erase(v.rows.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    fit_columns(v);
     nothing_chosen(v);
     mark_changed(button, change_flag(kChangeKuvenvrc));
 }
@@ -416,23 +473,21 @@ void sensitive_on_select(GtkTreeSelection *sel, gpointer widget) {
 }
 
 void make_list(JishoView &v, GtkWidget *scrolled) {
-    GType types[2 * kColumns];
-    for (GType &t : types) {
-        t = G_TYPE_STRING;
-    }
-    auto store = kuv::gtk::GRef<GtkListStore>::adopt(
-        gtk_list_store_newv(2 * kColumns, types));
+    auto store = kuv::gtk::GRef<GtkListStore>::adopt(new_store());
     v.list_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store.get()));
     for (int c = 0; c < kColumns; ++c) {
         GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
             kTitles[c], gtk_cell_renderer_text_new(), "text", c, nullptr);
         gtk_tree_view_column_set_resizable(col, TRUE);
-        if (c < 2) {
-            gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
+        gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
+        if (c < kOwnWidthColumns) {
             gtk_tree_view_column_set_fixed_width(col, 200);
         }
         gtk_tree_view_append_column(GTK_TREE_VIEW(v.list_view), col);
     }
+    gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(v.list_view), TRUE);
+    g_signal_connect(v.list_view, "style-updated", G_CALLBACK(refit_columns),
+                     &v);
     gtk_container_add(GTK_CONTAINER(scrolled), v.list_view);
     name_widget(v.list_view, "辞書一覧");
 }

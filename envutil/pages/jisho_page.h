@@ -5,9 +5,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtk/gtk.h>
 
+#include "envutil/core/models.h"
 #include "envutil/core/record.h"
 
 namespace kuv::env {
@@ -15,6 +17,9 @@ namespace kuv::env {
 // The page's widgets, and the Add or Change dialog's while it is open.
 struct JishoView : RecordView {
     GtkWidget *list_view = nullptr;
+    // The list's rows as the file has them, in the list's order; its store
+    // holds the text it shows of them.
+    std::vector<DicRow> rows;
     GtkWidget *fuzokugo_entry = nullptr;
     // The text the entry was given: a file name it cannot show goes back
     // as it was read unless the user edits it.

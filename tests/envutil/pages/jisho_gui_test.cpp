@@ -178,6 +178,68 @@ TEST_F(Jisho, TheFileShowsInThePage) {
     EXPECT_EQ(save_file_flag, 0);
 }
 
+// The list gives its columns the widths GTK would size them to (the title
+// or the widest text, whichever is wider), as the rows come and go: a view
+// of the same rows whose columns GTK sizes itself, beside it, has the same.
+TEST_F(Jisho, ColumnsAreAsWideAsTheirTitleOrTheirWidestText) {
+    GtkTreeView *list = GTK_TREE_VIEW(v().list_view);
+    GtkTreeModel *shown = gtk_tree_view_get_model(list);
+    const int columns = gtk_tree_model_get_n_columns(shown);
+    auto sized = [&] {
+        GtkTreeView *ref = GTK_TREE_VIEW(
+            gtk_tree_view_new_with_model(gtk_tree_view_get_model(list)));
+        for (int c = 0; c < columns; ++c) {
+            GtkTreeViewColumn *col = gtk_tree_view_get_column(list, c);
+            gtk_tree_view_append_column(
+                ref, gtk_tree_view_column_new_with_attributes(
+                         gtk_tree_view_column_get_title(col),
+                         gtk_cell_renderer_text_new(), "text", c, nullptr));
+        }
+        GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(ref));
+        gtk_widget_show_all(window);
+        drain();
+        std::vector<int> widths;
+        for (int c = 2; c < columns; ++c) {
+            widths.push_back(gtk_tree_view_column_get_width(
+                gtk_tree_view_get_column(ref, c)));
+        }
+        gtk_widget_destroy(window);
+        return widths;
+    };
+    auto widths = [&] {
+        std::vector<int> out;
+        for (int c = 2; c < columns; ++c) {
+            out.push_back(gtk_tree_view_column_get_width(
+                gtk_tree_view_get_column(list, c)));
+        }
+        return out;
+    };
+    // Ours once laid out again (within a second) as the other's are.
+    auto ours = [&](const std::vector<int> &want) {
+        gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
+        while (widths() != want && g_get_monotonic_time() < until) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        return widths();
+    };
+    std::vector<int> want = sized();
+    EXPECT_EQ(ours(want), want) << "as read";
+    in_dialog("追加", kAdd, [this](GtkWidget *w) {
+        set_text(v().dlg_dic_file, "usr/long.dic");
+        set_text(v().dlg_dic_passwd, "/a/rather/long/path/to/a/password.file");
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(v().dlg_priority), 127);
+        click(button_labelled(w, "ＯＫ"));
+    });
+    std::vector<int> wide = sized();
+    EXPECT_EQ(ours(wide), wide) << "with a long row added";
+    select(2);
+    click(page_button("削除"));
+    want = sized();
+    EXPECT_EQ(ours(want), want) << "with it deleted again";
+    EXPECT_NE(want, wide);
+}
+
 TEST_F(Jisho, AddWithTheDefaultsAppendsTheRowAndApplyWritesTheList) {
     in_dialog("追加", kAdd, [this](GtkWidget *w) {
         EXPECT_EQ(text_of(v().dlg_dic_file), "");
