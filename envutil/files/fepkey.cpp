@@ -299,9 +299,9 @@ int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
 }
 
 int x_fk_custom_readfile(EnvUtilRecord *r, const char *dir, const char *name,
-                         int detect) {
+                         int detect, bool own_file) {
     std::string n = name;
-    if (homedir_path == dir || defetc_path == dir) {
+    if (own_file && (homedir_path == dir || defetc_path == dir)) {
         n = n.substr(0, n.find('.'));
     }
     std::string path = std::string(dir) + n;

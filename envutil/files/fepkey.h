@@ -61,10 +61,13 @@ extern int select_style;
 // when it cannot be opened or is a directory.
 int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name);
 // Fills keylist from a key file; with detect also detects its style and
-// takes its label as the base-style text. In the user's directory and the
-// system defaults, the name counts up to its first ".". 0 or -1.
+// takes its label as the base-style text. With own_file (the customise
+// dialog looking for the customisation in force), a name in the user's
+// directory or the system defaults counts up to its first ".": there the
+// customisation is fepkey whatever style it came from. Every other reader
+// reads the file it names. 0 or -1.
 int x_fk_custom_readfile(EnvUtilRecord *r, const char *dir, const char *name,
-                         int detect);
+                         int detect, bool own_file = false);
 // Writes dir + name as a copy of the chosen ready-made style's file.
 int x_fi_fk_savefile(EnvUtilRecord *r, const char *dir, const char *name);
 // Writes dir + name as the user customisation of keylist over the key file

@@ -322,6 +322,7 @@ void fill_bindings(EnvUtilRecord *r) {
     KeyModel &m = *r->key;
     const KeyStyle *style = nullptr;
     const std::string *dir = nullptr;
+    bool own_file = false;
     if (m.style_id >= 1 && m.style_id <= 4) {
         style = &fepkeylist[m.style_id];
         dir = cl_search_rc_file_not_savedir(style->file, kRcFepkey);
@@ -333,13 +334,14 @@ void fill_bindings(EnvUtilRecord *r) {
         }
         if (style != nullptr) {
             dir = cl_search_rc_file(style->file, kRcFepkey);
+            own_file = true;
         }
     }
     if (style == nullptr) {
         return;
     }
     if (dir != nullptr) {
-        x_fk_custom_readfile(r, dir->c_str(), style->file, 0);
+        x_fk_custom_readfile(r, dir->c_str(), style->file, 0, own_file);
     }
     m.base_text = style->label;
 }

@@ -132,8 +132,7 @@ TEST_F(FepkeyTest, ReadingBindings) {
                 "jikouho 1 2 3 4 5 6 7 8 9 10 11\n"
                 "no_such_function ^A\n");
     CaptureStderr();
-    ASSERT_EQ(x_fk_custom_readfile(&r, homedir_path.c_str(), "fepkey.atok8", 1),
-              0);
+    ASSERT_EQ(x_fk_custom_readfile(&r, homedir_path.c_str(), "fepkey", 1), 0);
     EXPECT_EQ(GetCapturedStderr(), "orbim doesn't know no_such_function\n");
     EXPECT_EQ(current_fepkey_path, homedir_path + "fepkey");
     EXPECT_EQ(keylist[fn("henkan")], "^M Return Henkan_Mode Bogus");
@@ -152,6 +151,36 @@ TEST_F(FepkeyTest, ReadingBindings) {
     EXPECT_EQ(keylist[fn("kill")], "^K");
     EXPECT_EQ(m.style_id, 1);
     EXPECT_EQ(x_fk_custom_readfile(&r, deflib_path.c_str(), "nofile", 0), -1);
+}
+
+// Only the customise dialog, looking for the customisation in force, takes
+// fepkey for a style's name in the user's directory or the system defaults;
+// an import or a ready-made style reads the file it names.
+TEST_F(FepkeyTest, AReaderReadsTheFileItNames) {
+    install(homedir_path, "fepkey", "kill ^K\n");
+    install(homedir_path, "fepkey.bak", "kill ^B\n");
+    install(defetc_path, "fepkey", "kill ^E\n");
+    install(defetc_path, "fepkey.atok8", "kill ^A\n");
+    struct Case {
+        const std::string &dir;
+        const char *name;
+        bool own;
+        const char *file, *kill;
+    } cases[] = {
+        {homedir_path, "fepkey.bak", false, "fepkey.bak", "^B"},
+        {defetc_path, "fepkey.atok8", false, "fepkey.atok8", "^A"},
+        {defetc_path, "fepkey.old", false, nullptr, ""},
+        {homedir_path, "fepkey.atok8", true, "fepkey", "^K"},
+        {defetc_path, "fepkey.atok8", true, "fepkey", "^E"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.own ? " (own)" : ""));
+        fepkey_parse_bindings(nullptr, "");
+        EXPECT_EQ(x_fk_custom_readfile(&r, c.dir.c_str(), c.name, 1, c.own),
+                  c.file ? 0 : -1);
+        EXPECT_EQ(current_fepkey_path, c.dir + (c.file ? c.file : c.name));
+        EXPECT_EQ(keylist[fn("kill")], c.kill);
+    }
 }
 
 TEST_F(FepkeyTest, WithoutATableEveryKeyIsDropped) {
