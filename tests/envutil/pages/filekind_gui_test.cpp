@@ -1,6 +1,8 @@
 // The import and export pages of system mode, driven through their widgets.
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -152,6 +154,16 @@ TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
     }
     EXPECT_FALSE(kuvtest::file_exists(work + "/out.rc"));
     EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
+}
+
+// A file that cannot be read says why below the message, as Apply does.
+TEST_F(FileKindPages, AnImportThatCannotReadSaysWhy) {
+    std::string fifo = work + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string message = msg(59)[0];
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "kuvenvrc", fifo),
+              Texts{message + fifo + ": not a regular file"});
+    EXPECT_EQ(save_file_flag, 0);
 }
 
 TEST_F(FileKindPages, AnImportFillsThePagesAndApplyWritesTheSystemFiles) {
