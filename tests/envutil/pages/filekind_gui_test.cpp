@@ -1,11 +1,11 @@
 // The import and export pages of system mode, driven through their widgets.
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
