@@ -136,6 +136,9 @@ struct RomajiModel {
     // back with it.
     std::string accepted_base_text;
     std::string accepted_source;
+    // A table imported without a style marker, which Apply writes though
+    // the style in force is not a customisation.
+    bool table_imported = false;
     std::string selected_romaji; // of the row Change or Delete acts on
     std::string selected_kana;
 

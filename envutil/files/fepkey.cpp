@@ -220,6 +220,19 @@ void fepkey_parse_bindings(KeyModel *m, std::string_view bytes) {
     }
 }
 
+bool fepkey_binds_anything(std::string_view bytes) {
+    EnvPieceReader rd(bytes);
+    std::string_view text, raw;
+    bool at_start = true;
+    while (rd.next(text, raw)) {
+        if (at_start && binding_function(text) >= 0) {
+            return true;
+        }
+        at_start = rd.line_ended();
+    }
+    return false;
+}
+
 std::string fepkey_custom_merge(std::string_view source,
                                 const char *base_file) {
     std::string out;

@@ -130,6 +130,9 @@ KeyEndMessage key_end_message(const KeyModel &m);
 // lines set the model; the label of the style found is returned, or "".
 std::string fepkey_detect_style(KeyModel &m, std::string_view bytes);
 void fepkey_parse_bindings(KeyModel *m, std::string_view bytes);
+// Whether a key file has a line that binds a function orbim knows (or
+// unbinds it).
+bool fepkey_binds_anything(std::string_view bytes);
 std::string fepkey_custom_merge(std::string_view source, const char *base_file);
 
 } // namespace kuv::env

@@ -12,6 +12,7 @@
 #include "envutil/files/feprc.h"
 #include "envutil/files/kanamap.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/line_reader.h"
 #include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
@@ -28,6 +29,11 @@ constexpr int kPathEntryMax = 127;
 // A key file's bindings become the key page's, its style line chooses the
 // style, and the customize dialog's saved copy is what was read.
 int read_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
+    std::string bytes;
+    if (read_whole_file(std::string(dir) + name, bytes) == ReadResult::ok &&
+        !fepkey_binds_anything(bytes)) {
+        return kNothingOfItsKind;
+    }
     if (x_fk_custom_readfile(r, dir, name, 1) != 0) {
         return -1;
     }
@@ -54,10 +60,23 @@ int write_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
 // A romaji-kana table becomes the romaji page's table and the customise
 // dialog's saved copy; a customisation marker in it chooses that style.
 int read_kanamap(EnvUtilRecord *r, const char *dir, const char *name) {
+    RkTable table = rkhyo;
+    std::string tch = rk_tch_line, source = current_kanamap_path;
+    RomajiModel model = *r->romaji;
     if (x_fihs_openfile(r, dir, name, kRkCustom, 1) != 0) {
         return -1;
     }
+    if (rkhyo.empty()) {
+        rkhyo = std::move(table);
+        rk_tch_line = std::move(tch);
+        current_kanamap_path = std::move(source);
+        *r->romaji = std::move(model);
+        return kNothingOfItsKind;
+    }
     rk_accept_imported_table(r);
+    // Without a marker the style stays as it was; Apply still writes the
+    // table, under the plain name.
+    r->romaji->table_imported = romaji_style_choice(r) != 0;
     return 0;
 }
 

@@ -52,8 +52,12 @@ void import_clicked(GtkWidget *button, gpointer record) {
         PrintError(envutil_msg(kMsgNoKind));
         return;
     }
-    if (kind->read(r, dir.c_str(), name.c_str()) != 0) {
-        read_failed(dir + name);
+    if (int rc = kind->read(r, dir.c_str(), name.c_str()); rc != 0) {
+        if (rc == kNothingOfItsKind) {
+            PrintError(envutil_msg(kMsgNothingOfItsKind));
+        } else {
+            read_failed(dir + name);
+        }
         return;
     }
     // The pages show it, which marks what changed through their own

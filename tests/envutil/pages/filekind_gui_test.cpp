@@ -297,6 +297,45 @@ TEST_F(FileKindPages, ARomajiTableComesInAsTheRomajiPagesAndGoesOutAgain) {
     EXPECT_EQ(save_file_flag, flags);
 }
 
+// A table with no style marker leaves the style as it was; Apply writes it
+// all the same, under the plain name.
+TEST_F(FileKindPages, ARomajiTableWithoutAMarkerIsWrittenByApply) {
+    ASSERT_NE(r->romaji->style_id, kRkCustom);
+    kuvtest::write_file(work + "/plain.map", *utf8_to_euc("KA か\nKI き\n"));
+    EXPECT_EQ(
+        act(file_kind_view(r, kPageImport), "KANAMAP", work + "/plain.map"),
+        Texts{});
+    EXPECT_NE(r->romaji->style_id, kRkCustom);
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string out = kuvtest::read_file(defetc_path + "rk/KANAMAP");
+    EXPECT_NE(out.find(*utf8_to_euc("KA\tか\nKI\tき\n")), std::string::npos)
+        << out;
+}
+
+// A file in which the reader finds nothing of the kind chosen is no
+// success: it says so and changes nothing.
+TEST_F(FileKindPages, AnImportThatFindsNothingOfItsKindSaysSo) {
+    kuvtest::write_file(work + "/k.rc", ";; kuvenvrc\nromkana_table\n");
+    kuvtest::write_file(work + "/keys", "; only a comment\nno_such_fn ^A\n");
+    const RkTable table = rkhyo;
+    const KeyBindings keys = keylist;
+    const RomajiModel romaji = *r->romaji;
+    struct Case {
+        const char *kind;
+        std::string path;
+    } cases[] = {{"KANAMAP", work + "/k.rc"}, {"fepkey", work + "/keys"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(act(file_kind_view(r, kPageImport), c.kind, c.path),
+                  msg(kMsgNothingOfItsKind));
+        EXPECT_EQ(save_file_flag, 0);
+        EXPECT_EQ(rkhyo, table);
+        EXPECT_EQ(keylist, keys);
+        EXPECT_EQ(r->romaji->style_id, romaji.style_id);
+        EXPECT_EQ(r->romaji->base_text, romaji.base_text);
+    }
+}
+
 TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
     GtkWidget *frame = gtk_widget_get_ancestor(
         file_kind_view(r, kPageImport).path_entry, GTK_TYPE_FRAME);
