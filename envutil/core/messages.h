@@ -41,7 +41,8 @@ const char *envutil_msg(int number);
     X(kMsgNoKind, 66)        /* import, export: no kind chosen */              \
     X(kMsgExported, 67)      /* export: done */                                \
     X(kMsgCannotWrite, 68)   /* Apply: a settings file cannot be written */    \
-    X(kMsgNothingOfItsKind, 69) /* import: nothing of the kind chosen */
+    X(kMsgNothingOfItsKind, 69) /* import: nothing of the kind chosen */       \
+    X(kMsgPathTooLong, 70)      /* import, export: the path is too long */
 
 #define KUV_ENVUTIL_MESSAGE_ENUM(name, number) name = number,
 enum EnvUtilMessage : int { KUV_ENVUTIL_MESSAGES(KUV_ENVUTIL_MESSAGE_ENUM) };

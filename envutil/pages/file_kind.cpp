@@ -1,6 +1,9 @@
 #include "envutil/pages/file_kind.h"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
@@ -106,13 +109,6 @@ std::string entry_text(GtkWidget *entry) {
     return utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
-std::string cut_path(std::string path) {
-    if (path.size() > kPathBufSize - 1) {
-        path.resize(kPathBufSize - 1);
-    }
-    return path;
-}
-
 void browse_clicked(GtkWidget *button, gpointer page_data) {
     auto *data = static_cast<FileKindPageData *>(page_data);
     file_selection_plain(entry_text(data->path_entry).c_str(),
@@ -177,16 +173,26 @@ bool make_kind_path(const FileKindPageData &data, std::string &dir,
         PrintError(envutil_msg(kMsgNoFileName));
         return false;
     }
-    std::string path;
-    if (text[0] == '/') {
-        path = cut_path(text);
-    } else {
-        char cwd[kPathBufSize];
-        if (getcwd(cwd, sizeof cwd) == nullptr) {
+    std::string path = text;
+    if (text[0] != '/') {
+        // However long the working directory is: a cut one would name
+        // another file.
+        std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), free);
+        if (cwd == nullptr) {
             return false; // no working directory to take it in
         }
-        path = cut_path(std::string(cwd) + "/" + text);
-        envutil_entry_set_text(data.path_entry, path.c_str());
+        path = std::string(cwd.get()) + "/" + text;
+        // The absolute form where the entry holds it whole; else the
+        // user's text stays, to be resolved again on the next press.
+        if (g_utf8_strlen(euc_to_utf8_lossy(path).c_str(), -1) <=
+            kPathEntryMax) {
+            envutil_entry_set_text(data.path_entry, path.c_str());
+        }
+    }
+    // Never a cut path: it would read or write another file.
+    if (path.size() > kPathBufSize - 1) {
+        PrintError(envutil_msg(kMsgPathTooLong));
+        return false;
     }
     if (get_file_path_name(path, dir, kPathBufSize, name, kPathBufSize) != 0) {
         return false;

@@ -1,6 +1,7 @@
 // The import and export pages of system mode, driven through their widgets.
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -119,6 +120,33 @@ TEST_F(FileKindPages, ARelativeNameIsTakenInTheWorkingDirectory) {
     EXPECT_EQ(act(file_kind_view(r, kPageImport), nullptr, "absent.rc"),
               msg(60));
     EXPECT_EQ(entry(file_kind_view(r, kPageImport)), work + "/absent.rc");
+}
+
+// A relative name whose absolute form the entry cannot hold stays as typed
+// and is taken whole on every press; a path too long to use is refused.
+TEST_F(FileKindPages, ALongPathIsNeverCut) {
+    FileKindPageData &page = file_kind_view(r, kPageExport);
+    const std::string name = std::string(120, 'n') + ".rc";
+    EXPECT_EQ(act(page, "kuvenvrc", name), msg(67));
+    EXPECT_EQ(entry(page), name);
+    // The second press acts on what the entry shows now.
+    EXPECT_EQ(act(page, "kuvenvrc", entry(page)), msg(67));
+    EXPECT_EQ(entry(page), name);
+    EXPECT_TRUE(kuvtest::file_exists(work + "/" + name));
+    auto files = std::filesystem::directory_iterator(work);
+    EXPECT_EQ(std::distance(begin(files), end(files)), 2) << "keep and it";
+
+    // A working directory below which no name fits.
+    std::string deep = work;
+    for (int i = 0; i < 9; ++i) {
+        deep += "/" + std::string(120, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    EXPECT_EQ(act(page, "kuvenvrc", "x.rc"), msg(kMsgPathTooLong));
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "kuvenvrc", "x.rc"),
+              msg(kMsgPathTooLong));
+    EXPECT_FALSE(kuvtest::file_exists(deep + "/x.rc"));
 }
 
 TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
