@@ -112,7 +112,8 @@ std::string entry_text(GtkWidget *entry) {
 void browse_clicked(GtkWidget *button, gpointer page_data) {
     auto *data = static_cast<FileKindPageData *>(page_data);
     file_selection_plain(entry_text(data->path_entry).c_str(),
-                         gtk_widget_get_toplevel(button), 0);
+                         gtk_widget_get_toplevel(button), 0,
+                         data->browse_existing);
     if (filesel_accepted == 1) {
         envutil_entry_set_text(data->path_entry, filesel_path.c_str());
     }
@@ -127,6 +128,7 @@ FileKindPageData &file_kind_view(EnvUtilRecord *r, PageIndex page) {
 void make_file_kind_page(EnvUtilRecord *r, PageIndex page, const char *action,
                          GCallback on_action) {
     FileKindPageData &data = make_page_view<FileKindPageData>(r, page);
+    data.browse_existing = page == kPageImport;
     GtkWidget *frame = envutil_add_page(r, page_row(page).tab);
     GtkWidget *grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 30);

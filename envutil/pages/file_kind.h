@@ -19,6 +19,8 @@ namespace kuv::env {
 struct FileKindPageData : RecordView {
     GtkWidget *kind_combo = nullptr;
     GtkWidget *path_entry = nullptr;
+    // Its 参照 takes only a file that exists (the import page's).
+    bool browse_existing = false;
 };
 
 // One kind of settings file the pages move: its name in the combo, its

@@ -388,4 +388,21 @@ TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
     EXPECT_EQ(entry(file_kind_view(r, kPageImport)), work + "/pick.rc");
 }
 
+// The import page's chooser takes only a file that exists; the export
+// page's takes a new name.
+TEST_F(FileKindPages, BrowsingForAnImportTakesOnlyAFileThatExists) {
+    for (PageIndex p : {kPageImport, kPageExport}) {
+        FileKindPageData &page = file_kind_view(r, p);
+        GtkWidget *frame =
+            gtk_widget_get_ancestor(page.path_entry, GTK_TYPE_FRAME);
+        gtk_entry_set_text(GTK_ENTRY(page.path_entry), "start");
+        kuvgui::when_shown(
+            "KuvSysEnv_Client File Selection",
+            [&](GtkWidget *w) { kuvgui::accept_new_name(w, work, "new.rc"); });
+        gtk_button_clicked(GTK_BUTTON(button_labelled(frame, "参照")));
+        EXPECT_EQ(entry(page), p == kPageImport ? "start" : work + "/new.rc");
+        EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
+    }
+}
+
 } // namespace
