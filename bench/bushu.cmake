@@ -11,3 +11,12 @@ if(KUV_GUI)
     add_executable(startup_bushu_minimal startup_bushu_minimal.cpp)
     target_link_libraries(startup_bushu_minimal PRIVATE PkgConfig::GTK3)
 endif()
+
+# The handwriting pad's recognition after a stroke, and the candidate
+# information line's first kanjidic read, each against one frame.
+kuv_bench(bushu_handwriting SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/bushu_handwriting.cpp LIBS kuv::bushu_core)
+target_compile_definitions(bushu_handwriting PRIVATE
+    KUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+kuv_bench(bushu_kanjidic SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/bushu_kanjidic.cpp LIBS kuv::bushu_core)

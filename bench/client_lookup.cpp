@@ -1,9 +1,14 @@
 // One lookup as the radical tool makes it for a radical name and stroke count
 // 0 (the name reading, then the radical code with 01 to 34), against the
 // stand-in server on a Unix socket, beside the floor: a bare ping-pong of the
-// same request and reply sizes over the same kind of socket. Also many
-// clients converting at once.
+// same request and reply sizes over the same kind of socket. Long candidate
+// lists: the two largest answers a lookup gets, from the stand-in and from a
+// peer replaying its bytes, against a plain exchange of the same bytes and
+// beside the stand-in's own work for them. Also many clients converting at
+// once.
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -13,6 +18,7 @@
 #include "bench/kotod_bench.h"
 
 #include "client/kuvclient.h"
+#include "client/wire.h"
 
 namespace {
 
@@ -116,6 +122,177 @@ void BM_PingPongFloor(benchmark::State &state) {
     close(sv[1]);
 }
 
+// All kanji of 11 and of 12 strokes (what an empty name with those counts
+// asks for): 2 151 entries in 133 KB, the longest lists the dictionary has.
+struct LongLists {
+    std::vector<WStr> readings;
+    std::vector<std::string> requests; // as the client sends them
+    std::vector<std::string> replies;  // the stand-in's answers, as they are
+};
+
+LongLists &long_lists() {
+    static LongLists lists = [] {
+        LongLists l;
+        for (const char *r : {"s11", "s12"}) {
+            l.readings.push_back(wide(r));
+            l.requests.push_back(conversion_request(1, l.readings.back()));
+        }
+        l.replies = replies(l.requests);
+        return l;
+    }();
+    return lists;
+}
+
+// A peer on a socket pair that answers the requests with the recorded
+// replies, in turn, until its end is closed.
+class ReplayPeer {
+public:
+    explicit ReplayPeer(const LongLists &l) : lists_(l) {
+        socketpair(AF_UNIX, SOCK_STREAM, 0, sv_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ReplayPeer() {
+        shutdown(sv_[0], SHUT_RDWR);
+        thread_.join();
+        close(sv_[0]);
+        close(sv_[1]);
+    }
+    // Our end.
+    int fd() const { return sv_[0]; }
+
+private:
+    void serve() {
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+            for (size_t i = 0; i < lists_.requests.size(); ++i) {
+                if (!read_or_end(sv_[1], buf.data(),
+                                 lists_.requests[i].size())) {
+                    return;
+                }
+                write_all(sv_[1], lists_.replies[i]);
+            }
+        }
+    }
+
+    const LongLists &lists_;
+    int sv_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+size_t convert_all(kt_env *env, const std::vector<WStr> &readings, int hinsi,
+                   kt_result_buf *buf) {
+    size_t kanji = 0;
+    for (const WStr &r : readings) {
+        int n = kt_kanzen_sho(env, r.c_str(), -1, nullptr, 1, -1, buf);
+        for (int i = 0; i < n; ++i) {
+            kanji += buf->clauses()[i].r8 == hinsi;
+        }
+    }
+    return kanji;
+}
+
+// The client against the stand-in in this process.
+void BM_LongListsStandin(benchmark::State &state) {
+    Lookup &l = lookup();
+    LongLists &ll = long_lists();
+    kt_result_buf buf;
+    size_t kanji = 0;
+    for (auto _ : state) {
+        kanji = convert_all(l.env, ll.readings, l.hinsi, &buf);
+    }
+    state.counters["kanji"] = static_cast<double>(kanji);
+}
+
+// What the stand-in does for the same requests besides the socket: read
+// them and build its answers, as its session does on its thread.
+void BM_LongListsStandinWork(benchmark::State &state) {
+    LongLists &ll = long_lists();
+    kuv::standin::kotod::ServerState server(KOTOD_STANDIN_DATA);
+    kuv::standin::kotod::Session s(&server, "work", false);
+    s.feed(kSetup);
+    for (auto _ : state) {
+        for (const std::string &r : ll.requests) {
+            benchmark::DoNotOptimize(s.feed(r));
+        }
+    }
+}
+
+// The client against a peer that only replays the stand-in's bytes.
+void BM_LongListsReplayed(benchmark::State &state) {
+    Lookup &l = lookup();
+    LongLists &ll = long_lists();
+    ReplayPeer peer(ll);
+    kt_server *server = kuv::client::adopt_socket(dup(peer.fd()));
+    kt_env env;
+    env.env_id = 1;
+    env.server = server;
+    kt_result_buf buf;
+    size_t kanji = 0;
+    for (auto _ : state) {
+        kanji = convert_all(&env, ll.readings, l.hinsi, &buf);
+    }
+    state.counters["kanji"] = static_cast<double>(kanji);
+    delete server; // closes its copy of our end
+}
+
+// The requests written and their replies read as plain bytes.
+void exchange(int fd, const LongLists &ll, std::vector<char> &in) {
+    for (size_t i = 0; i < ll.requests.size(); ++i) {
+        write_all(fd, ll.requests[i]);
+        size_t got = 0, want = ll.replies[i].size();
+        while (got < want) {
+            ssize_t r = read(fd, in.data() + got, want - got);
+            if (r <= 0) {
+                exit(1);
+            }
+            got += static_cast<size_t>(r);
+        }
+    }
+}
+
+// The floor: the same requests written and the same replies read, in as
+// large pieces as the socket gives them, from the same replaying peer.
+void BM_LongListsExchangeFloor(benchmark::State &state) {
+    LongLists &ll = long_lists();
+    ReplayPeer peer(ll);
+    std::vector<char> in(1 << 20);
+    for (auto _ : state) {
+        exchange(peer.fd(), ll, in);
+    }
+}
+
+// The two in turns on the same peer, so that a load or a wake-up latency
+// that comes and goes on the machine weighs on both alike: the median of the
+// ratios of each pair. Idle CPUs that are slow to wake (virtual machines)
+// weigh on every exchange; pinned to one CPU (taskset -c 2) the figures
+// measure the work itself.
+void BM_LongListsOverFloor(benchmark::State &state) {
+    Lookup &l = lookup();
+    LongLists &ll = long_lists();
+    ReplayPeer peer(ll);
+    kt_server *server = kuv::client::adopt_socket(dup(peer.fd()));
+    kt_env env;
+    env.env_id = 1;
+    env.server = server;
+    kt_result_buf buf;
+    std::vector<char> in(1 << 20);
+    std::vector<double> ratios;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        exchange(peer.fd(), ll, in);
+        auto t1 = clock::now();
+        benchmark::DoNotOptimize(convert_all(&env, ll.readings, l.hinsi, &buf));
+        auto t2 = clock::now();
+        ratios.push_back(std::chrono::duration<double>(t2 - t1).count() /
+                         std::chrono::duration<double>(t1 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    delete server;
+}
+
 // Each thread is one client on its own connection, converting "s08" (the
 // largest answer a lookup with an empty name gets) over and over.
 void BM_ManyClients(benchmark::State &state) {
@@ -154,6 +331,30 @@ BENCHMARK(BM_PingPongFloor)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_LongListsStandin)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_LongListsStandinWork)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_LongListsReplayed)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_LongListsExchangeFloor)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_LongListsOverFloor)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK(BM_ManyClients)
     ->ThreadRange(1, 32)
     ->UseRealTime()
@@ -165,7 +366,14 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     StandinThread server;
     standin = &server;
-    RatioReporter reporter("BM_FullLookup", "BM_PingPongFloor", "full lookup");
+    RatioReporter reporter({
+        {"full lookup", "BM_FullLookup", "BM_PingPongFloor"},
+        {"long lists, replayed", "BM_LongListsReplayed",
+         "BM_LongListsExchangeFloor"},
+        {"long lists, replayed", "BM_LongListsOverFloor", ""},
+        {"long lists, stand-in", "BM_LongListsStandin",
+         "BM_LongListsExchangeFloor", 2, "BM_LongListsStandinWork"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

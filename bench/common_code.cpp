@@ -215,8 +215,12 @@ int main(int argc, char **argv) {
         if (a == reporter.rate.end() || b == reporter.rate.end()) {
             return;
         }
-        printf("%-34s %8.0f MB/s  iconv %8.0f MB/s  ratio %.2f\n", what,
-               a->second / 1e6, b->second / 1e6, a->second / b->second);
+        // Ours must at least keep up with iconv on the same bytes.
+        double ratio = a->second / b->second;
+        printf("%-34s %8.0f MB/s  iconv %8.0f MB/s  ratio %.2f (target >= "
+               "1)%s\n",
+               what, a->second / 1e6, b->second / 1e6, ratio,
+               ratio >= 1 ? "" : " MISSED");
     };
     printf("\ntext: %zu bytes of kanjidic\n", text().size());
     show("eeuc_to_ieuc (counted)", "BM_eeuc_to_ieuc/counted:1",

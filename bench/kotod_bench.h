@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <benchmark/benchmark.h>
 
@@ -57,19 +58,32 @@ inline std::string conversion_request(int env, const WStr &reading) {
 inline const std::string kHello =
     be32(1) + be32(0x4F01) + std::string("unix\0b\0", 7);
 
-// The reply to each conversion request, as the server sizes it, from a
-// session of its own with the radical dictionary added once.
-inline std::vector<size_t>
-reply_sizes(const std::vector<std::string> &requests) {
+// The handshake, the environment "Bushu" and the radical dictionary added
+// to it, as one stream.
+inline const std::string kSetup =
+    kHello + be32(5) + std::string("Bushu\0", 6) + be32(0x61) + be32(1) +
+    std::string("bushu/bushu.dic\0", 16) + be32(0x21) + be32(1) + be32(0) +
+    be32(-1) + be32(1) + be32(1) + be32(1) + std::string(2, '\0') + be32(0);
+
+// The stand-in's reply to each conversion request, from a session of its own
+// with the radical dictionary added once.
+inline std::vector<std::string>
+replies(const std::vector<std::string> &requests) {
     kuv::standin::kotod::ServerState state(KOTOD_STANDIN_DATA);
     kuv::standin::kotod::Session s(&state, "sizes", false);
-    s.feed(kHello + be32(5) + std::string("Bushu\0", 6) + be32(0x61) + be32(1) +
-           std::string("bushu/bushu.dic\0", 16) + be32(0x21) + be32(1) +
-           be32(0) + be32(-1) + be32(1) + be32(1) + be32(1) +
-           std::string(2, '\0') + be32(0));
-    std::vector<size_t> sizes;
+    s.feed(kSetup);
+    std::vector<std::string> out;
     for (const std::string &r : requests) {
-        sizes.push_back(s.feed(r).size());
+        out.push_back(s.feed(r));
+    }
+    return out;
+}
+
+inline std::vector<size_t>
+reply_sizes(const std::vector<std::string> &requests) {
+    std::vector<size_t> sizes;
+    for (const std::string &r : replies(requests)) {
+        sizes.push_back(r.size());
     }
     return sizes;
 }
@@ -152,34 +166,82 @@ inline void read_exact(int fd, char *buf, size_t n) {
     }
 }
 
-// The console table, then the ratio of one benchmark's median to its
-// floor's, against the target.
+// The console table, then the ratio of each measured benchmark's median to
+// its floor's, against its target. A ratio may first take a third median off
+// the measured one (work of the stand-in that a real server does its own way).
+// With no floor named, the measured benchmark ran both in turns and its
+// counter "ratio" is the median of the pairs' ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct Ratio {
+        Ratio(std::string l, std::string m, std::string f, double t = 2,
+              std::string less = {})
+            : label(std::move(l)), measured(std::move(m)), floor(std::move(f)),
+              target(t), minus(std::move(less)) {}
+        std::string label, measured, floor;
+        double target;
+        std::string minus; // subtracted from the measured median when set
+    };
+
+    explicit RatioReporter(std::vector<Ratio> ratios)
+        : ratios_(std::move(ratios)) {}
     RatioReporter(const char *measured, const char *floor, const char *label)
-        : measured_(measured), floor_(floor), label_(label) {}
+        : ratios_{{label, measured, floor}} {}
+
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
             if (r.aggregate_name == "median") {
                 medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
+            }
+            auto c = r.counters.find("ratio");
+            if (r.aggregate_name.empty() && c != r.counters.end()) {
+                paired_[r.run_name.function_name] = c->second;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto a = medians_.find(measured_);
-        auto b = medians_.find(floor_);
-        if (a != medians_.end() && b != medians_.end() && b->second > 0) {
-            printf("%s %.1f us, floor %.1f us, ratio %.2f (target <= 2)\n",
-                   label_, a->second, b->second, a->second / b->second);
+        for (const Ratio &q : ratios_) {
+            if (q.floor.empty()) {
+                auto p = paired_.find(q.measured);
+                if (p != paired_.end()) {
+                    printf("%s, in turns with its floor: ratio %.2f (target "
+                           "<= %g)%s\n",
+                           q.label.c_str(), p->second, q.target,
+                           p->second <= q.target ? "" : " MISSED");
+                }
+                continue;
+            }
+            auto a = medians_.find(q.measured);
+            auto b = medians_.find(q.floor);
+            if (a == medians_.end() || b == medians_.end() || b->second <= 0) {
+                continue;
+            }
+            double measured = a->second;
+            std::string less;
+            if (!q.minus.empty()) {
+                auto m = medians_.find(q.minus);
+                if (m == medians_.end()) {
+                    continue;
+                }
+                measured -= m->second;
+                char buf[64];
+                snprintf(buf, sizeof buf, " (less %.1f us of the stand-in)",
+                         m->second);
+                less = buf;
+            }
+            double ratio = measured / b->second;
+            printf("%s %.1f us%s, floor %.1f us, ratio %.2f (target <= %g)%s\n",
+                   q.label.c_str(), measured, less.c_str(), b->second, ratio,
+                   q.target, ratio <= q.target ? "" : " MISSED");
         }
     }
 
 private:
-    std::string measured_, floor_;
-    const char *label_;
+    std::vector<Ratio> ratios_;
     std::map<std::string, double> medians_;
+    std::map<std::string, double> paired_;
 };
 
 } // namespace kotod_bench

@@ -4,6 +4,9 @@
 if(KUV_GUI)
     add_executable(startup_minimal startup_minimal.cpp)
     target_link_libraries(startup_minimal PRIVATE PkgConfig::GTK3)
+    # The true yardstick: the same widgets as kuvenvutil's pages, plain.
+    add_executable(startup_plain startup_plain.cpp)
+    target_link_libraries(startup_plain PRIVATE PkgConfig::GTK3 kuv::env_core)
     add_executable(startup_bench startup_bench.cpp)
     target_link_libraries(startup_bench PRIVATE PkgConfig::X11)
 endif()

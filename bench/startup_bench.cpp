@@ -9,8 +9,8 @@
 //   startup_bench N TARGET NAME TITLE PROGRAM [ARG...] [-- NAME TITLE ...]...
 //
 // The first program is ours, the second the yardstick; the ratios are
-// against the yardstick, TARGET the time ratio ours must stay within ("-"
-// for none). Runs on
+// against the yardstick. TARGET is the time ratio ours must stay within,
+// optionally followed by ":" and the settled memory's ("-" for none). Runs on
 // $DISPLAY; our programs find their installed data through KUV7_ROOT.
 #include <signal.h>
 #include <stdio.h>
@@ -184,6 +184,21 @@ int main(int argc, char **argv) {
                median(p.settled));
     }
     const Prog &yard = progs[1];
+    double time_target = 0, memory_target = 0;
+    if (strcmp(argv[2], "-") != 0) {
+        time_target = atof(argv[2]);
+        if (const char *m = strchr(argv[2], ':')) {
+            memory_target = atof(m + 1);
+        }
+    }
+    auto against = [](double ratio, double target) {
+        char buf[64] = "";
+        if (target > 0) {
+            snprintf(buf, sizeof buf, " (target <= %.2f%s)", target,
+                     ratio <= target ? "" : ", MISSED");
+        }
+        return std::string(buf);
+    };
     for (size_t i = 0; i < progs.size(); ++i) {
         if (i == 1) {
             continue;
@@ -193,17 +208,16 @@ int main(int argc, char **argv) {
         for (size_t k = 0; k < p.ms.size(); ++k) {
             paired.push_back(p.ms[k] / yard.ms[k]);
         }
+        double settled = static_cast<double>(median(p.settled)) /
+                         static_cast<double>(median(yard.settled));
         printf("%s / %s: time %.2f, paired %.2f%s, memory %.2f, settled "
-               "%.2f\n",
+               "%.2f%s\n",
                p.name.c_str(), yard.name.c_str(),
                median(p.ms) / median(yard.ms), median(paired),
-               i == 0 && strcmp(argv[2], "-") != 0
-                   ? (std::string(" (target <= ") + argv[2] + ")").c_str()
-                   : "",
+               against(median(paired), i == 0 ? time_target : 0).c_str(),
                static_cast<double>(median(p.rss)) /
                    static_cast<double>(median(yard.rss)),
-               static_cast<double>(median(p.settled)) /
-                   static_cast<double>(median(yard.settled)));
+               settled, against(settled, i == 0 ? memory_target : 0).c_str());
     }
     XCloseDisplay(dpy);
     return 0;

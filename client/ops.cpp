@@ -3,11 +3,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
 #include "client/wire.h"
-#include "common/base/kuv_str.h"
 
 using namespace kuv::client;
 
@@ -30,6 +30,77 @@ bool grow(kt_result_buf *buf, size_t need) {
     buf->data = static_cast<char *>(calloc(need, 1));
     buf->size = buf->data != nullptr ? static_cast<int>(need) : 0;
     return buf->data != nullptr;
+}
+
+// Reads a reply straight from the bytes already received, without a call
+// per field; a field that is not all here yet (it spans two reads) goes
+// through the framing calls, after sync().
+class Ahead {
+public:
+    Ahead() : ahead_(read_ahead()) {}
+    ~Ahead() { sync(); }
+    Ahead(const Ahead &) = delete;
+    Ahead &operator=(const Ahead &) = delete;
+
+    // Hands what was taken back to the framing, before a framing call.
+    void sync() {
+        skip_read(used_);
+        used_ = 0;
+        ahead_ = {nullptr, 0};
+    }
+    // After a framing call: what is here now.
+    void refill() {
+        sync();
+        ahead_ = read_ahead();
+    }
+
+    // The next n bytes when they are all here, else null (nothing taken).
+    const unsigned char *take(size_t n) {
+        if (ahead_.size - used_ < n) {
+            return nullptr;
+        }
+        const unsigned char *p = ahead_.data + used_;
+        used_ += n;
+        return p;
+    }
+    // A wide string into dst when its terminator is here and it needs no
+    // cut to capacity - 1 units: its length; else -1 (nothing taken, dst
+    // may have been written to).
+    int take_wstr(kuv_wchar *dst, int capacity) {
+        const unsigned char *p = ahead_.data + used_;
+        size_t avail = (ahead_.size - used_) / 2;
+        size_t limit = std::min(avail, static_cast<size_t>(capacity));
+        for (size_t k = 0; k < limit; ++k, p += 2) {
+            auto u = static_cast<kuv_wchar>((p[0] << 8) | p[1]);
+            dst[k] = u;
+            if (u == 0) {
+                used_ += 2 * (k + 1);
+                return static_cast<int>(k);
+            }
+        }
+        return -1;
+    }
+
+private:
+    ReadAhead ahead_;
+    size_t used_ = 0;
+};
+
+// Entry from its twelve integers in the order received (received(0) is r1).
+template <class Received>
+void store_clause(kt_clause &c, Received received) {
+    c.r1 = received(0);
+    c.r2 = received(1);
+    c.r3 = received(2);
+    c.r4 = received(3);
+    c.r5 = received(4);
+    c.r6 = received(5);
+    c.r7 = received(6);
+    c.r8 = received(7);
+    c.r9 = received(8);
+    c.r10 = received(9);
+    c.r11 = received(10);
+    c.r12 = received(11);
 }
 
 } // namespace
@@ -164,24 +235,17 @@ int kt_kanzen_sho(kt_env *env, const kuv_wchar *reading, int q3,
         return -1;
     }
     kt_clause *clauses = buf->clauses();
+    Ahead ahead;
     for (int32_t i = 0; i < n && !aborted(); ++i) {
-        int32_t r[12];
-        for (int32_t &v : r) {
-            v = get_u32();
+        if (const unsigned char *p = ahead.take(48)) {
+            store_clause(clauses[i], [p](int k) { return be32_at(p + 4 * k); });
+        } else {
+            int32_t r[12];
+            ahead.sync();
+            get_u32s(r, 12);
+            ahead.refill();
+            store_clause(clauses[i], [&r](int k) { return r[k]; });
         }
-        kt_clause &c = clauses[i];
-        c.r1 = r[0];
-        c.r2 = r[1];
-        c.r3 = r[2];
-        c.r4 = r[3];
-        c.r5 = r[4];
-        c.r6 = r[5];
-        c.r7 = r[6];
-        c.r8 = r[7];
-        c.r9 = r[8];
-        c.r10 = r[9];
-        c.r11 = r[10];
-        c.r12 = r[11];
     }
 
     char *area = buf->data + int64_t{n} * int64_t{sizeof(kt_clause)};
@@ -192,8 +256,25 @@ int kt_kanzen_sho(kt_env *env, const kuv_wchar *reading, int q3,
         kuv_wchar **slots[3] = {&clauses[i].str1, &clauses[i].str2,
                                 &clauses[i].str3};
         for (kuv_wchar **slot : slots) {
-            get_wstr(text, kClauseStringUnits);
-            int64_t bytes = 2 * (int64_t{kuv::kuv_Strlen(text)} + 1);
+            if (storing && room >= 2 * kClauseStringUnits) {
+                // Room for the longest string there can be: read it in place.
+                auto *dst = reinterpret_cast<kuv_wchar *>(area);
+                int len = ahead.take_wstr(dst, kClauseStringUnits);
+                if (len < 0) {
+                    ahead.sync();
+                    len = get_wstr(dst, kClauseStringUnits);
+                    ahead.refill();
+                }
+                int64_t bytes = 2 * (int64_t{len} + 1);
+                *slot = dst;
+                area += bytes;
+                room -= bytes;
+                continue;
+            }
+            ahead.sync();
+            int64_t bytes =
+                2 * (int64_t{get_wstr(text, kClauseStringUnits)} + 1);
+            ahead.refill();
             // Once one string does not fit, later ones are read but not kept,
             // so the stream stays in step.
             if (storing && bytes <= room) {
@@ -207,5 +288,6 @@ int kt_kanzen_sho(kt_env *env, const kuv_wchar *reading, int q3,
             }
         }
     }
+    ahead.sync();
     return aborted() ? -1 : n;
 }

@@ -1,4 +1,5 @@
-// Request and reply framing over the process-wide 1024-byte buffers.
+// Request and reply framing over the process-wide buffers: requests go out
+// in 1024-byte pieces, replies are read in larger ones.
 
 #include "client/wire.h"
 
@@ -26,7 +27,7 @@ struct WireState {
     Clock::time_point deadline{}; // of the request in progress
     std::array<unsigned char, kBufferSize> out{};
     size_t out_fill = 0;
-    std::array<unsigned char, kBufferSize> in{};
+    std::array<unsigned char, kReadSize> in{};
     size_t in_pos = 0;
     ssize_t in_count = -1; // -1: the reply has not been read from yet
 };
@@ -252,6 +253,12 @@ unsigned get_u8() {
 }
 
 unsigned get_u16() {
+    if (state.in_count >= 2 && !state.aborted) {
+        const unsigned char *p = state.in.data() + state.in_pos;
+        state.in_pos += 2;
+        state.in_count -= 2;
+        return (unsigned{p[0]} << 8) | p[1];
+    }
     unsigned hi = get_u8();
     return (hi << 8) | get_u8();
 }
@@ -272,6 +279,43 @@ int32_t get_u32() {
     return static_cast<int32_t>(v);
 }
 
+void get_u32s(int32_t *out, size_t n) {
+    while (n > 0) {
+        size_t whole =
+            state.aborted || state.in_count < 4 ? 0 : state.in_count / 4;
+        if (whole == 0) {
+            // A value across two reads, or none read yet.
+            *out++ = get_u32();
+            --n;
+            continue;
+        }
+        size_t take = std::min(whole, n);
+        const unsigned char *p = state.in.data() + state.in_pos;
+        for (size_t i = 0; i < take; ++i, p += 4) {
+            out[i] = static_cast<int32_t>((uint32_t{p[0]} << 24) |
+                                          (uint32_t{p[1]} << 16) |
+                                          (uint32_t{p[2]} << 8) | p[3]);
+        }
+        state.in_pos += 4 * take;
+        state.in_count -= static_cast<ssize_t>(4 * take);
+        out += take;
+        n -= take;
+    }
+}
+
+ReadAhead read_ahead() {
+    if (state.aborted || state.in_count <= 0) {
+        return {state.in.data(), 0};
+    }
+    return {state.in.data() + state.in_pos,
+            static_cast<size_t>(state.in_count)};
+}
+
+void skip_read(size_t n) {
+    state.in_pos += n;
+    state.in_count -= static_cast<ssize_t>(n);
+}
+
 void get_str(char *buf, int capacity) {
     int i = 0;
     for (;;) {
@@ -286,18 +330,44 @@ void get_str(char *buf, int capacity) {
     buf[i] = '\0';
 }
 
-void get_wstr(kuv_wchar *buf, int capacity) {
+int get_wstr(kuv_wchar *buf, int capacity) {
     int i = 0;
     for (;;) {
-        unsigned c = get_u16();
-        if (state.aborted || c == 0) {
-            break;
+        if (state.aborted || state.in_count < 2) {
+            // A unit across two reads, or none read yet.
+            unsigned c = get_u16();
+            if (state.aborted || c == 0) {
+                break;
+            }
+            if (i < capacity - 1) {
+                buf[i++] = static_cast<kuv_wchar>(c);
+            }
+            continue;
         }
-        if (i < capacity - 1) {
-            buf[i++] = static_cast<kuv_wchar>(c);
+        // The units that are already here, without a call for each.
+        const unsigned char *p = state.in.data() + state.in_pos;
+        const unsigned char *end = p + (state.in_count & ~ssize_t{1});
+        bool ended = false;
+        for (; p < end; p += 2) {
+            unsigned c = (unsigned{p[0]} << 8) | p[1];
+            if (c == 0) {
+                p += 2;
+                ended = true;
+                break;
+            }
+            if (i < capacity - 1) {
+                buf[i++] = static_cast<kuv_wchar>(c);
+            }
+        }
+        size_t used = static_cast<size_t>(p - (state.in.data() + state.in_pos));
+        state.in_pos += used;
+        state.in_count -= static_cast<ssize_t>(used);
+        if (ended) {
+            break;
         }
     }
     buf[i] = 0;
+    return i;
 }
 
 int read_result() {

@@ -14,7 +14,11 @@
 
 namespace kuv::client {
 
+// Requests go out in pieces of this size.
 constexpr size_t kBufferSize = 1024;
+// Replies are read in pieces of up to this size: a long candidate list then
+// takes a few reads instead of one per KiB. The bytes consumed are the same.
+constexpr size_t kReadSize = 64 * 1024;
 // Most memory one reply may make the client allocate; a reply that would need
 // more is taken as a broken peer.
 constexpr int64_t kReplyLimit = int64_t{16} << 20;
@@ -60,11 +64,27 @@ int request_flush();
 unsigned get_u8();
 unsigned get_u16();
 int32_t get_u32();
+// n 32-bit values in a row, as n get_u32 would read them.
+void get_u32s(int32_t *out, size_t n);
+// The bytes of the reply read from the socket and not yet taken by the
+// reading steps (none once the operation aborted), for decoding in bulk;
+// skip_read(n) then takes the first n of them.
+struct ReadAhead {
+    const unsigned char *data;
+    size_t size;
+};
+ReadAhead read_ahead();
+void skip_read(size_t n);
+inline int32_t be32_at(const unsigned char *p) {
+    return static_cast<int32_t>((uint32_t{p[0]} << 24) |
+                                (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) |
+                                p[3]);
+}
 // Reads one NUL-terminated string; a longer one is cut to capacity - 1 bytes
 // and its rest read and dropped.
 void get_str(char *buf, int capacity);
-// The same for 16-bit units and a 0 unit.
-void get_wstr(kuv_wchar *buf, int capacity);
+// The same for 16-bit units and a 0 unit; the number of units stored.
+int get_wstr(kuv_wchar *buf, int capacity);
 
 // One 32-bit result; -1 is followed by the server's error code, which goes to
 // kuv_errorno. -1 also when the operation aborted.

@@ -367,6 +367,9 @@ void refresh_scrollbar(kouho_viewer *v) {
 void update_indicator(kouho_viewer *v) {
     gtk_label_set_text(GTK_LABEL(v->indicator), v->model.indicator().c_str());
     viewer_canvas_set_speech(v->canvas, v->model.cursor_speech().c_str());
+    if (v->cursor_moved != nullptr) {
+        v->cursor_moved(v);
+    }
     if (v->model.has_results()) {
         return;
     }

@@ -30,6 +30,8 @@ struct kouho_viewer {
     GdkRGBA back_color = {1, 1, 1, 1};
     PangoFontDescription *font = nullptr;
     ViewerChoice choice = nullptr;
+    // Called whenever the cursor was put somewhere (or the table emptied).
+    void (*cursor_moved)(kouho_viewer *viewer) = nullptr;
     ViewerModel model;
 };
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "bushu/core/kanjidic.h"
 #include "bushu/core/lookup.h"
 #include "bushu/core/worker.h"
 #include "bushu/gui/dialogs.h"
 #include "bushu/gui/orbim.h"
+#include "bushu/gui/tegaki_pad.h"
+#include "common/base/euc_utf8.h"
 #include "common/gtk/gobj.h"
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/help_view.h"
@@ -32,6 +35,8 @@ GtkWidget *bsSearchButton = nullptr;
 GtkWidget *bsCancelButton = nullptr;
 GtkWidget *bsHelpButton = nullptr;
 GtkWidget *nearCountCheck = nullptr;
+GtkWidget *tegakiButton = nullptr;
+GtkWidget *kouhoInfoLabel = nullptr;
 kouho_viewer *mainviewer = nullptr;
 kouho_viewer *bsviewer = nullptr;
 int bs_shown = 0;
@@ -129,6 +134,20 @@ GtkWidget *new_window(const char *title, GtkAccelGroup **accel) {
 
 // The main window comes back with the keyboard focus on focus (else on the
 // button that opens the list): an insensitive window keeps none.
+// The information line follows the main viewer's cursor.
+void show_kouho_info(kouho_viewer *v) {
+    std::string info;
+    if (v->model.has_results()) {
+        info = euc_to_utf8_lossy(
+            kanji_info_line(pickup_kouho(v->model.table, v->model.pos)));
+    }
+    gtk_label_set_text(GTK_LABEL(kouhoInfoLabel), info.c_str());
+    gtk_widget_set_tooltip_text(kouhoInfoLabel,
+                                info.empty() ? nullptr : info.c_str());
+    atk_object_set_description(gtk_widget_get_accessible(v->canvas),
+                               info.c_str());
+}
+
 void close_radical_list(GtkWidget *focus) {
     gtk_widget_hide(bsShell);
     gtk_widget_set_sensitive(toplevel, TRUE);
@@ -190,6 +209,15 @@ void create_main_window() {
 
     add_separator(vbox);
     mainviewer = create_viewer(vbox, "kouhoViewer", cb_kouho_selected);
+    kouhoInfoLabel = gtk_label_new("");
+    gtk_widget_set_name(kouhoInfoLabel, "kouhoInfo");
+    gtk_label_set_xalign(GTK_LABEL(kouhoInfoLabel), 0.0f);
+    // A long line is cut, not the window widened.
+    gtk_label_set_ellipsize(GTK_LABEL(kouhoInfoLabel), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(kouhoInfoLabel), 20);
+    gtk_widget_set_hexpand(kouhoInfoLabel, TRUE);
+    gtk_box_pack_start(GTK_BOX(vbox), kouhoInfoLabel, FALSE, FALSE, 1);
+    mainviewer->cursor_moved = show_kouho_info;
     add_separator(vbox);
 
     row = add_row(vbox);
@@ -209,6 +237,11 @@ void create_main_window() {
     for (GtkWidget *b : {applyButton, cancelButton, helpButton}) {
         add_default_button(bbox, b);
     }
+    // No accelerator: the specified ones stay the only ones.
+    tegakiButton = gtk_button_new_with_label("手書き");
+    g_signal_connect(tegakiButton, "clicked", G_CALLBACK(cb_popup_tegaki),
+                     nullptr);
+    gtk_container_add(GTK_CONTAINER(bbox), tegakiButton);
 
     g_signal_connect(toplevel, "delete-event", G_CALLBACK(cb_main_delete),
                      nullptr);
@@ -282,6 +315,9 @@ void create_windows() {
     create_bushu_window();
     init_dialog(toplevel);
     init_warning_dialog(toplevel, end_without_text);
+    init_tegaki_pad(
+        toplevel, [](const char *euc) { cb_kouho_selected(mainviewer, euc); });
+    tegaki_button_setup(tegakiButton);
     for (kouho_viewer *v : {mainviewer, bsviewer}) {
         init_gc(v);
         refresh_buf(v);
@@ -294,6 +330,7 @@ void popup_widgets() {
 
 void popdown_widgets() {
     abandon_lookup();
+    popdown_tegaki();
     gtk_widget_hide(bsShell);
     gtk_widget_hide(toplevel);
 }

@@ -28,6 +28,12 @@ extern GtkWidget *bsHelpButton;
 // "±1画" beside the stroke count, off at start: on, a search for n strokes
 // also fills the rows of n - 1 and n + 1.
 extern GtkWidget *nearCountCheck;
+// "手書き", after the specified buttons: opens the handwriting pad.
+extern GtkWidget *tegakiButton;
+// Under the candidate viewer: the readings, meanings, stroke count and grade
+// of the candidate under the cursor, from kanjidic; empty without one. The
+// same text is the viewer's accessible description.
+extern GtkWidget *kouhoInfoLabel;
 extern kouho_viewer *mainviewer;
 extern kouho_viewer *bsviewer;
 // 0 until the radical list was opened once.

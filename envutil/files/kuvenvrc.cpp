@@ -38,7 +38,7 @@ enum class Page { kHenkan, kNyuryoku, kGakusyu, kJisho, kOther };
 using enum Page;
 
 struct Key {
-    const char *word;
+    std::string_view word;
     Kind kind;
     Page page;
     int slot;
@@ -47,7 +47,7 @@ struct Key {
 
 // The order is the order in which missing settings are appended; the
 // dictionaries come last, and the creation words share one entry (kCreate).
-const Key kKeys[] = {
+constexpr Key kKeys[] = {
     {"bunsetsugiri_gakusyuu", Kind::learn5, kGakusyu, kGkBunsetsugiri,
      item_ptn2},
     {"confirm", Kind::create, kJisho, 0, item_ptn13},
@@ -88,12 +88,24 @@ const Key kKeys[] = {
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 constexpr std::size_t kCreate = 1;
 
-const char *const kCreateWords[] = {"confirm", "confirm1",
-                                    "create_without_confirm", "no_create"};
+constexpr std::string_view kCreateWords[] = {
+    "confirm", "confirm1", "create_without_confirm", "no_create"};
+
+// No keyword is longer than this.
+constexpr std::size_t kLongestWord = [] {
+    std::size_t n = 0;
+    for (const Key &k : kKeys) {
+        n = std::max(n, k.word.size());
+    }
+    for (std::string_view w : kCreateWords) {
+        n = std::max(n, w.size());
+    }
+    return n;
+}();
 
 // Index into kKeys of a known keyword, or -1.
 int find_key(std::string_view word) {
-    for (const char *w : kCreateWords) {
+    for (std::string_view w : kCreateWords) {
         if (word == w) {
             return kCreate;
         }
@@ -108,12 +120,26 @@ int find_key(std::string_view word) {
 
 using Tokens = EnvTokens<21>;
 
-// The keyword of a line the readers look at, else -1.
-int line_key(const Tokens &tk) {
-    if (tk.count == 0 || tk[0][0] < 'b' || tk[0][0] > 'y') {
+// The keyword of a line the readers look at, else -1. Only its first word
+// decides, so that the lines of someone else's, most of a large file, are
+// not split into words.
+int line_key(std::string_view text) {
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; };
+    std::size_t i = 0;
+    while (i < text.size() && blank(text[i])) {
+        ++i;
+    }
+    if (i == text.size() || text[i] < 'b' || text[i] > 'y') {
         return -1;
     }
-    return find_key(tk[0]);
+    // A word longer than any keyword is looked at no further.
+    std::size_t start = i;
+    std::size_t stop = std::min(text.size(), start + kLongestWord + 1);
+    while (i < stop && !blank(text[i])) {
+        ++i;
+    }
+    return i - start > kLongestWord ? -1
+                                    : find_key(text.substr(start, i - start));
 }
 
 SettingSlot &slot_of(EnvUtilRecord *r, Page page, int slot) {
@@ -182,11 +208,17 @@ void store_line(EnvUtilRecord *r, const Tokens &tk, int k, Page only) {
 void parse_lines(EnvUtilRecord *r, std::string_view bytes, Page only) {
     EnvLineReader rd(bytes);
     EnvLine ln;
-    while (rd.next(ln)) {
-        Tokens tk = env_split<21>(ln.text);
-        int k = line_key(tk);
+    for (;;) {
+        std::string_view text, raw;
+        if (!rd.next_plain(text, raw)) {
+            if (!rd.next(ln)) {
+                break;
+            }
+            text = ln.text;
+        }
+        int k = line_key(text);
         if (k >= 0) {
-            store_line(r, tk, k, only);
+            store_line(r, env_split<21>(text), k, only);
         }
     }
 }
@@ -354,7 +386,7 @@ struct Merge {
         EnvLine ln;
         rd.next(ln);
         while (rd.next(ln)) {
-            int k = line_key(env_split<21>(ln.text));
+            int k = line_key(std::string_view(ln.text));
             if (k >= 0 && kKeys[k].kind != Kind::setdic) {
                 written[k] = false;
             }
@@ -454,8 +486,9 @@ struct Merge {
         emit(s);
     }
 
-    // A line of a known keyword, in place.
-    void replace(int k, const Tokens &tk, std::string_view text) {
+    // A line of a known keyword, in place: first is its text as the reader
+    // read it, text the whole physical line's.
+    void replace(int k, std::string_view first, std::string_view text) {
         const Key &key = kKeys[k];
         written[k] = true;
         switch (key.kind) {
@@ -464,15 +497,19 @@ struct Merge {
         case Kind::plain:
             simple(key);
             break;
-        case Kind::learn5:
+        case Kind::learn5: {
+            Tokens tk = env_split<21>(first);
             emit(join({key.word, field(tk[1]), value_of(key), field(tk[3]),
                        field(tk[4]), field(tk[5])},
                       '\t'));
             break;
-        case Kind::learn3:
+        }
+        case Kind::learn3: {
+            Tokens tk = env_split<21>(first);
             emit(join({key.word, field(tk[1]), value_of(key), field(tk[3])},
                       '\t'));
             break;
+        }
         case Kind::setdic:
             // The list takes the place of the first line; the others go,
             // or take the rows after a kept one.
@@ -514,7 +551,7 @@ struct Merge {
             dics.at_end(out);
             break;
         default:
-            replace(static_cast<int>(k), Tokens{}, {});
+            replace(static_cast<int>(k), {}, {});
             break;
         }
     }
@@ -540,40 +577,27 @@ void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
     parse_lines(r, bytes, kOther);
 }
 
-std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
-                           std::string_view name) {
-    auto key = [](std::string_view text) {
-        return line_key(env_split<21>(text));
-    };
-    // The dictionaries that kept lines give: the list's place may come
-    // before them. Only a line the reader cuts into pieces can give one.
-    std::vector<DicRow> pins;
-    if (has_cut_line(source)) {
-        CopyOut scratch("");
-        copy_through(
-            source, scratch, key,
-            [](int, std::string_view, std::string_view) {},
-            [&](int k, std::string_view text) {
-                if (kKeys[k].kind != Kind::setdic) {
-                    return;
-                }
-                if (std::optional<DicRow> row = dic_row(env_split<21>(text))) {
-                    pins.push_back(std::move(*row));
-                }
-            });
-    }
+namespace {
+
+// One walk of the writer over source, with the dictionaries that kept lines
+// give (pins); *plain tells whether every line of it was plain.
+std::string merge_with(EnvUtilRecord *r, std::string_view source,
+                       std::string_view name, const std::vector<DicRow> &pins,
+                       bool *plain) {
     std::string head;
     x_envfile_output_head(head, name);
+    // The copied lines are most of what is written.
+    head.reserve(head.size() + source.size() + 4096);
     Merge m{r,
             CopyOut(std::move(head)),
             {},
             check_value(slot_text(r->henkan->slot[kHkTankan]))[0] == 'T',
             check_value(slot_text(r->henkan->slot[kHkJinmei]))[0] == 'T',
             DicRows(r->jisho->list, pins)};
-    copy_through(
-        source, m.out, key,
+    *plain = copy_through(
+        source, m.out, line_key,
         [&](int k, std::string_view text, std::string_view whole) {
-            m.replace(k, env_split<21>(text), whole);
+            m.replace(k, text, whole);
         },
         [&](int k, std::string_view text) {
             if (kKeys[k].kind != Kind::setdic || dic_row(env_split<21>(text))) {
@@ -589,8 +613,36 @@ std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
     return m.out.take();
 }
 
+} // namespace
+
+std::string kuvenvrc_merge(EnvUtilRecord *r, std::string_view source,
+                           std::string_view name) {
+    // The dictionaries that kept lines give: the list's place may come
+    // before them. Only a line the reader cuts into pieces can give one, so
+    // a file of plain lines (nearly every file) takes one walk.
+    bool plain = false;
+    std::string out = merge_with(r, source, name, {}, &plain);
+    if (plain || !has_cut_line(source)) {
+        return out;
+    }
+    std::vector<DicRow> pins;
+    CopyOut scratch("");
+    copy_through(
+        source, scratch, line_key,
+        [](int, std::string_view, std::string_view) {},
+        [&](int k, std::string_view text) {
+            if (kKeys[k].kind != Kind::setdic) {
+                return;
+            }
+            if (std::optional<DicRow> row = dic_row(env_split<21>(text))) {
+                pins.push_back(std::move(*row));
+            }
+        });
+    return pins.empty() ? out : merge_with(r, source, name, pins, &plain);
+}
+
 bool kuvenvrc_owns(std::string_view text) {
-    return is_old_header(text) || line_key(env_split<21>(text)) >= 0;
+    return is_old_header(text) || line_key(text) >= 0;
 }
 
 void kuvenvrc_defaults_henkan(EnvUtilRecord *r, std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include "envutil/files/line_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -8,18 +9,18 @@ namespace kuv::env {
 namespace {
 
 // The text of a piece without its line end; it ends early at a NUL byte,
-// as a C string would.
+// as a C string would. A piece holds at most one line feed, its last byte.
 std::string_view piece_text(std::string_view piece, bool &nul_cut) {
     std::size_t end = piece.size();
-    nul_cut = false;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (piece[i] == '\n' || piece[i] == '\0') {
-            end = i;
-            nul_cut = piece[i] == '\0';
-            break;
-        }
+    if (end > 0 && piece[end - 1] == '\n') {
+        --end;
     }
-    if (!nul_cut && end < piece.size() && end > 0 && piece[end - 1] == '\r') {
+    const void *nul = std::memchr(piece.data(), '\0', end);
+    nul_cut = nul != nullptr;
+    if (nul_cut) {
+        end = static_cast<std::size_t>(static_cast<const char *>(nul) -
+                                       piece.data());
+    } else if (end < piece.size() && end > 0 && piece[end - 1] == '\r') {
         --end;
     }
     return piece.substr(0, end);
@@ -43,13 +44,13 @@ void join_text(std::string_view piece, bool &nul_cut, std::string &to) {
 // A piece of at most max bytes, through its line feed.
 std::string_view take(std::string_view file, std::size_t &pos,
                       std::size_t max) {
-    std::size_t end = pos;
     std::size_t limit = file.size() - pos < max ? file.size() : pos + max;
-    while (end < limit) {
-        if (file[end++] == '\n') {
-            break;
-        }
-    }
+    const void *lf = std::memchr(file.data() + pos, '\n', limit - pos);
+    std::size_t end = lf == nullptr
+                          ? limit
+                          : static_cast<std::size_t>(
+                                static_cast<const char *>(lf) - file.data()) +
+                                1;
     std::string_view out = file.substr(pos, end - pos);
     pos = end;
     return out;
@@ -103,6 +104,40 @@ bool EnvLineReader::next(EnvLine &line) {
         join_text(cont, line.nul_cut, line.text);
     }
     line.raw = file_.substr(start, pos_ - start);
+    return true;
+}
+
+bool EnvLineReader::next_plain(std::string_view &text, std::string_view &raw) {
+    std::size_t left = file_.size() - pos_;
+    if (left == 0) {
+        return false;
+    }
+    const char *at = file_.data() + pos_;
+    const void *lf = std::memchr(at, '\n', std::min(left, kPieceMax));
+    // Without a line feed in a piece's reach it is plain only as the last
+    // line of the file, shorter than a piece.
+    std::size_t len =
+        lf != nullptr
+            ? static_cast<std::size_t>(static_cast<const char *>(lf) - at) + 1
+            : left;
+    if (lf == nullptr && left >= kPieceMax) {
+        return false;
+    }
+    std::size_t end = lf != nullptr ? len - 1 : len;
+    if (std::memchr(at, '\0', end) != nullptr) {
+        return false;
+    }
+    if (lf != nullptr && end > 0 && at[end - 1] == '\r') {
+        --end;
+    }
+    // A backslash would join the next line to it.
+    if (end > 0 && at[end - 1] == '\\' && end < kPieceMax &&
+        pos_ + len < file_.size()) {
+        return false;
+    }
+    text = std::string_view(at, end);
+    raw = std::string_view(at, len);
+    pos_ += len;
     return true;
 }
 

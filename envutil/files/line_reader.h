@@ -32,6 +32,11 @@ public:
     explicit EnvLineReader(std::string_view file) : file_(file) {}
     // The next line, empty ones included; false at the end of the file.
     bool next(EnvLine &line);
+    // The next line when it is one piece that is the whole physical line,
+    // joined to nothing and without a NUL byte (most lines): its text, a
+    // view of the file, and its bytes, as next would give them. Else false,
+    // and the line is left for next.
+    bool next_plain(std::string_view &text, std::string_view &raw);
     // The physical line goes on after line's first piece: it was cut.
     bool cut(const EnvLine &line) const;
     // Reads on after line's first piece, so that what was joined to it
@@ -213,13 +218,37 @@ inline bool has_cut_line(std::string_view text) {
 //   The reader still takes a setting from such a piece: shadow(key, text)
 //   is told before the line is copied (the writer may write lines of its
 //   own before it), and the writer must write that setting again after it.
+// Returns whether every line was plain (see next_plain): then shadow was
+// never called.
 template <class Key, class Own, class Shadow>
-void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
+bool copy_through(std::string_view source, CopyOut &out, Key key, Own own,
                   Shadow shadow) {
     EnvLineReader rd(source);
     EnvLine ln;
     bool copied = false;
-    while (rd.next(ln)) {
+    // The last line when it was a plain one: it is made an EnvLine only for
+    // the end of the source.
+    std::string_view plain_text, plain_raw;
+    bool all_plain = true;
+    for (;;) {
+        if (rd.next_plain(plain_text, plain_raw)) {
+            bool header = is_old_header(plain_text);
+            int k = header ? -1 : key(plain_text);
+            copied = !header && k < 0;
+            if (copied) {
+                out.copy(plain_raw);
+            } else if (!header) {
+                out.set_line_end(line_end(plain_raw));
+                own(k, plain_text, plain_text);
+                out.set_line_end("\n");
+            }
+            continue;
+        }
+        if (!rd.next(ln)) {
+            break;
+        }
+        plain_raw = {};
+        all_plain = false;
         bool header = is_old_header(first_text(ln));
         int k = header ? -1 : key(std::string_view(ln.text));
         copied = !header && k < 0;
@@ -263,7 +292,13 @@ void copy_through(std::string_view source, CopyOut &out, Key key, Own own,
         }
         out.set_line_end("\n");
     }
+    if (plain_raw.data() != nullptr) {
+        ln.text.assign(plain_text);
+        ln.raw = ln.first = plain_raw;
+        ln.nul_cut = false;
+    }
     out.end_source(ln, copied);
+    return all_plain;
 }
 
 } // namespace kuv::env

@@ -6,17 +6,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -518,6 +521,113 @@ TEST_F(ClientTest, StringsBeyondTheAreaAreDroppedAndTheStreamStaysInStep) {
     EXPECT_EQ(WStr(buf.clauses()[0].str3), W("i"));
     peer.join();
     kt_close(s);
+}
+
+// What a conversion left in the buffer, entry by entry: the integers in
+// memory order, then each string (or "null").
+std::vector<std::string> decoded(const kt_result_buf &buf, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        const kt_clause &c = reinterpret_cast<const kt_clause *>(buf.data)[i];
+        int32_t raw[12];
+        memcpy(raw, &c, sizeof raw);
+        std::string e;
+        for (int32_t v : raw) {
+            e += std::to_string(v) + ",";
+        }
+        for (const kuv_wchar *str : {c.str1, c.str2, c.str3}) {
+            e += str == nullptr
+                     ? "null"
+                     : "[" + std::string(str, str + WStr(str).size()) + "]";
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+// Replies arrive in pieces however the server's writes and the socket cut
+// them: every field that spans two reads decodes as when the reply came
+// whole, at every cut, and the next reply still starts at its first byte.
+TEST_F(ClientTest, RepliesCutAnywhereDecodeAsWhole) {
+    const std::u16string long_text(300, u'k');
+    const std::u16string many(3000, u'm');
+    struct Case {
+        const char *what;
+        std::string reply;
+        int n;
+        bool every_cut;
+    } cases[] = {
+        {"a string cut to 255 units, then short ones",
+         conversion_reply(400,
+                          {{long_text, u"ab", u""}, {u"\xB4C1", u"c", u"de"}}),
+         2, true},
+        {"strings beyond the area",
+         conversion_reply(
+             7, {{u"abc", u"d", u""}, {u"e", u"f", u""}, {u"g", u"", u""}}),
+         3, true},
+        {"more than one read",
+         [&] {
+             std::vector<std::vector<std::u16string>> entries(
+                 3000, {u"\xB4C1", u"xy", u""});
+             entries[1500][1] = many; // cut, well inside the reply
+             return conversion_reply(3000 * 6 + 256, entries);
+         }(),
+         3000, false},
+    };
+    const WStr r = W("a");
+    for (const Case &k : cases) {
+        // The reply whole, as the reference.
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        std::unique_ptr<kt_server> s(kuv::client::adopt_socket(sv[0]));
+        kt_env env = env_on(s.get());
+        std::thread whole([&] {
+            fake::Conn c(sv[1]);
+            c.read(kConvRequest);
+            c.send(k.reply);
+        });
+        kt_result_buf ref;
+        ASSERT_EQ(kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &ref), k.n)
+            << k.what;
+        whole.join();
+        const std::vector<std::string> want = decoded(ref, k.n);
+
+        std::vector<size_t> cuts;
+        for (size_t at = 1; at < k.reply.size(); ++at) {
+            if (k.every_cut || at % 4093 == 0 || at < 64) {
+                cuts.push_back(at);
+            }
+        }
+        for (size_t at : cuts) {
+            // The first piece is read before the second is sent: the socket
+            // is empty again once the client has taken it.
+            std::thread peer([&] {
+                fake::Conn c(sv[1]);
+                c.read(kConvRequest);
+                c.send(std::string_view(k.reply).substr(0, at));
+                for (int left = 1; left > 0;) {
+                    ASSERT_EQ(ioctl(sv[0], FIONREAD, &left), 0);
+                    if (left > 0) {
+                        std::this_thread::yield();
+                    }
+                }
+                c.send(std::string_view(k.reply).substr(at));
+                c.read(kConvRequest);
+                c.send(conversion_reply(6, {{u"z", u"", u""}}));
+            });
+            kt_result_buf buf, after;
+            int n = kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &buf);
+            std::vector<std::string> got = decoded(buf, std::max(n, 0));
+            int next =
+                kt_kanzen_sho(&env, r.c_str(), -1, nullptr, 1, -1, &after);
+            peer.join();
+            ASSERT_EQ(n, k.n) << k.what << ", cut at " << at;
+            ASSERT_EQ(got, want) << k.what << ", cut at " << at;
+            ASSERT_EQ(next, 1) << k.what << ", cut at " << at;
+            EXPECT_EQ(WStr(after.clauses()[0].str1), W("z"));
+        }
+        close(sv[1]);
+    }
 }
 
 TEST_F(ClientTest, PeerClosingMidReplyKillsTheConnection) {

@@ -75,6 +75,9 @@ double contrast(uint32_t a, uint32_t b) {
 // The main window as the toolkit paints it.
 struct Shot {
     Shot() {
+        // A layout still waiting for the next frame (a label that changed)
+        // is done first: only an allocated window can be drawn.
+        gtk_container_check_resize(GTK_CONTAINER(toplevel));
         int w = gtk_widget_get_allocated_width(toplevel);
         int h = gtk_widget_get_allocated_height(toplevel);
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);

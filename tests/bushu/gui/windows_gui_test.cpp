@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "bushu/core/args.h"
+#include "bushu/core/kanjidic.h"
 #include "bushu/core/lookup.h"
 #include "bushu/gui/dialogs.h"
 #include "bushu/gui/viewer.h"
@@ -318,6 +319,62 @@ TEST_F(WindowsGui, ChoosingARadicalFillsTheNameAndClosesTheList) {
                  water.c_str());
     EXPECT_FALSE(gtk_widget_get_visible(bsShell));
     EXPECT_TRUE(gtk_widget_is_sensitive(toplevel));
+}
+
+// The line under the viewer: kanjidic's readings, meanings, stroke count
+// and grade of the candidate under the cursor, wherever keys or the mouse
+// put it, and the viewer's accessible description; empty without a
+// candidate and without the file.
+TEST_F(WindowsGui, TheInformationLineFollowsTheCursor) {
+    auto line = [] {
+        return std::string(gtk_label_get_text(GTK_LABEL(kouhoInfoLabel)));
+    };
+    auto description = [] {
+        const char *d = atk_object_get_description(
+            gtk_widget_get_accessible(mainviewer->canvas));
+        return std::string(d != nullptr ? d : "");
+    };
+    forget_kanji_info();
+    fill("河海");
+    EXPECT_EQ(line(), "カ　かわ　river　8画　小5");
+    GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(mainviewer->canvas)));
+    ev->key.keyval = GDK_KEY_Right;
+    gtk_widget_event(mainviewer->canvas, ev);
+    gdk_event_free(ev);
+    EXPECT_EQ(line(), "カイ　うみ　sea, ocean　9画　小2");
+    EXPECT_EQ(description(), line());
+    // A click on 河.
+    const ViewerModel &m = mainviewer->model;
+    CellRect r = m.cell_rect(0, 0);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent *b = gdk_event_new(type);
+        b->button.window =
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(mainviewer->canvas)));
+        b->button.x = r.x + r.width / 2.0;
+        b->button.y = r.y + r.height / 2.0;
+        b->button.button = 1;
+        gtk_widget_event(mainviewer->canvas, b);
+        gdk_event_free(b);
+    }
+    EXPECT_EQ(line(), "カ　かわ　river　8画　小5");
+    EXPECT_EQ(description(), line());
+
+    mainviewer->model.table.clear();
+    refresh_buf(mainviewer);
+    set_pos(mainviewer, 0);
+    EXPECT_EQ(line(), "");
+    EXPECT_EQ(description(), "");
+
+    const char *saved = kanjidic_path;
+    kanjidic_path = "/nonexistent/kanjidic";
+    forget_kanji_info();
+    fill("河海");
+    EXPECT_EQ(line(), "");
+    EXPECT_EQ(description(), "");
+    kanjidic_path = saved;
+    forget_kanji_info();
 }
 
 } // namespace

@@ -140,6 +140,48 @@ TEST_F(KuvenvrcTest, LongAndContinuedLines) {
     EXPECT_EQ(h(kHkGijiNumber), "KAN\\");
 }
 
+// The writers and the reader take most lines the short way (next_plain);
+// wherever they do, it must give what the line-by-line reader gives, and
+// leave every other line to it.
+TEST_F(KuvenvrcTest, PlainLinesReadAsTheReaderReadsThem) {
+    using namespace std::string_literals;
+    const std::string sources[] = {
+        "a\nb\r\n\nc",
+        "join \\\nnext\nend \\",
+        "crlf join \\\r\nnext\r\n",
+        "nul\0after\nok\n"s,
+        "lone cr\r",
+        "cr inside\rline\n",
+        std::string(1021, 'x') + "\n" + std::string(1022, 'y') + "\n" +
+            std::string(1023, 'z') + "\n" + std::string(1022, 'w') + "\r\n",
+        std::string(1022, 'x') + "\\\nj\n" + std::string(1022, 'v'),
+        std::string(1023, 'e'),
+    };
+    auto line = [](std::string_view text, std::string_view raw) {
+        return std::string(text) + "|" + std::string(raw);
+    };
+    for (const std::string &src : sources) {
+        std::vector<std::string> want, got;
+        EnvLineReader all(src);
+        EnvLine ln;
+        while (all.next(ln)) {
+            want.push_back(line(ln.text, ln.raw));
+        }
+        EnvLineReader mixed(src);
+        for (;;) {
+            std::string_view text, raw;
+            if (mixed.next_plain(text, raw)) {
+                got.push_back(line(text, raw));
+            } else if (mixed.next(ln)) {
+                got.push_back(line(ln.text, ln.raw));
+            } else {
+                break;
+            }
+        }
+        EXPECT_EQ(got, want) << src.substr(0, 40);
+    }
+}
+
 struct MergeCase {
     const char *what;
     std::string in;
