@@ -353,6 +353,11 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     KeyView &v = key_view(r);
     v.at_open = key_table_state(*r->key);
     fill_bindings(r);
+    // Without the key-name table no key can be shown or checked; the
+    // bindings read stay as they were and are written back so.
+    if (keymap() == nullptr) {
+        PrintError(envutil_msg(kMsgNoKeyTable));
+    }
 
     GtkWidget *dialog = page_dialog_new(r, "Key Customize");
     key_view(r).key_custom_dialog = dialog;

@@ -183,10 +183,33 @@ TEST_F(FepkeyTest, AReaderReadsTheFileItNames) {
     }
 }
 
-TEST_F(FepkeyTest, WithoutATableEveryKeyIsDropped) {
+// Bindings that cannot be shown stay as they were read and are written
+// back so.
+TEST_F(FepkeyTest, WithoutATableBindingsStayAsRead) {
     keymap_forget_for_testing(); // and no keysym_map under the root
-    fepkey_parse_bindings(nullptr, "henkan ^M Return\n");
-    EXPECT_EQ(keylist[fn("henkan")], "");
+    const std::string source = "henkan ^A Henkan_Mode\nkakutei ^M\n";
+    fepkey_parse_bindings(nullptr, source);
+    EXPECT_EQ(keylist[fn("henkan")], "^A Henkan_Mode");
+    EXPECT_EQ(keylist[fn("kakutei")], "^M");
+    EXPECT_EQ(fepkey_custom_merge(source, "fepkey.kuv7"),
+              "henkan\t\t\t^A Henkan_Mode \nkakutei\t\t\t^M \n");
+}
+
+// A binding the user did not touch keeps its codes: where its shown form
+// would write another (127 shows as DEL, which writes 8) it is written as
+// it was read; one changed or added is written by the table.
+TEST_F(FepkeyTest, UntouchedBindingsAreWrittenAsRead) {
+    const std::string source =
+        "rubout 0x7f\nkill 127 ^K\nhenkan 0x0d\nkakutei KP_Enter\n";
+    fepkey_parse_bindings(nullptr, source);
+    ASSERT_EQ(keylist[fn("rubout")], "DEL");
+    ASSERT_EQ(keylist[fn("kill")], "DEL ^K");
+    keylist[fn("henkan")] += " Henkan_Mode";
+    keylist[fn("quit")] = "DEL";
+    EXPECT_EQ(fepkey_custom_merge(source, "fepkey.kuv7"),
+              "rubout\t\t\t0x7f \nkill\t\t\t127 ^K \n"
+              "henkan\t\t\t^M 0xD 0x80 \nkakutei\t\t\t0xD \n"
+              "quit DEL\n");
 }
 
 TEST_F(FepkeyTest, CustomisationRewrite) {
