@@ -257,6 +257,17 @@ void on_contents_toggled(GtkToggleButton *toggle, gpointer) {
     gtk_window_resize(GTK_WINDOW(hwp->help_window), 1, 1);
 }
 
+// Escape closes the viewer as the window manager's close does, once the
+// focused control has not used it.
+gboolean on_window_key(GtkWidget *window, GdkEventKey *event, gpointer) {
+    if (event->keyval != GDK_KEY_Escape ||
+        (event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
+        return FALSE;
+    }
+    gtk_widget_hide(window);
+    return TRUE;
+}
+
 void build_viewer() {
     hwp->help_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow *window = GTK_WINDOW(hwp->help_window);
@@ -267,6 +278,8 @@ void build_viewer() {
     // Closing only hides: the window and its layout are kept for next time.
     g_signal_connect(window, "delete-event",
                      G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_window_key),
+                           nullptr);
 
     hwp->vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window), hwp->vbox);

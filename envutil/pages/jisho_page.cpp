@@ -350,8 +350,10 @@ void dic_dialog(EnvUtilRecord *r, int changing) {
     };
     int n = 0;
     for (const Row &row : rows) {
-        gtk_grid_attach(GTK_GRID(grid), page_label(row.label), 0, n, 1, 1);
+        GtkWidget *label = page_label(row.label);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, n, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), row.widget, 1, n, 1, 1);
+        label_widget(label, row.widget);
         if (row.browse) {
             gtk_grid_attach(GTK_GRID(grid),
                             browse_button(row.widget, *row.browse), 2, n, 1, 1);
@@ -432,6 +434,7 @@ void make_list(JishoView &v, GtkWidget *scrolled) {
         gtk_tree_view_append_column(GTK_TREE_VIEW(v.list_view), col);
     }
     gtk_container_add(GTK_CONTAINER(scrolled), v.list_view);
+    name_widget(v.list_view, "辞書一覧");
 }
 
 // The parts of the page that give it its size: the list's frame with its
@@ -500,19 +503,24 @@ void build(EnvUtilRecord *r, GtkWidget *) {
     for (GtkWidget *b : {v.change_button, v.delete_button}) {
         g_signal_connect(sel, "changed", G_CALLBACK(sensitive_on_select), b);
     }
+    row_activation_clicks(v.list_view, v.change_button);
 
     GtkWidget *grid = gtk_grid_new();
     gtk_container_set_border_width(GTK_CONTAINER(grid), 5);
     gtk_grid_set_row_spacing(GTK_GRID(grid), 3);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
-    gtk_grid_attach(GTK_GRID(grid), page_label("付属語ファイル："), 0, 0, 1, 1);
+    GtkWidget *fuzokugo = page_label("付属語ファイル：");
+    gtk_grid_attach(GTK_GRID(grid), fuzokugo, 0, 0, 1, 1);
     gtk_widget_set_size_request(file_entry(v.fuzokugo_entry), 100, -1);
+    label_widget(fuzokugo, v.fuzokugo_entry);
     gtk_grid_attach(GTK_GRID(grid), v.fuzokugo_entry, 1, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(grid),
                     browse_button(v.fuzokugo_entry, Browse::dic), 2, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("辞書の作成："), 0, 1, 1, 1);
+    GtkWidget *create = page_label("辞書の作成：");
+    gtk_grid_attach(GTK_GRID(grid), create, 0, 1, 1, 1);
     v.create_entry = make_combo_from_table(item_ptn13, nullptr);
+    label_widget(create, v.create_entry);
     gtk_grid_attach(GTK_GRID(grid), v.create_entry, 1, 1, 2, 1);
 
     show(r);

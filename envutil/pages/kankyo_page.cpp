@@ -115,11 +115,17 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_container_set_border_width(GTK_CONTAINER(fg), 5);
     gtk_grid_set_row_spacing(GTK_GRID(fg), 3);
     gtk_container_add(GTK_CONTAINER(file), fg);
-    gtk_grid_attach(GTK_GRID(fg), page_label("ファイル名："), 0, 0, 1, 1);
+    GtkWidget *file_label = page_label("ファイル名：");
+    gtk_grid_attach(GTK_GRID(fg), file_label, 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(fg), entry(w.envrc_entry, k.envrc), 1, 0, 1, 1);
+    label_widget(file_label, w.envrc_entry);
+    // Room for the whole default expression, "@HOME/.Kuv7/kuvenvrc", and
+    // its cursor.
+    gtk_entry_set_width_chars(GTK_ENTRY(w.envrc_entry), 22);
     w.server_label = page_label("サーバ名：");
     gtk_grid_attach(GTK_GRID(fg), w.server_label, 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(fg), entry(w.server_entry, k.server), 1, 1, 1, 1);
+    label_widget(w.server_label, w.server_entry);
     w.sticky_check = gtk_check_button_new_with_label("sticky");
     set_checkbutton(w.sticky_check, k.sticky.c_str());
     gtk_grid_attach(GTK_GRID(fg), w.sticky_check, 0, 2, 2, 1);
@@ -130,25 +136,30 @@ void build(EnvUtilRecord *r, GtkWidget *page) {
     gtk_grid_set_row_spacing(GTK_GRID(grid), 3);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
     gtk_box_pack_start(GTK_BOX(left), grid, FALSE, FALSE, 0);
-    gtk_grid_attach(GTK_GRID(grid), page_label("最大変換可能文字数："), 0, 0, 1,
-                    1);
-    gtk_grid_attach(GTK_GRID(grid),
-                    spin(w.maxchg_adj, w.maxchg_spin, 100, 511, k.maxchg), 1, 0,
-                    1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("最大変換可能文節数："), 0, 1, 1,
-                    1);
-    gtk_grid_attach(
-        GTK_GRID(grid),
-        spin(w.maxbunsetsu_adj, w.maxbunsetsu_spin, 80, 400, k.maxbunsetsu), 1,
-        1, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("ヒストリの最大個数："), 0, 2, 1,
-                    1);
-    gtk_grid_attach(
-        GTK_GRID(grid),
-        spin(w.maxhistory_adj, w.maxhistory_spin, 11, 127, k.maxhistory), 1, 2,
-        1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("文字削除単位："), 0, 3, 1, 1);
+    struct SpinRow {
+        const char *label;
+        GtkWidget *spin;
+    };
+    const SpinRow spins[] = {
+        {"最大変換可能文字数：",
+         spin(w.maxchg_adj, w.maxchg_spin, 100, 511, k.maxchg)},
+        {"最大変換可能文節数：",
+         spin(w.maxbunsetsu_adj, w.maxbunsetsu_spin, 80, 400, k.maxbunsetsu)},
+        {"ヒストリの最大個数：",
+         spin(w.maxhistory_adj, w.maxhistory_spin, 11, 127, k.maxhistory)},
+    };
+    int row = 0;
+    for (const SpinRow &s : spins) {
+        GtkWidget *label = page_label(s.label);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), s.spin, 1, row, 1, 1);
+        label_widget(label, s.spin);
+        ++row;
+    }
+    GtkWidget *unit = page_label("文字削除単位：");
+    gtk_grid_attach(GTK_GRID(grid), unit, 0, 3, 1, 1);
     w.delete_entry = make_combo_from_table(item_ptn14, nullptr);
+    label_widget(unit, w.delete_entry);
     set_combobox(w.delete_entry, k.delete_unit.c_str(), item_ptn14);
     gtk_grid_attach(GTK_GRID(grid), w.delete_entry, 1, 3, 1, 1);
     w.ascii_check = gtk_check_button_new_with_label("変換行にASCII文字を送る");

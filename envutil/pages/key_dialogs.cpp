@@ -4,6 +4,7 @@
 // list), never by their label: labels repeat.
 #include "envutil/pages/key_dialogs.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ constexpr const char *kFuncData = "kuv-function";
 constexpr const char *kCaptureData = "kuv-capture";
 constexpr const char *kRecordData = "kuv-record";
 constexpr const char *kCaptureLabel = "キー入力";
+constexpr const char *kNameFilter = "機能名で絞り込み";
 
 bool passes(int f, int filter) {
     return filter == 0 ||
@@ -64,12 +66,21 @@ void append_row(GtkListStore *store, int f) {
                        euc_to_utf8_lossy(keylist[f]).c_str(), kColFunc, f, -1);
 }
 
+// Ours: the typed text within a function's name, or anywhere when empty.
+bool named(int f, const KeyView &v) {
+    const char *typed = v.name_filter != nullptr
+                            ? gtk_entry_get_text(GTK_ENTRY(v.name_filter))
+                            : "";
+    return *typed == '\0' || std::strstr(funclist[f].label, typed) != nullptr;
+}
+
 // The list under a filter; "変更" waits for a row to be chosen again.
 void fill_list(KeyView &v, int filter) {
     GtkListStore *store = list_store(v);
     gtk_list_store_clear(store);
+    v.mode_filter = filter;
     for (int f = 0; f < kFuncCount; ++f) {
-        if (passes(f, filter)) {
+        if (passes(f, filter) && named(f, v)) {
             append_row(store, f);
         }
     }
@@ -99,6 +110,22 @@ void key_mode_filter_changed(GtkComboBox *combo, gpointer record) {
             return;
         }
     }
+}
+
+void name_filter_changed(GtkEditable *, gpointer record) {
+    KeyView &v = key_view(static_cast<EnvUtilRecord *>(record));
+    fill_list(v, v.mode_filter);
+}
+
+// What the digits of the モード column stand for, as the mode filter names
+// them.
+std::string mode_codes() {
+    std::string text;
+    for (int i = 1; i < kFilterCount; ++i) {
+        text += std::string(i > 1 ? "\n" : "") + char('0' + i - 1) + "：" +
+                kFilters[i];
+    }
+    return text;
 }
 
 void row_chosen(GtkTreeSelection *sel, gpointer record) {
@@ -242,8 +269,10 @@ void key_change_dialog(GtkWidget *, gpointer record) {
     gtk_grid_attach(GTK_GRID(grid), left_label(funclist[f].label), 1, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), left_label("モード："), 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), left_label(funclist[f].modes), 1, 1, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), left_label("キーコード："), 0, 2, 1, 1);
+    GtkWidget *code = left_label("キーコード：");
+    gtk_grid_attach(GTK_GRID(grid), code, 0, 2, 1, 1);
     v.key_entry = gtk_entry_new();
+    label_widget(code, v.key_entry);
     gtk_entry_set_max_length(GTK_ENTRY(v.key_entry), kEntryMax);
     envutil_entry_set_text(v.key_entry, keylist[f].c_str());
     gtk_grid_attach(GTK_GRID(grid), v.key_entry, 1, 2, 1, 1);
@@ -255,6 +284,14 @@ void key_change_dialog(GtkWidget *, gpointer record) {
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(capture_key),
                      capture);
     gtk_grid_attach(GTK_GRID(grid), capture, 2, 2, 1, 1);
+    // As wide as its longer label, so that the dialog keeps its width while
+    // a key is captured.
+    gint wide = 0;
+    gtk_widget_show_all(capture); // a hidden widget asks for nothing
+    gtk_button_set_label(GTK_BUTTON(capture), "キーを押してください");
+    gtk_widget_get_preferred_width(capture, nullptr, &wide);
+    gtk_button_set_label(GTK_BUTTON(capture), kCaptureLabel);
+    gtk_widget_set_size_request(capture, wide, -1);
     GtkWidget *warning = left_label("");
     gtk_label_set_line_wrap(GTK_LABEL(warning), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(warning), 40);
@@ -278,6 +315,7 @@ void forget_dialog(GtkWidget *, gpointer record) {
     KeyView &v = key_view(static_cast<EnvUtilRecord *>(record));
     v.function_list = nullptr;
     v.change_button = nullptr;
+    v.name_filter = nullptr;
 }
 
 void key_customize_ok(GtkWidget *button, gpointer record) {
@@ -375,6 +413,17 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     gtk_box_pack_start(GTK_BOX(row), mode, TRUE, TRUE, 0);
     GtkWidget *filter = make_combo(kFilters, kFilterCount, kFilters[0]);
     gtk_box_pack_start(GTK_BOX(row), filter, FALSE, FALSE, 0);
+    label_widget(mode, filter);
+
+    // Ours: the functions whose name holds what is typed; empty, all of
+    // them.
+    v.name_filter = gtk_search_entry_new();
+    gtk_entry_set_placeholder_text(GTK_ENTRY(v.name_filter), kNameFilter);
+    name_widget(v.name_filter, kNameFilter);
+    gtk_widget_set_margin_start(v.name_filter, 5);
+    gtk_widget_set_margin_end(v.name_filter, 5);
+    gtk_widget_set_margin_top(v.name_filter, 5);
+    gtk_box_pack_start(GTK_BOX(vbox), v.name_filter, FALSE, FALSE, 0);
 
     GtkWidget *middle = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_pack_start(GTK_BOX(vbox), middle, TRUE, TRUE, 0);
@@ -390,7 +439,12 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
             titles[c], gtk_cell_renderer_text_new(), "text", c, nullptr);
         gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_AUTOSIZE);
         gtk_tree_view_append_column(GTK_TREE_VIEW(v.function_list), col);
+        if (c == kColModes) {
+            gtk_widget_set_tooltip_text(gtk_tree_view_column_get_button(col),
+                                        mode_codes().c_str());
+        }
     }
+    name_widget(v.function_list, "機能一覧");
     // The list's requested size, inside the border and the scroll bars.
     gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scroll), 350);
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll),
@@ -407,6 +461,9 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
         gtk_tree_view_get_selection(GTK_TREE_VIEW(v.function_list)), "changed",
         G_CALLBACK(row_chosen), r);
     g_signal_connect(filter, "changed", G_CALLBACK(key_mode_filter_changed), r);
+    g_signal_connect(v.name_filter, "changed", G_CALLBACK(name_filter_changed),
+                     r);
+    row_activation_clicks(v.function_list, v.change_button);
 
     gtk_box_pack_start(GTK_BOX(vbox),
                        gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
@@ -424,6 +481,7 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     for (GtkWidget *b : {ok, cancel, help}) {
         gtk_box_pack_start(GTK_BOX(bbox), b, TRUE, TRUE, 0);
     }
+    dialog_keys(dialog, ok, cancel);
     page_dialog_run(r, dialog);
 }
 

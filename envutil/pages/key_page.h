@@ -27,6 +27,8 @@ struct KeyView : RecordView {
     KeyTableState at_open;
     GtkWidget *function_list = nullptr;
     GtkWidget *change_button = nullptr;
+    GtkWidget *name_filter = nullptr;
+    int mode_filter = 0;
     GtkWidget *key_change_window = nullptr;
     GtkWidget *key_entry = nullptr;
 };

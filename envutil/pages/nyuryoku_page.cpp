@@ -112,7 +112,8 @@ void rakuraku_clicked(GtkWidget *, gpointer record) {
         gtk_grid_attach(GTK_GRID(grid), dialog_check(r, p.slot, p.label), 0,
                         row++, 1, 1);
     }
-    gtk_grid_attach(GTK_GRID(grid), page_label("最大候補数："), 0, row, 1, 1);
+    GtkWidget *max_label = page_label("最大候補数：");
+    gtk_grid_attach(GTK_GRID(grid), max_label, 0, row, 1, 1);
     // GTK 3 keeps a value below upper - page size: a spin button has none.
     GtkAdjustment *adj = gtk_adjustment_new(10, 1, 10, 1, 10, 0);
     GtkWidget *spin = gtk_spin_button_new(adj, 1, 0);
@@ -122,6 +123,7 @@ void rakuraku_clicked(GtkWidget *, gpointer record) {
     g_signal_connect(spin, "destroy", G_CALLBACK(gtk_widget_destroyed),
                      &v.slot[kNyMaxDisp]);
     gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 1, 1);
+    label_widget(max_label, spin);
 
     gtk_box_pack_start(GTK_BOX(vbox),
                        gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,

@@ -26,11 +26,12 @@ int attach_combo_rows(GtkWidget *grid, GtkWidget **widgets,
                       std::span<const SlotComboRow> rows, int first) {
     int row = first;
     for (const SlotComboRow &c : rows) {
-        gtk_grid_attach(GTK_GRID(grid), page_label(c.label), 0, row, 1, 1);
-        gtk_grid_attach(
-            GTK_GRID(grid),
-            slot_combo(widgets[c.slot], slots[c.slot], c.table, c.entry), 1,
-            row, 1, 1);
+        GtkWidget *label = page_label(c.label);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+        GtkWidget *combo =
+            slot_combo(widgets[c.slot], slots[c.slot], c.table, c.entry);
+        gtk_grid_attach(GTK_GRID(grid), combo, 1, row, 1, 1);
+        label_widget(label, combo);
         ++row;
     }
     return row;
@@ -88,10 +89,26 @@ void slot_pull(GtkWidget *widget, SettingSlot &slot, const ItemPtn *table) {
     }
 }
 
+namespace {
+
+// Return in any text field of the dialog presses its default button.
+void entries_activate_default(GtkWidget *widget, gpointer) {
+    if (GTK_IS_ENTRY(widget)) {
+        gtk_entry_set_activates_default(GTK_ENTRY(widget), TRUE);
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), entries_activate_default,
+                             nullptr);
+    }
+}
+
+} // namespace
+
 GtkWidget *page_dialog_new(GtkWidget *parent, const char *what) {
     gtk_widget_set_sensitive(parent, FALSE);
     GtkWidget *dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    make_dialog_window(dialog, parent);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(envutil_delete_event),
                      nullptr);
     gint x = 0;
@@ -112,6 +129,7 @@ GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what) {
 }
 
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog) {
+    entries_activate_default(dialog, nullptr);
     gtk_widget_show_all(dialog);
     kuv::gtk::run_nested_loop();
     gtk_widget_set_sensitive(parent, TRUE);
@@ -136,7 +154,23 @@ GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
     gtk_box_pack_start(GTK_BOX(bbox), ok_button, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(bbox), cancel, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(bbox), help, TRUE, TRUE, 0);
+    dialog_keys(dialog, ok_button, cancel);
     return bbox;
+}
+
+namespace {
+
+void row_activated(GtkTreeView *, GtkTreePath *, GtkTreeViewColumn *,
+                   gpointer button) {
+    if (gtk_widget_is_sensitive(GTK_WIDGET(button))) {
+        gtk_button_clicked(GTK_BUTTON(button));
+    }
+}
+
+} // namespace
+
+void row_activation_clicks(GtkWidget *list, GtkWidget *button) {
+    g_signal_connect(list, "row-activated", G_CALLBACK(row_activated), button);
 }
 
 GtkWidget *page_grid() {

@@ -60,15 +60,21 @@ void slot_pull(GtkWidget *widget, SettingSlot &slot, const ItemPtn *table);
 // it runs.
 GtkWidget *page_dialog_new(EnvUtilRecord *r, const char *what);
 // Shows the dialog and runs its nested loop until it is closed; then the main
-// window is sensitive again.
+// window is sensitive again. Return in any of its text fields presses the
+// default button.
 void page_dialog_run(EnvUtilRecord *r, GtkWidget *dialog);
 // The same over another window (a dialog of a page dialog): placed from
 // parent's origin, parent insensitive while it runs.
 GtkWidget *page_dialog_new(GtkWidget *parent, const char *what);
 void page_dialog_run(GtkWidget *parent, GtkWidget *dialog);
-// The OK / Cancel / Help row of a page dialog.
+// The OK / Cancel / Help row of a page dialog, its OK the default and its
+// Cancel the one Escape presses.
 GtkWidget *page_dialog_buttons(GtkWidget *dialog, GCallback ok,
                                gpointer ok_data, const char *help_topic);
+
+// A double click or Return on a row of the list presses button (its 変更)
+// when that is sensitive; the button lives as long as the list.
+void row_activation_clicks(GtkWidget *list, GtkWidget *button);
 
 // A grid of equal rows and columns, border 5.
 GtkWidget *page_grid();

@@ -256,12 +256,16 @@ void romaji_entry_dialog(CustomDialog *c, int mode) {
 
     GtkWidget *grid = page_grid();
     gtk_box_pack_start(GTK_BOX(vbox), grid, FALSE, FALSE, 0);
-    gtk_grid_attach(GTK_GRID(grid), page_label("ローマ字："), 0, 0, 1, 1);
+    GtkWidget *romaji = page_label("ローマ字：");
+    gtk_grid_attach(GTK_GRID(grid), romaji, 0, 0, 1, 1);
     v.romaji_entry = gtk_entry_new();
+    label_widget(romaji, v.romaji_entry);
     gtk_entry_set_max_length(GTK_ENTRY(v.romaji_entry), kEntryChars);
     gtk_grid_attach(GTK_GRID(grid), v.romaji_entry, 1, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), page_label("かな："), 0, 1, 1, 1);
+    GtkWidget *kana = page_label("かな：");
+    gtk_grid_attach(GTK_GRID(grid), kana, 0, 1, 1, 1);
     v.kana_entry = gtk_kuventry_new_with_max_length(kEntryChars);
+    label_widget(kana, v.kana_entry);
     gtk_grid_attach(GTK_GRID(grid), v.kana_entry, 1, 1, 1, 1);
     if (mode == 2) {
         gtk_entry_set_text(GTK_ENTRY(v.romaji_entry),
@@ -398,13 +402,18 @@ void row_deleted(GtkTreeModel *, GtkTreePath *, gpointer data) {
 GtkWidget *try_box(CustomDialog *c) {
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
     gtk_container_set_border_width(GTK_CONTAINER(box), 5);
-    gtk_box_pack_start(GTK_BOX(box), gtk_label_new("試し入力："), FALSE, FALSE,
-                       0);
+    GtkWidget *caption = gtk_label_new("試し入力：");
+    gtk_box_pack_start(GTK_BOX(box), caption, FALSE, FALSE, 0);
     c->try_entry = gtk_entry_new();
+    label_widget(caption, c->try_entry);
     gtk_entry_set_max_length(GTK_ENTRY(c->try_entry), 40);
     gtk_box_pack_start(GTK_BOX(box), c->try_entry, FALSE, FALSE, 0);
     c->try_result = gtk_label_new("");
     gtk_label_set_selectable(GTK_LABEL(c->try_result), TRUE);
+    // What typing gave, read under the caption of the typing.
+    atk_object_add_relationship(gtk_widget_get_accessible(c->try_result),
+                                ATK_RELATION_LABELLED_BY,
+                                gtk_widget_get_accessible(caption));
     gtk_label_set_xalign(GTK_LABEL(c->try_result), 0);
     gtk_box_pack_start(GTK_BOX(box), c->try_result, TRUE, TRUE, 0);
     g_signal_connect(c->try_entry, "changed", G_CALLBACK(try_changed), c);
@@ -500,6 +509,8 @@ void romaji_customize_dialog(GtkWidget *, gpointer record) {
         gtk_box_pack_start(GTK_BOX(bbox), b, FALSE, FALSE, 0);
     }
     set_row_buttons(&c, false);
+    row_activation_clicks(v.table_list, v.change_button);
+    name_widget(v.table_list, "ローマ字かな変換表");
     gtk_box_pack_start(GTK_BOX(vbox), try_box(&c), FALSE, FALSE, 0);
 
     gtk_box_pack_start(GTK_BOX(vbox),

@@ -239,6 +239,8 @@ EnvUtilRecord *envutil_create_window() {
     gtk_box_set_homogeneous(GTK_BOX(vbox), FALSE);
     gtk_container_add(GTK_CONTAINER(w.window), vbox);
     w.notebook = gtk_notebook_new();
+    atk_object_set_name(gtk_widget_get_accessible(w.notebook), "設定項目");
+    atk_object_set_name(gtk_widget_get_accessible(w.notebook), "設定項目");
     // Torn down under an accessibility bridge, GTK 3's page accessibles ask
     // the notebook for the tab labels of pages it has removed already (a
     // critical per page), unless it shows no tabs: so it stops showing them.

@@ -33,4 +33,12 @@ void dialog_help_clicked(GtkWidget *widget, gpointer topic);
 // destroyed, and the dialog's nested loop ends.
 void dialog_close_clicked(GtkWidget *widget, gpointer dialog);
 
+// For a dialog with a button row of its own: ok is pressed by Return in a
+// text field, cancel by Escape.
+void dialog_keys(GtkWidget *dialog, GtkWidget *ok, GtkWidget *cancel);
+// What every dialog of the utility is to the window manager and screen
+// readers: a dialog, transient for parent's window, with the modal hint
+// (but no input grab); Escape presses the button dialog_keys names.
+void make_dialog_window(GtkWidget *dialog, GtkWidget *parent);
+
 } // namespace kuv::env

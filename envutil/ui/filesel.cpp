@@ -172,10 +172,10 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only,
                                       : GTK_FILE_CHOOSER_ACTION_SAVE;
     GtkWidget *top = gtk_widget_get_toplevel(parent);
     GtkWidget *dialog = gtk_file_chooser_dialog_new(
-        title, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, action,
-        "キャンセル", GTK_RESPONSE_CANCEL, "ＯＫ", GTK_RESPONSE_ACCEPT,
-        nullptr);
+        title, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, action, "ＯＫ",
+        GTK_RESPONSE_ACCEPT, "キャンセル", GTK_RESPONSE_CANCEL, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    make_dialog_window(dialog, parent);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(envutil_delete_event),
                      nullptr);
     // The dialog ends before run returns.

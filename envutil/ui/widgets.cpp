@@ -216,4 +216,21 @@ void set_label_on_button(GtkWidget *button, const char *text) {
     }
 }
 
+void name_widget(GtkWidget *widget, const char *name) {
+    atk_object_set_name(gtk_widget_get_accessible(widget), name);
+}
+
+void label_widget(GtkWidget *label, GtkWidget *control) {
+    // The relation only: a mnemonic needs an underline in the text, and the
+    // captions have none.
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
+    std::string name = gtk_label_get_text(GTK_LABEL(label));
+    for (std::string_view colon : {"：", ":"}) {
+        if (name.size() > colon.size() && name.ends_with(colon)) {
+            name.resize(name.size() - colon.size());
+        }
+    }
+    name_widget(control, name.c_str());
+}
+
 } // namespace kuv::env

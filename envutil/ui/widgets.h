@@ -77,4 +77,11 @@ void set_clist(GtkWidget *list, const char *text);
 // Sets the text of the label that is the button's child, when it has one.
 void set_label_on_button(GtkWidget *button, const char *text);
 
+// For screen readers: control is labelled by label (a labelled-by relation,
+// and the caption without its closing colon as its name, which a combo
+// would otherwise take from the value it shows).
+void label_widget(GtkWidget *label, GtkWidget *control);
+// The name a screen reader gives widget (UTF-8).
+void name_widget(GtkWidget *widget, const char *name);
+
 } // namespace kuv::env
