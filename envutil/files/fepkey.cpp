@@ -116,10 +116,7 @@ std::string shown_key(std::string_view word) {
 // write the codes it was read with; its shown form may write others (127
 // shows as "DEL", which writes 8), and without the key-name table it
 // writes none.
-struct ReadBinding {
-    std::string shown, written;
-};
-std::array<ReadBinding, kFuncCount> read_as;
+ReadBindings read_as;
 
 // The shown form of a binding's words.
 std::string shown_binding(const std::string_view *words, std::size_t count) {
@@ -418,13 +415,14 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
 }
 
 KeyTableState key_table_state(const KeyModel &m) {
-    return {keylist, current_fepkey_path, m.bindings_from_orbim};
+    return {keylist, current_fepkey_path, m.bindings_from_orbim, read_as};
 }
 
 void restore_key_table(const KeyTableState &state, KeyModel &m) {
     keylist = state.keys;
     current_fepkey_path = state.path;
     m.bindings_from_orbim = state.from_orbim;
+    read_as = state.read_as;
 }
 
 int keyset(const std::vector<std::string> &lines, int count) {

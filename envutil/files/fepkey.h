@@ -78,12 +78,20 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
 // other the first. The page shows it when the model is next shown.
 void fepkey_radio_button_set_active(KeyModel &m, int id);
 
+// What each function's binding was read as: its shown form beside the
+// text of the file or of orbim it came from.
+struct ReadBinding {
+    std::string shown, written;
+};
+using ReadBindings = std::array<ReadBinding, kFuncCount>;
+
 // The binding table with the key file it came from, for a dialog that is
 // left without OK to give back as it was.
 struct KeyTableState {
     KeyBindings keys;
     std::string path;
     bool from_orbim;
+    ReadBindings read_as;
 };
 KeyTableState key_table_state(const KeyModel &m);
 void restore_key_table(const KeyTableState &state, KeyModel &m);

@@ -212,6 +212,17 @@ TEST_F(FepkeyTest, UntouchedBindingsAreWrittenAsRead) {
               "quit DEL\n");
 }
 
+// A dialog left without OK gives back what the bindings were read as too.
+TEST_F(FepkeyTest, ARestoredTableKeepsWhatItWasReadAs) {
+    const std::string source = "rubout 0x7f\n";
+    fepkey_parse_bindings(nullptr, source);
+    KeyTableState state = key_table_state(m);
+    fepkey_parse_bindings(nullptr, "rubout DEL\n");
+    restore_key_table(state, m);
+    EXPECT_EQ(fepkey_custom_merge(source, "fepkey.kuv7"),
+              "rubout\t\t\t0x7f \n");
+}
+
 TEST_F(FepkeyTest, CustomisationRewrite) {
     std::string source = "; my keys\n"
                          ";Style fepkey.kuv7\n"
