@@ -9,9 +9,13 @@
 // Each reports median and 99th percentile in microseconds; the key
 // benchmark also splits the median at the server's log line for the key
 // (to_server_us, back_us; both processes share the monotonic clock).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 #include <benchmark/benchmark.h>
 
@@ -68,6 +72,18 @@ void until_length(GtkWidget *entry, guint n) {
     }
 }
 
+// Write calls the process has made so far (write, writev, send...).
+long long writes_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("syscw:", 0) == 0) {
+            return std::stoll(line.substr(6));
+        }
+    }
+    return -1;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -95,17 +111,26 @@ double xsync_us() {
 // each key an X round trip is timed too (floor_us): on a loaded machine a
 // round trip taken in a tight loop of its own is far cheaper than one taken
 // after a pause, as every key is, so this is the floor the key is held to.
+// Keys come at a typist's pace, not back to back: with `settle` the next
+// waits until the server has the spot the last one moved (up to 100 ms).
 std::vector<double> type_keys(benchmark::State &state, Rig &r, GtkWidget *entry,
-                              std::vector<gint64> *t0s = nullptr,
+                              bool settle, std::vector<gint64> *t0s = nullptr,
                               std::vector<gint64> *t1s = nullptr) {
     gtk_widget_grab_focus(entry);
     gtk_entry_set_text(GTK_ENTRY(entry), "");
     std::vector<double> us, floor;
     int i = 0;
+    size_t mark = 0;
+    auto spot = [](const orbimtest::Event &e) {
+        return e.s("name") == "spotLocation";
+    };
     for (auto _ : state) {
         state.PauseTiming();
         if (length(entry) >= 100) {
             gtk_entry_set_text(GTK_ENTRY(entry), "");
+        }
+        if (settle && i > 0) {
+            entrytest::await(*r.orbim, "xim_attr", mark, spot, 100);
         }
         entrytest::drain();
         r.orbim->poll_output(); // its log must not fill the pipe and stop it
@@ -116,6 +141,7 @@ std::vector<double> type_keys(benchmark::State &state, Rig &r, GtkWidget *entry,
         entrytest::press(entry, GDK_KEY_a + i++ % 26);
         until_length(entry, before + 1);
         gint64 t1 = g_get_monotonic_time();
+        mark = r.orbim->events().size();
         us.push_back(static_cast<double>(t1 - t0));
         state.SetIterationTime(static_cast<double>(t1 - t0) / 1e6);
         if (t0s != nullptr) {
@@ -138,7 +164,24 @@ void BM_KeyToText(benchmark::State &state) {
         return;
     }
     std::vector<gint64> t0s, t1s;
-    std::vector<double> us = type_keys(state, r, r.w->entry, &t0s, &t1s);
+    const pid_t sides[] = {getpid(), r.x.pid(), r.orbim->pid()};
+    long long before[3];
+    for (int i = 0; i < 3; ++i) {
+        before[i] = writes_of(sides[i]);
+    }
+    std::vector<double> us = type_keys(state, r, r.w->entry, true, &t0s, &t1s);
+    // Each key's round trip before it: one write of ours, one of the X
+    // server's.
+    const char *names[] = {"client_writes", "xserver_writes", "server_writes"};
+    const double floor_writes[] = {1, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        long long after = writes_of(sides[i]);
+        if (before[i] >= 0 && after >= 0 && !us.empty()) {
+            state.counters[names[i]] = static_cast<double>(after - before[i]) /
+                                           static_cast<double>(us.size()) -
+                                       floor_writes[i];
+        }
+    }
     r.orbim->poll_output();
     std::vector<long long> at_server;
     for (const auto &e : r.orbim->events()) {
@@ -166,7 +209,7 @@ void BM_PlainGtkEntryKeyToText(benchmark::State &state) {
         state.SkipWithError("no X server or stand-in");
         return;
     }
-    report(state, type_keys(state, r, r.plain));
+    report(state, type_keys(state, r, r.plain, false));
     gtk_widget_grab_focus(r.w->entry);
 }
 BENCHMARK(BM_PlainGtkEntryKeyToText)->UseManualTime()->Iterations(1000);
@@ -247,6 +290,48 @@ BENCHMARK(BM_PingAfterServerListWrite)
     ->UseManualTime()
     ->Iterations(30);
 
+// After the table: the key's median against the round trip timed before
+// each key, against the target.
+class KeyReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.run_name.function_name == "BM_KeyToText") {
+                key_ = run;
+                have_ = true;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (!have_) {
+            return;
+        }
+        auto at = [&](const char *name) {
+            auto it = key_.counters.find(name);
+            return it == key_.counters.end() ? 0.0 : it->second.value;
+        };
+        double ratio = at("x_floor");
+        printf("key to text %.0f us, X round trip %.0f us, ratio %.2f "
+               "(target <= 3)%s; writes per key: ours %.1f, X server %.1f, "
+               "stand-in %.1f\n",
+               at("median_us"), at("floor_us"), ratio,
+               ratio <= 3 ? "" : " MISSED", at("client_writes"),
+               at("xserver_writes"), at("server_writes"));
+    }
+
+private:
+    Run key_;
+    bool have_ = false;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    KeyReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

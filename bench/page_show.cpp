@@ -1,15 +1,15 @@
-// The first show of each notebook page: the work from the tab switch to the
-// page drawn, that is the switch itself plus the frame in which the page was
-// laid out and drawn and the X server did the drawing. The wait for the
-// frame clock's next slot (up to a frame) is not work and is shown apart, as
-// the latency from the switch to drawn. Every run
-// is a fresh process that builds the window as kuvenvutil does (in system
-// mode, so all nine pages exist), so every switch is the page's first. The
-// pages not in front are made in the background once the window is drawn;
-// the switches come after that, as a person's first click does. The
-// first page is drawn with the window; a second kind of run therefore puts
-// the last page in front before the first frame and measures the first page
-// from there. Median of N runs per page, against one frame at 60 Hz.
+// The first show of each notebook page (bench/first_show.h). Every run is a
+// fresh process that builds the window as kuvenvutil does (its start-up, in
+// system mode, so all nine pages exist), so every switch is the page's
+// first. The pages not in
+// front are made in the background once the window is drawn; the switches
+// come after that, as a person's first click does. The first page is drawn
+// with the window; a second kind of run therefore puts the last page in
+// front before the first frame and measures the first page from there.
+// Median of N runs per page, against one frame at 60 Hz and, for the seven
+// pages it has, against the same page of the plain GTK 3 window of the same
+// widgets (bench/plain_pages.h), measured the same way in runs of its own
+// with GTK's plain input method for its entries (target 1.5).
 //
 //   page_show [N]
 //
@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/first_show.h"
+#include "bench/plain_pages.h"
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
@@ -46,95 +48,24 @@ using namespace kuv::env;
 namespace {
 
 constexpr double kFrameMs = 16.7;
+// The exit status of a run that could not open the display.
+constexpr int kNoDisplay = 2;
 
-struct Probe {
-    GtkWidget *page = nullptr;
-    bool drawn = false;
-    gint64 start = 0;
-    gint64 switched = 0; // when the switch call returned
-    gint64 frame = 0;    // when the latest frame began
-    double ms = -1;      // work
-    double latency = -1;
-    GMainLoop *loop = nullptr;
-};
-
-gboolean on_draw(GtkWidget *, cairo_t *, gpointer data) {
-    static_cast<Probe *>(data)->drawn = true;
-    return FALSE;
-}
-
-void on_before_paint(GdkFrameClock *, gpointer data) {
-    static_cast<Probe *>(data)->frame = g_get_monotonic_time();
-}
-
-void on_after_paint(GdkFrameClock *, gpointer data) {
-    auto *p = static_cast<Probe *>(data);
-    if (p->page == nullptr || !p->drawn || p->ms >= 0) {
-        return;
-    }
-    gdk_display_sync(gdk_display_get_default());
-    gint64 now = g_get_monotonic_time();
-    gint64 frame_start = std::max(p->frame, p->switched);
-    p->ms =
-        static_cast<double>((p->switched - p->start) + (now - frame_start)) /
-        1000.0;
-    p->latency = static_cast<double>(now - p->start) / 1000.0;
-    g_main_loop_quit(p->loop);
-}
-
-gboolean give_up(gpointer data) {
-    g_main_loop_quit(static_cast<Probe *>(data)->loop);
-    return G_SOURCE_REMOVE;
-}
-
-// Runs the loop until the probe's page has been drawn (or 5 s have gone).
-void wait_drawn(Probe &p) {
-    guint timer = g_timeout_add(5000, give_up, &p);
-    g_main_loop_run(p.loop);
-    g_source_remove(timer);
-}
-
-// One process: the window, then each page in turn from its tab switch to
-// its frame. Writes "index ms" lines to fd.
-void one_run(bool last_first, int fd) {
-    setlocale(LC_ALL, "");
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
-        _exit(1);
-    }
-    dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    system_flg = 1;
-    message_file_load("kuvenvutil.msg");
-    help_file_load("kuvsysenv_client.hlp");
-    EnvUtilRecord *r = envutil_create_window();
-    if (r == nullptr) {
-        _exit(1);
-    }
-    GtkNotebook *nb = GTK_NOTEBOOK(main_window(r).notebook);
+// The window, then each page in turn from its tab switch to its frame.
+// Writes "index ms latency" lines to fd.
+void measure(GtkWidget *window, GtkNotebook *nb, bool (*built)(void *),
+             void *arg, bool last_first, int fd) {
     int pages = gtk_notebook_get_n_pages(nb);
-    Probe p;
-    p.loop = g_main_loop_new(nullptr, FALSE);
     // The window's own first frame.
-    p.page = gtk_notebook_get_nth_page(nb, last_first ? pages - 1 : 0);
-    g_signal_connect(p.page, "draw", G_CALLBACK(on_draw), &p);
+    FirstShow probe(window,
+                    gtk_notebook_get_nth_page(nb, last_first ? pages - 1 : 0));
     if (last_first) {
         gtk_notebook_set_current_page(nb, pages - 1);
     }
-    gtk_widget_realize(main_window(r).window);
-    GdkFrameClock *clock = gtk_widget_get_frame_clock(main_window(r).window);
-    g_signal_connect(clock, "before-paint", G_CALLBACK(on_before_paint), &p);
-    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &p);
-    p.start = p.switched = g_get_monotonic_time();
-    wait_drawn(p);
+    probe.window_drawn();
     // The pages not in front are made in the background now; a person's
-    // first click comes later than that. Then one frame more, for the
-    // relayout after the last of them.
-    gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!envutil_pages_built(r) && g_get_monotonic_time() < deadline) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    g_timeout_add(50, give_up, &p);
-    g_main_loop_run(p.loop);
+    // first click comes later than that.
+    probe.settle(built, arg);
 
     std::vector<int> order;
     if (last_first) {
@@ -146,16 +77,9 @@ void one_run(bool last_first, int fd) {
     }
     std::string out;
     for (int i : order) {
-        p.page = gtk_notebook_get_nth_page(nb, i);
-        p.drawn = false;
-        p.ms = -1;
-        g_signal_connect(p.page, "draw", G_CALLBACK(on_draw), &p);
-        p.start = g_get_monotonic_time();
-        gtk_notebook_set_current_page(nb, i);
-        p.switched = g_get_monotonic_time();
-        wait_drawn(p);
-        out += std::to_string(i) + " " + std::to_string(p.ms) + " " +
-               std::to_string(p.latency) + "\n";
+        FirstShow::Result r = probe.show(nb, i);
+        out += std::to_string(i) + " " + std::to_string(r.ms) + " " +
+               std::to_string(r.latency) + "\n";
     }
     if (write(fd, out.data(), out.size()) < 0) {
         _exit(1);
@@ -163,25 +87,61 @@ void one_run(bool last_first, int fd) {
     _exit(0);
 }
 
+// One process of kuvenvutil's window, started as the program starts.
+void ours(bool last_first, int fd) {
+    if (!envutil_start_toolkit(nullptr, nullptr)) {
+        _exit(kNoDisplay);
+    }
+    system_flg = 1;
+    message_file_load("kuvenvutil.msg");
+    help_file_load("kuvsysenv_client.hlp");
+    EnvUtilRecord *r = envutil_create_window();
+    if (r == nullptr) {
+        _exit(3);
+    }
+    measure(
+        main_window(r).window, GTK_NOTEBOOK(main_window(r).notebook),
+        [](void *rec) {
+            return envutil_pages_built(static_cast<EnvUtilRecord *>(rec));
+        },
+        r, last_first, fd);
+}
+
+// One process of the plain window.
+void floor_window(bool last_first, int fd) {
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    setlocale(LC_ALL, "");
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        _exit(kNoDisplay);
+    }
+    plain::Window w = plain::make_window("KuvPageShowPlain");
+    measure(
+        w.window, GTK_NOTEBOOK(w.notebook),
+        [](void *) { return plain::pages_built(); }, nullptr, last_first, fd);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-} // namespace
+using Times = std::vector<std::vector<double>>;
 
-int main(int argc, char **argv) {
-    int n = argc > 1 ? atoi(argv[1]) : 11;
-    std::vector<std::vector<double>> times(kPageCount), latency(kPageCount);
-    for (int run = 0; run < 2 * n; ++run) {
+// 2 n runs of one kind, every other one with the last page in front first.
+bool runs(int n, void (*run)(bool, int), Times &times, Times &latency) {
+    times.assign(kPageCount, {});
+    latency.assign(kPageCount, {});
+    int retries = 0;
+    for (int k = 0; k < 2 * n; ++k) {
         int fds[2];
         if (pipe(fds) != 0) {
-            return 1;
+            return false;
         }
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            one_run(run % 2 == 1, fds[1]);
+            run(k % 2 == 1, fds[1]);
         }
         close(fds[1]);
         std::string text;
@@ -192,9 +152,18 @@ int main(int argc, char **argv) {
         close(fds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
+        // A display that refused the connection (a loaded X server does,
+        // now and then): that run again, a few times at most.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kNoDisplay &&
+            retries++ < 3) {
+            --k;
+            continue;
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            fprintf(stderr, "page_show: a run failed\n");
-            return 1;
+            fprintf(stderr, "page_show: run %d %s %d\n", k,
+                    WIFEXITED(status) ? "exited with" : "ended by signal",
+                    WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+            return false;
         }
         int index = 0;
         double ms = 0, lat = 0;
@@ -211,19 +180,43 @@ int main(int argc, char **argv) {
             ++s;
         }
     }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int n = argc > 1 ? atoi(argv[1]) : 11;
+    Times times, latency, plain_times, plain_latency;
+    if (!runs(n, ours, times, latency) ||
+        !runs(n, floor_window, plain_times, plain_latency)) {
+        fprintf(stderr, "page_show: a run failed\n");
+        return 1;
+    }
+    constexpr double kPlainTarget = 1.5;
     printf("first show of each page, work from the tab switch to drawn "
-           "(median of %d, target <= %.1f ms; latency with the wait for the "
-           "frame):\n",
-           n, kFrameMs);
+           "(median of %d, target <= %.1f ms and <= %.1f times the plain "
+           "window's page; latency with the wait for the frame):\n",
+           n, kFrameMs, kPlainTarget);
     int over = 0;
     for (int i = 0; i < kPageCount; ++i) {
         double m = median(times[static_cast<size_t>(i)]);
+        double f = median(plain_times[static_cast<size_t>(i)]);
         bool ok = m >= 0 && m <= kFrameMs;
+        std::string against = "\t\t";
+        if (f > 0) {
+            char buf[64];
+            snprintf(buf, sizeof buf, "\tplain %5.2f ms, %.2f%s", f, m / f,
+                     m / f <= kPlainTarget ? "" : " over");
+            against = buf;
+            ok = ok && m / f <= kPlainTarget;
+        }
         over += ok ? 0 : 1;
-        printf("  %s\t%6.2f ms%s\t(latency %.2f ms)\n",
-               page_row(static_cast<PageIndex>(i)).tab, m, ok ? "" : "  over",
+        printf("  %s\t%6.2f ms%s%s\t(latency %.2f ms)\n",
+               page_row(static_cast<PageIndex>(i)).tab, m,
+               m <= kFrameMs ? "" : "  over", against.c_str(),
                median(latency[static_cast<size_t>(i)]));
     }
-    printf("pages over one frame: %d\n", over);
+    printf("pages over a target: %d\n", over);
     return 0;
 }

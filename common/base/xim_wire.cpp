@@ -114,6 +114,51 @@ std::vector<uint8_t> forward_event(uint16_t im_id, uint16_t ic_id,
     return m;
 }
 
+std::vector<uint8_t> ic_message(uint8_t opcode, uint16_t im_id,
+                                uint16_t ic_id) {
+    std::vector<uint8_t> m(8, 0);
+    uint16_t len = 1;
+    m[0] = opcode;
+    std::memcpy(m.data() + 2, &len, 2);
+    std::memcpy(m.data() + 4, &im_id, 2);
+    std::memcpy(m.data() + 6, &ic_id, 2);
+    return m;
+}
+
+std::vector<uint8_t> set_ic_values(uint16_t im_id, uint16_t ic_id,
+                                   std::span<const IcAttr> attrs) {
+    // Header, CARD16 input-method ID, CARD16 input-context ID, CARD16 byte
+    // length of the attributes, CARD16 unused, then each attribute as ID,
+    // CARD16 length, value, padded to 4 bytes.
+    std::vector<uint8_t> m(4 + 8, 0);
+    for (const IcAttr &a : attrs) {
+        uint16_t len = static_cast<uint16_t>(a.value.size());
+        const auto *pid = reinterpret_cast<const uint8_t *>(&a.id);
+        const auto *plen = reinterpret_cast<const uint8_t *>(&len);
+        m.insert(m.end(), pid, pid + 2);
+        m.insert(m.end(), plen, plen + 2);
+        m.insert(m.end(), a.value.begin(), a.value.end());
+        m.resize(m.size() + pad4(a.value.size()), 0);
+    }
+    uint16_t words = static_cast<uint16_t>((m.size() - 4) / 4);
+    uint16_t attr_bytes = static_cast<uint16_t>(m.size() - 12);
+    m[0] = kSetIcValues;
+    std::memcpy(m.data() + 2, &words, 2);
+    std::memcpy(m.data() + 4, &im_id, 2);
+    std::memcpy(m.data() + 6, &ic_id, 2);
+    std::memcpy(m.data() + 8, &attr_bytes, 2);
+    return m;
+}
+
+std::optional<uint16_t> set_ic_values_reply_ic(std::span<const uint8_t> msg) {
+    // CARD16 input-method ID, CARD16 input-context ID.
+    auto b = body(msg, kSetIcValuesReply);
+    if (!b || b->size() < 4) {
+        return std::nullopt;
+    }
+    return rd16(b->data() + 2);
+}
+
 std::vector<uint32_t> parse_styles(std::span<const uint8_t> value) {
     // CARD16 count, CARD16 unused, count CARD32.
     if (value.size() < 4) {

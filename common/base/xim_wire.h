@@ -19,7 +19,12 @@
 namespace kuv::xim {
 
 // XIM opcodes and style bits used here (the protocol's numbers).
+inline constexpr uint8_t kError = 20;
 inline constexpr uint8_t kOpenReply = 31;
+inline constexpr uint8_t kSetIcValues = 54;
+inline constexpr uint8_t kSetIcFocus = 58;
+inline constexpr uint8_t kUnsetIcFocus = 59;
+inline constexpr uint8_t kSetIcValuesReply = 55;
 inline constexpr uint8_t kForwardEvent = 60;
 inline constexpr uint16_t kSynchronous = 1;
 inline constexpr uint8_t kSyncReply = 62;
@@ -60,6 +65,25 @@ std::optional<OpenReply> parse_open_reply(std::span<const uint8_t> msg);
 std::vector<uint8_t> forward_event(uint16_t im_id, uint16_t ic_id,
                                    uint16_t flag, uint16_t serial,
                                    std::span<const uint8_t, 32> event);
+
+// A whole message of an opcode whose body is the input-method and
+// input-context IDs alone (XIM_SET_IC_FOCUS, XIM_UNSET_IC_FOCUS): 8 bytes,
+// one client message.
+std::vector<uint8_t> ic_message(uint8_t opcode, uint16_t im_id, uint16_t ic_id);
+
+// One attribute of a SET_IC_VALUES message: its ID and its value (a nested
+// list for preeditAttributes and statusAttributes).
+struct IcAttr {
+    uint16_t id;
+    std::span<const uint8_t> value;
+};
+
+// A whole XIM_SET_IC_VALUES message.
+std::vector<uint8_t> set_ic_values(uint16_t im_id, uint16_t ic_id,
+                                   std::span<const IcAttr> attrs);
+
+// The input-context ID of an XIM_SET_IC_VALUES_REPLY message, else nullopt.
+std::optional<uint16_t> set_ic_values_reply_ic(std::span<const uint8_t> msg);
 
 // The styles of an XIMStyles value (queryInputStyle); empty when malformed.
 std::vector<uint32_t> parse_styles(std::span<const uint8_t> value);

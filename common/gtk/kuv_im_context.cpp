@@ -254,17 +254,17 @@ void ImState::give_back_early() {
 
 void ImState::focus_in() {
     focused_ = true;
-    if (ic_ != 0) {
+    if (ic_ == 0) {
+        maybe_create();
+    } else if (!link_->write_short(xim::kSetIcFocus, ic_)) {
         XimLink::Trap trap(*link_);
         xcb_xim_set_ic_focus(link_->im(), ic_);
-    } else {
-        maybe_create();
     }
 }
 
 void ImState::focus_out() {
     focused_ = false;
-    if (ic_ != 0) {
+    if (ic_ != 0 && !link_->write_short(xim::kUnsetIcFocus, ic_)) {
         XimLink::Trap trap(*link_);
         xcb_xim_unset_ic_focus(link_->im(), ic_);
     }
@@ -405,6 +405,10 @@ void ImState::send_lists(bool create, const xim::NestedList &pre,
                          const xim::NestedList &sta) {
     link_->request(this, [this, create, pre = pre.bytes(),
                           sta = sta.bytes()]() mutable {
+        // Changes are written by the link itself where it can.
+        if (!create && link_->write_values(this, pre, sta)) {
+            return true;
+        }
         // The library copies what the lists point to.
         xcb_xim_nested_list p{pre.data(), pre.size()},
             s{sta.data(), sta.size()};
@@ -457,11 +461,9 @@ void ImState::ic_created(xcb_xic_t ic) {
         return;
     }
     ic_ = ic;
-    {
+    if (focused_ && !link_->write_short(xim::kSetIcFocus, ic_)) {
         XimLink::Trap trap(*link_);
-        if (focused_) {
-            xcb_xim_set_ic_focus(link_->im(), ic_);
-        }
+        xcb_xim_set_ic_focus(link_->im(), ic_);
     }
     for (const kuv::gtk::EventPtr &e : std::exchange(early_, {})) {
         forward_press(&e->key);

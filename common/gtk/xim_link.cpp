@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
@@ -21,8 +22,8 @@ namespace {
 
 constexpr char kLinkKey[] = "kuv-xim-link";
 
-// Property names for forwarded keys: as many keys may wait unread at the
-// server; the next waits for an acknowledgement.
+// Property names for the messages the link writes (keys, set-values): as
+// many may wait for the server's acknowledgement; the next waits for one.
 constexpr size_t kKeyAtoms = 32;
 
 // Changes of the list of servers within one frame are looked at once.
@@ -71,10 +72,6 @@ bool names_jis0208(const char *charset) {
 } // namespace
 
 void keep_toolkit_im_off_xim() {
-    std::string name = im_name(getenv("XMODIFIERS"));
-    if (name.empty() || name == "none") {
-        return;
-    }
     // Unset, GTK picks its XIM module for Japanese locales.
     const char *module = getenv("GTK_IM_MODULE");
     if (module == nullptr || *module == '\0' || strcmp(module, "xim") == 0) {
@@ -140,6 +137,11 @@ const xcb_xim_im_callback XimLink::callbacks_ = [] {
             utf8.assign(u.get(), n);
         }
         link->push({c, std::move(utf8)});
+    };
+    cb.set_event_mask = [](xcb_xim_t *, xcb_xic_t ic, uint32_t,
+                           uint32_t synchronous, void *self) {
+        static_cast<XimLink *>(self)->keys_synchronous_[ic] =
+            (synchronous & XCB_EVENT_MASK_KEY_PRESS) != 0;
     };
     cb.disconnected = [](xcb_xim_t *, void *self) {
         static_cast<XimLink *>(self)->lost();
@@ -522,6 +524,14 @@ void XimLink::remove(XimLinkClient *client) {
         }
     }
     std::erase_if(queue_, [&](const Item &it) { return it.client == client; });
+    for (Written &w : written_) {
+        if (w.client == client) {
+            w.client = nullptr;
+        }
+    }
+    if (own_values_client_ == client) {
+        own_values_client_ = nullptr;
+    }
 }
 
 void *XimLink::token(XimLinkClient *client) const {
@@ -570,28 +580,14 @@ void XimLink::forward(XimLinkClient *client, const xcb_key_press_event_t &key) {
     run_pending();
 }
 
-// The library sends a message this long through a property with four X
-// round trips (it interns the atom, reads the property, and checks two
-// requests); written here it costs none. False when the key must wait for
-// the server to read one of the earlier ones.
-bool XimLink::send_key(const Op &op) {
-    xcb_xic_t ic = op.client->ic();
-    if (ic == 0) {
-        return true; // its IC is gone; the client replays the key
-    }
-    xcb_key_press_event_t k = op.key;
-    Trap trap(*this);
-    if (!writes_keys()) {
-        xcb_xim_forward_event(im_, ic, &k);
-        return true;
-    }
-    if (unacked_ >= key_atoms_.size()) {
+// The library sends a message longer than a client message holds through a
+// property with four X round trips (it interns the atom, reads the property,
+// and checks two requests); written here it costs none. False when the
+// message must wait for the server to acknowledge one of the earlier ones.
+bool XimLink::write_message(std::span<const uint8_t> msg) {
+    if (written_.size() >= key_atoms_.size()) {
         return false;
     }
-    std::vector<uint8_t> msg =
-        xim::forward_event(*im_id_, ic, xim::kSynchronous, 0,
-                           std::span<const uint8_t, 32>(
-                               reinterpret_cast<const uint8_t *>(&k), 32));
     Display *x = GDK_DISPLAY_XDISPLAY(display_);
     Atom prop = key_atoms_[next_atom_];
     next_atom_ = (next_atom_ + 1) % key_atoms_.size();
@@ -605,7 +601,100 @@ bool XimLink::send_key(const Op &op) {
     ev.xclient.data.l[0] = static_cast<long>(msg.size());
     ev.xclient.data.l[1] = static_cast<long>(prop);
     XSendEvent(x, server_window_, False, NoEventMask, &ev);
-    ++unacked_;
+    return true;
+}
+
+bool XimLink::sync_key_out(xcb_xic_t ic) const {
+    return std::any_of(written_.begin(), written_.end(), [&](const Written &w) {
+        return w.ic == ic && w.kind == Written::Kind::synchronous_key;
+    });
+}
+
+// A key asks for the server's acknowledgement only where the server wants
+// every key so, or when none of its IC's keys asking for one is out: while
+// one is, the keys typed behind it go without, and its acknowledgement
+// covers them too (the server deals with messages in order).
+bool XimLink::send_key(const Op &op) {
+    xcb_xic_t ic = op.client->ic();
+    if (ic == 0) {
+        return true; // its IC is gone; the client replays the key
+    }
+    xcb_key_press_event_t k = op.key;
+    Trap trap(*this);
+    if (!writes_keys()) {
+        xcb_xim_forward_event(im_, ic, &k);
+        return true;
+    }
+    auto asked = keys_synchronous_.find(ic);
+    bool synchronous =
+        asked == keys_synchronous_.end() || asked->second || !sync_key_out(ic);
+    std::vector<uint8_t> msg =
+        xim::forward_event(*im_id_, ic, synchronous ? xim::kSynchronous : 0, 0,
+                           std::span<const uint8_t, 32>(
+                               reinterpret_cast<const uint8_t *>(&k), 32));
+    if (!write_message(msg)) {
+        return false;
+    }
+    written_.push_back(
+        {op.client, ic,
+         synchronous ? Written::Kind::synchronous_key : Written::Kind::key});
+    return true;
+}
+
+bool XimLink::write_short(uint8_t opcode, xcb_xic_t ic) {
+    if (!writes_keys() || ic == 0) {
+        return false;
+    }
+    std::vector<uint8_t> msg = xim::ic_message(opcode, *im_id_, ic);
+    Trap trap(*this);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = server_window_;
+    ev.xclient.message_type = xim_protocol_;
+    ev.xclient.format = 8;
+    std::memcpy(ev.xclient.data.b, msg.data(), msg.size());
+    XSendEvent(GDK_DISPLAY_XDISPLAY(display_), server_window_, False,
+               NoEventMask, &ev);
+    return true;
+}
+
+bool XimLink::write_values(XimLinkClient *client, std::span<const uint8_t> pre,
+                           std::span<const uint8_t> sta) {
+    xcb_xic_t ic = client->ic();
+    if (!writes_keys() || ic == 0 || !attr_ids_) {
+        return false;
+    }
+    auto id = [&](const char *name) -> std::optional<uint16_t> {
+        auto it = attr_ids_->find(name);
+        return it == attr_ids_->end() ? std::nullopt
+                                      : std::optional(it->second);
+    };
+    std::vector<xim::IcAttr> attrs;
+    for (auto [name, list] : {std::pair{XCB_XIM_XNPreeditAttributes, &pre},
+                              std::pair{XCB_XIM_XNStatusAttributes, &sta}}) {
+        if (list->empty()) {
+            continue;
+        }
+        std::optional<uint16_t> i = id(name);
+        if (!i) {
+            return false;
+        }
+        attrs.push_back({*i, *list});
+    }
+    std::vector<uint8_t> msg = xim::set_ic_values(*im_id_, ic, attrs);
+    // Within the longest message the protocol's length field can say.
+    if (attrs.empty() || msg.size() > 0x3fffc) {
+        return false;
+    }
+    {
+        Trap trap(*this);
+        if (!write_message(msg)) {
+            return false;
+        }
+    }
+    written_.push_back({client, ic, Written::Kind::values});
+    own_values_out_ = true;
+    own_values_client_ = client;
     return true;
 }
 
@@ -754,29 +843,79 @@ void XimLink::reset() {
     open_ = styles_known_ = false;
     server_window_ = 0;
     im_id_.reset();
-    unacked_ = 0;
+    written_.clear();
+    keys_synchronous_.clear();
+    own_values_out_ = false;
+    own_values_client_ = nullptr;
     styles_.clear();
     attr_ids_.reset();
 }
 
+template <class Match>
+bool XimLink::release_through(Match match) {
+    auto last = std::find_if(written_.begin(), written_.end(), match);
+    if (last == written_.end()) {
+        return false;
+    }
+    std::vector<XimLinkClient *> done;
+    for (auto it = written_.begin(); it != last + 1; ++it) {
+        if (it->kind != Written::Kind::values && it->client != nullptr) {
+            done.push_back(it->client);
+        }
+    }
+    written_.erase(written_.begin(), last + 1);
+    for (XimLinkClient *c : done) {
+        // A client that key_done() of another removed is no longer one.
+        if (std::find(clients_.begin(), clients_.end(), c) != clients_.end()) {
+            c->key_done();
+        }
+    }
+    return true;
+}
+
 // The library keeps the server's attribute IDs and its acknowledgements of
-// forwarded keys to itself: read them off the protocol messages first.
-void XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
+// forwarded keys to itself: read them off the protocol messages first. The
+// acknowledgements of what the link wrote itself are the link's alone.
+bool XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
     if (cm.format == 8) {
         std::span<const uint8_t> msg(cm.data.data8, sizeof cm.data.data8);
         if (auto ic = xim::sync_reply_ic(msg)) {
-            if (unacked_ > 0) {
-                --unacked_;
+            if (!writes_keys()) {
+                if (XimLinkClient *c = client_of_ic(*ic)) {
+                    c->key_done();
+                }
+                return false;
             }
-            if (XimLinkClient *c = client_of_ic(*ic)) {
-                c->key_done();
-            }
+            // The oldest key of the IC that asked for it, else (a server
+            // that acknowledges what did not ask) its oldest key.
+            release_through([&](const Written &w) {
+                return w.ic == *ic && w.kind == Written::Kind::synchronous_key;
+            }) ||
+                release_through([&](const Written &w) {
+                    return w.ic == *ic && w.kind != Written::Kind::values;
+                });
             run_pending(); // a key may have waited for a free property
+            return true;
         }
-        return;
+        // The server's answer to what the link wrote: its reply, or an
+        // error that fits a client message.
+        std::optional<uint16_t> ic = xim::set_ic_values_reply_ic(msg);
+        bool refused = msg[0] == xim::kError;
+        if ((ic || refused) && own_values_out_) {
+            own_values_out_ = false;
+            release_through([](const Written &w) {
+                return w.kind == Written::Kind::values;
+            });
+            if (XimLinkClient *c = std::exchange(own_values_client_, nullptr)) {
+                c->ic_values_set();
+            }
+            answered();
+            return true;
+        }
+        return false;
     }
     if (cm.format != 32 || open_ || attr_ids_) {
-        return;
+        return false;
     }
     // A long message waits in a property of the window: look without
     // deleting it, the library reads it next.
@@ -790,7 +929,7 @@ void XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
         xcb_get_property_reply(conn_, ck, &err));
     Handle<xcb_generic_error_t, free> error(err);
     if (!r) {
-        return;
+        return false;
     }
     auto *data = static_cast<const uint8_t *>(xcb_get_property_value(r.get()));
     int n = xcb_get_property_value_length(r.get());
@@ -801,11 +940,9 @@ void XimLink::peek_protocol(const xcb_client_message_event_t &cm) {
             im_id_ = reply->im_id;
         }
     }
+    return false;
 }
 
-// GDK read the event through Xlib: give the library the xcb form of the
-// kinds it watches (transport messages, the server window's end) and,
-// once judged, the answer about a server's transport.
 GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
     auto *self = static_cast<XimLink *>(p);
     const XEvent *x = static_cast<const XEvent *>(gx);
@@ -884,7 +1021,9 @@ GdkFilterReturn XimLink::filter(GdkXEvent *gx, GdkEvent *, gpointer p) {
         return GDK_FILTER_REMOVE;
     }
     if (x->type == ClientMessage && u.cm.type == self->xim_protocol_) {
-        self->peek_protocol(u.cm);
+        if (self->peek_protocol(u.cm)) {
+            return GDK_FILTER_REMOVE;
+        }
     } else if (x->type == ClientMessage && u.cm.type == self->xim_xconnect_ &&
                u.cm.format == 32 && !self->open_) {
         // The server's answer to the library's connect names its window.

@@ -20,6 +20,17 @@
 //
 // Keys the server hands back and text it commits go through one queue in
 // the order they arrived, drained before GDK dispatches the next event.
+//
+// What the entries send on every key or move, the link writes itself once
+// the connection is open: forwarded keys and set-values requests through a
+// ring of properties on the server's window (the library would intern an
+// atom, read the property and check two requests: four round trips each),
+// focus changes as single client messages (the library checks each with a
+// round trip). A key asks for the server's acknowledgement only where the
+// server wants every key so, or while no key asking for one is out; an
+// acknowledgement covers every key before it, since the server deals with
+// messages in order. Until then a key is kept, for the entry if the server
+// goes.
 
 #include <cstdint>
 #include <deque>
@@ -42,12 +53,14 @@ namespace kuv::gtk {
 
 struct XimTicket;
 
-// For the programs' start-up, before the toolkit starts: while XMODIFIERS
-// names a server, the toolkit's own input method for the widgets that are
-// not GtkKuvEntry is its plain one instead of its XIM module. That module
+// For the programs' start-up, before the toolkit starts: the toolkit's own
+// input method for the widgets that are not GtkKuvEntry is its plain one
+// instead of its XIM module. While XMODIFIERS names a server, that module
 // would open a second, Xlib link to the same server, which waits for
-// replies without a time-out and keeps the entries' link from opening.
-// Another module that GTK_IM_MODULE names is left alone.
+// replies without a time-out and keeps the entries' link from opening;
+// without one it would only reach Xlib's own input method, which reads the
+// locale's compose tables (twice over) for what the plain one does with
+// its own. Another module that GTK_IM_MODULE names is left alone.
 void keep_toolkit_im_off_xim();
 
 // One input context of the link (the entry's GtkIMContext).
@@ -149,6 +162,16 @@ public:
     // waits for its answer; else right after that answer. Keys never wait
     // for each other.
     void forward(XimLinkClient *client, const xcb_key_press_event_t &key);
+    // For a set-values request: writes the message itself, as it writes
+    // keys, when it can (the client's IC and the attribute IDs known); the
+    // answer then comes to the client's ic_values_set() as the library's
+    // would. False: nothing sent, the caller asks the library.
+    bool write_values(XimLinkClient *client, std::span<const uint8_t> pre,
+                      std::span<const uint8_t> sta);
+    // A message of the IC's that fits one client message and asks for no
+    // answer (focus in, focus out), written at once as one; the library
+    // would check the request with a round trip. False: nothing sent.
+    bool write_short(uint8_t opcode, xcb_xic_t ic);
 
     void queue_key(XimLinkClient *client, EventPtr event);
     void queue_commit(XimLinkClient *client, std::string utf8);
@@ -170,11 +193,26 @@ private:
         EventPtr event = nullptr;
     };
 
+    // A message written by the link that the server has not acknowledged
+    // yet, oldest first: it holds its property name until then.
+    struct Written {
+        XimLinkClient *client; // null once the client has gone
+        xcb_xic_t ic;
+        enum class Kind { key, synchronous_key, values } kind;
+    };
+
     static GdkFilterReturn filter(GdkXEvent *xev, GdkEvent *, gpointer self);
     static void on_closed(GdkDisplay *, gboolean, gpointer self);
     static gboolean drain(gpointer self);
     void shut_down();
-    void peek_protocol(const xcb_client_message_event_t &cm);
+    // True when the message was the link's own business and the library
+    // must not see it.
+    bool peek_protocol(const xcb_client_message_event_t &cm);
+    // The server has dealt with the written messages up to the first that
+    // matches, and with it; keys among them are done.
+    template <class Match>
+    bool release_through(Match match);
+    bool sync_key_out(xcb_xic_t ic) const;
     void opened();
     void styles_arrived(xcb_im_get_im_values_reply_fr_t *reply);
     void lost();
@@ -184,6 +222,8 @@ private:
     void answered();
     void run_pending();
     bool send_key(const Op &op);
+    // One message to the server through a property of the ring.
+    bool write_message(std::span<const uint8_t> msg);
     // Whether keys are written here rather than by the library.
     bool writes_keys() const {
         return server_window_ != 0 && im_id_ && !key_atoms_.empty();
@@ -223,12 +263,19 @@ private:
     std::optional<xim::AttrIds> attr_ids_;
     // For writing forwarded keys ourselves: the server's window and our
     // input-method ID on it, a ring of property names (one message each
-    // until the server has read it) and the keys it has not acknowledged.
+    // until the server has acknowledged it) and what it has not.
     xcb_window_t server_window_ = 0;
     std::optional<uint16_t> im_id_;
     std::vector<xcb_atom_t> key_atoms_;
     size_t next_atom_ = 0;
-    size_t unacked_ = 0;
+    std::deque<Written> written_;
+    // Per IC: the server asks for key presses to be forwarded
+    // synchronously (its XIM_SET_EVENT_MASK); until it says, it does.
+    std::map<xcb_xic_t, bool> keys_synchronous_;
+    // A set-values request the link wrote itself is out, and for whom (null
+    // once that client has gone).
+    bool own_values_out_ = false;
+    XimLinkClient *own_values_client_ = nullptr;
     xcb_atom_t xim_xconnect_ = 0;
     std::map<std::string, std::optional<std::string>> fontsets_;
     std::map<std::string, int> fontset_heights_;

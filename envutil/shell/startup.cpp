@@ -314,28 +314,34 @@ void envutil_install_new_handler() {
     });
 }
 
-int envutil_main(int argc, char **argv) {
-    envutil_install_new_handler();
-    if (int status = envutil_scan_args(argc, argv); status != 0) {
-        return status;
-    }
+bool envutil_start_toolkit(int *argc, char ***argv) {
     envutil_set_xmodifiers();
-
     setlocale(LC_ALL, "");
     gdk_set_allowed_backends("x11");
     bool opened;
     {
         kuv::gtk::NoGlProbe no_gl;
-        opened = gtk_init_check(&argc, &argv);
+        opened = gtk_init_check(argc, argv);
     }
     if (!opened) {
-        fprintf(stderr, "%s: cannot open display %s\n", argv[0],
-                display_string != nullptr ? display_string : "");
-        return 1;
+        return false;
     }
     dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     kuv::gtk::start_font_setup();
     prefer_png_marks();
+    return true;
+}
+
+int envutil_main(int argc, char **argv) {
+    envutil_install_new_handler();
+    if (int status = envutil_scan_args(argc, argv); status != 0) {
+        return status;
+    }
+    if (!envutil_start_toolkit(&argc, &argv)) {
+        fprintf(stderr, "%s: cannot open display %s\n", argv[0],
+                display_string != nullptr ? display_string : "");
+        return 1;
+    }
 
     system_flg = envutil_mode_of(argv[0]);
     if (get_user_id() == kUserNotRoot && system_flg != 0) {

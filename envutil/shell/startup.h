@@ -28,6 +28,11 @@ int envutil_scan_args(int argc, char **argv);
 // module away from that server (kuv::gtk::keep_toolkit_im_off_xim).
 void envutil_set_xmodifiers();
 
+// XMODIFIERS as above, then the toolkit on the display, with the theme and
+// font set-up the program makes before its window. False when the display
+// cannot be opened.
+bool envutil_start_toolkit(int *argc, char ***argv);
+
 // 1 when argv0 names kuvsysenv_client (system mode), else 0.
 int envutil_mode_of(const char *argv0);
 

@@ -18,6 +18,7 @@ void usage(FILE *to) {
         "                     [--kotod NAME] [--log FILE] [--start]\n"
         "                     [--no-push] [--stay]\n"
         "                     [--no-xim] [--xim-styles LIST] [--kana]\n"
+        "                     [--async-keys]\n"
         "\n"
         "  --kotod     the radical tool gets -D NAME\n"
         "  --start     start the settings utility with -w at once\n"
@@ -27,6 +28,8 @@ void usage(FILE *to) {
         "  --xim-styles LIST  offer only these styles, e.g.\n"
         "              PreeditPosition|StatusArea,PreeditNone|StatusNone\n"
         "  --kana      start in kana mode (romaji typed becomes kana)\n"
+        "  --async-keys  key presses may come without asking for an\n"
+        "              acknowledgement; only those that ask get one\n"
         "\n"
         "commands (one a line; replies and events are JSON lines):\n"
         "  start [ARG...]        start the utility: PATH -w ARG... --display "
@@ -106,6 +109,8 @@ int main(int argc, char **argv) {
             }
         } else if (a == "--kana") {
             xim.kana = true;
+        } else if (a == "--async-keys") {
+            xim.async_keys = true;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;

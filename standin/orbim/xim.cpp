@@ -243,8 +243,10 @@ bool XimServer::open(const std::string &display) {
     if (im_ == nullptr) {
         return fail("xcb_im_create failed");
     }
-    // Every forwarded key is acknowledged once dealt with.
-    xcb_im_set_use_sync_event(im_, true);
+    // Every forwarded key is acknowledged once dealt with; with async keys
+    // only those that ask for it (the library then tells clients that key
+    // presses need not ask, and acknowledges none itself).
+    xcb_im_set_use_sync_event(im_, !opts_.async_keys);
     if (!xcb_im_open_im(im_)) {
         return fail("cannot take the input-method selection");
     }
@@ -548,9 +550,53 @@ bool XimServer::write_back(xcb_im_client_t *client,
     return true;
 }
 
+// The acknowledgement of a key that asked for one, when the library does
+// not send it: a client message in the client's byte order.
+void XimServer::acknowledge(xcb_im_client_t *client,
+                            const xcb_im_forward_event_fr_t &frame) {
+    xcb_window_t to = 0;
+    for (const auto &[c, w] : client_windows_) {
+        to = c == client ? w : to;
+    }
+    bool msb = std::endian::native == std::endian::big;
+    for (const auto &[c, b] : byte_order_) {
+        msb = c == client ? b : msb;
+    }
+    if (to == 0) {
+        return;
+    }
+    auto put16 = [msb](uint8_t *at, uint16_t v) {
+        at[msb ? 0 : 1] = static_cast<uint8_t>(v >> 8);
+        at[msb ? 1 : 0] = static_cast<uint8_t>(v);
+    };
+    xcb_client_message_event_t cm{};
+    cm.response_type = XCB_CLIENT_MESSAGE;
+    cm.format = 8;
+    cm.window = to;
+    cm.type = xim_protocol_;
+    cm.data.data8[0] = XCB_XIM_SYNC_REPLY;
+    put16(cm.data.data8 + 2, 1);
+    put16(cm.data.data8 + 4, frame.input_method_ID);
+    put16(cm.data.data8 + 6, frame.input_context_ID);
+    xcb_send_event(conn_, 0, to, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&cm));
+    xcb_flush(conn_);
+}
+
 void XimServer::key(xcb_im_client_t *client, xcb_im_input_context_t *ic,
                     const xcb_im_forward_event_fr_t &frame,
                     xcb_key_press_event_t *ev) {
+    handle_key(client, ic, frame, ev);
+    // With async keys the library acknowledges none: one that asked is
+    // acknowledged here, once dealt with.
+    if (opts_.async_keys && (frame.flag & XCB_XIM_SYNCHRONOUS)) {
+        acknowledge(client, frame);
+    }
+}
+
+void XimServer::handle_key(xcb_im_client_t *client, xcb_im_input_context_t *ic,
+                           const xcb_im_forward_event_fr_t &frame,
+                           xcb_key_press_event_t *ev) {
     Ic &d = data(ic);
     bool press = (ev->response_type & ~0x80) == XCB_KEY_PRESS;
     int col = (ev->state & XCB_MOD_MASK_SHIFT) ? 1 : 0;
@@ -558,6 +604,7 @@ void XimServer::key(xcb_im_client_t *client, xcb_im_input_context_t *ic,
     emit_(JsonLine("xim_key")
               .num("ic", d.serial)
               .flag("press", press)
+              .flag("sync", (frame.flag & XCB_XIM_SYNCHRONOUS) != 0)
               .num("keycode", ev->detail)
               .num("keysym", sym)
               .num("state", ev->state)

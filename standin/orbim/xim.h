@@ -28,6 +28,9 @@ struct XimOptions {
     bool enabled = true;
     std::string styles; // "PreeditPosition|StatusArea,..."; empty: all nine
     bool kana = false;  // start in kana mode
+    // Let clients forward key presses without asking for an acknowledgement;
+    // only those that ask for one get it.
+    bool async_keys = false;
 };
 
 class XimServer final : public Service {
@@ -62,6 +65,11 @@ private:
                    const xcb_im_xicattribute_fr_t *items);
     void key(xcb_im_client_t *client, xcb_im_input_context_t *ic,
              const xcb_im_forward_event_fr_t &frame, xcb_key_press_event_t *ev);
+    void handle_key(xcb_im_client_t *client, xcb_im_input_context_t *ic,
+                    const xcb_im_forward_event_fr_t &frame,
+                    xcb_key_press_event_t *ev);
+    void acknowledge(xcb_im_client_t *client,
+                     const xcb_im_forward_event_fr_t &frame);
     bool write_back(xcb_im_client_t *client,
                     const xcb_im_forward_event_fr_t &frame,
                     const xcb_key_press_event_t &ev);

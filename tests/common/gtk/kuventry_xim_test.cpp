@@ -10,6 +10,7 @@
 
 #include "common/gtk/gtkkuventry.h"
 #include "common/gtk/kuv_im_context.h"
+#include "common/gtk/xim_link.h"
 #include "tests/common/gtk/entry_support.h"
 #include "tests/common/gtk/xim_support.h"
 
@@ -310,6 +311,44 @@ TEST(EntryXim, KeysTypedWhileTheServerIsStoppedAreKeptUpToTheBound) {
     }
 }
 
+// A server that lets key presses come without asking for an acknowledgement
+// gets one asking key at a time: those typed while it is out go without, and
+// its acknowledgement covers them. Keys it has not acknowledged when it dies
+// still reach the entry.
+TEST(EntryXim, KeysAskTheServerOnlyOneAtATimeWhereItLetsThem) {
+    auto orbim = start_orbim({"--async-keys"});
+    ImWindow w(false);
+    ASSERT_NE(await(*orbim, "xim_focus_in"), nullptr);
+    auto presses = [&](size_t from) {
+        orbim->poll_output();
+        std::vector<long long> asked;
+        for (size_t i = from; i < orbim->events().size(); ++i) {
+            const Event &e = orbim->events()[i];
+            if (e.ev() == "xim_key" && e.n("press") == 1) {
+                asked.push_back(e.n("sync"));
+            }
+        }
+        return asked;
+    };
+    // Typed at once: the first asks, the rest go behind it.
+    size_t mark = orbim->events().size();
+    type(w.entry, "abcdef");
+    ASSERT_TRUE(entrytest::wait_for([&] { return w.text() == "abcdef"; }));
+    EXPECT_EQ(presses(mark), (std::vector<long long>{1, 0, 0, 0, 0, 0}));
+    // Once it is acknowledged, the next key asks again.
+    mark = orbim->events().size();
+    type(w.entry, "g");
+    ASSERT_TRUE(entrytest::wait_for([&] { return w.text() == "abcdefg"; }));
+    EXPECT_EQ(presses(mark), (std::vector<long long>{1}));
+    // A server stopped with keys of both kinds waiting, then gone.
+    orbim->pause_now();
+    type(w.entry, "hij");
+    orbim->kill_now();
+    EXPECT_TRUE(
+        entrytest::wait_for([&] { return w.text() == "abcdefghij"; }, 10000))
+        << w.text();
+}
+
 // Any client can write the root window's list of input method servers.
 // However long it is, and whoever owns the names in it, the main loop never
 // stops answering: not while no server is there, not while an owner of the
@@ -361,6 +400,43 @@ TEST(EntryXim, NoServerListHoldsTheMainLoop) {
 }
 
 // No input method to make a context with: nothing is said.
+// The widgets that are not GtkKuvEntry take GTK's plain input method, with
+// a server and without one (GTK would pick its XIM module for Japanese
+// locales); a module the user names otherwise stays.
+TEST(EntryXim, OtherWidgetsTakeThePlainInputMethod) {
+    struct Case {
+        const char *modifiers; // XMODIFIERS, null: unset
+        const char *module;    // GTK_IM_MODULE before, null: unset
+        const char *after;
+    } cases[] = {
+        {"@im=_ORBIM", nullptr, "gtk-im-context-simple"},
+        {"@im=_ORBIM", "xim", "gtk-im-context-simple"},
+        {"@im=none", nullptr, "gtk-im-context-simple"},
+        {nullptr, "", "gtk-im-context-simple"},
+        {"@im=none", "ibus", "ibus"},
+    };
+    const std::string saved_mods =
+        getenv("XMODIFIERS") ? getenv("XMODIFIERS") : "";
+    const bool had_mods = getenv("XMODIFIERS") != nullptr;
+    const char *saved_module = getenv("GTK_IM_MODULE");
+    const std::string module_before = saved_module ? saved_module : "";
+    for (const Case &c : cases) {
+        auto set = [](const char *name, const char *v) {
+            v != nullptr ? setenv(name, v, 1) : unsetenv(name);
+        };
+        set("XMODIFIERS", c.modifiers);
+        set("GTK_IM_MODULE", c.module);
+        kuv::gtk::keep_toolkit_im_off_xim();
+        const char *now = getenv("GTK_IM_MODULE");
+        EXPECT_STREQ(now, c.after) << (c.modifiers ? c.modifiers : "(unset)")
+                                   << ", " << (c.module ? c.module : "(unset)");
+    }
+    had_mods ? setenv("XMODIFIERS", saved_mods.c_str(), 1)
+             : unsetenv("XMODIFIERS");
+    saved_module != nullptr ? setenv("GTK_IM_MODULE", module_before.c_str(), 1)
+                            : unsetenv("GTK_IM_MODULE");
+}
+
 TEST(EntryXim, WithoutAServerTheEntryTakesPlainKeys) {
     entrytest::LogCatcher log;
     ImWindow w(true);

@@ -68,6 +68,7 @@ public:
     std::vector<Event> props(std::string_view name) const;
     // The "ready" line.
     const Event &ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
 
     // Ends it at once with SIGKILL, as a crash would (no goodbye to its
     // clients).
@@ -97,6 +98,7 @@ public:
     PrivateXvfb &operator=(const PrivateXvfb &) = delete;
 
     bool ok() const { return number_ >= 0; }
+    pid_t pid() const { return pid_; }
     // ":N" or ":N.screen".
     std::string display(int screen = -1) const;
 
