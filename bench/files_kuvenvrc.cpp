@@ -75,7 +75,7 @@ void BM_Read(benchmark::State &state) {
     EnvUtilRecord r;
     for (auto _ : state) {
         kuvenvrc_parse(&r, f);
-        benchmark::DoNotOptimize(r.jisho->list.data());
+        benchmark::DoNotOptimize(r.jisho->list.size());
     }
     per_10k(state, n);
 }

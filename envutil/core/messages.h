@@ -40,7 +40,10 @@ const char *envutil_msg(int number);
     X(kMsgKeepBackslash, 64) /* romaji dialog: rows with a backslash stay */   \
     X(kMsgNoKind, 66)        /* import, export: no kind chosen */              \
     X(kMsgExported, 67)      /* export: done */                                \
-    X(kMsgCannotWrite, 68)   /* Apply: a settings file cannot be written */
+    X(kMsgCannotWrite, 68)   /* Apply: a settings file cannot be written */    \
+    X(kMsgNothingOfItsKind, 69) /* import: nothing of the kind chosen */       \
+    X(kMsgPathTooLong, 70)      /* import, export: the path is too long */     \
+    X(kMsgNoKeyTable, 71)       /* key dialog: no key-name table */
 
 #define KUV_ENVUTIL_MESSAGE_ENUM(name, number) name = number,
 enum EnvUtilMessage : int { KUV_ENVUTIL_MESSAGES(KUV_ENVUTIL_MESSAGE_ENUM) };

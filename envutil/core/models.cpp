@@ -7,6 +7,39 @@
 
 namespace kuv::env {
 
+void DicList::push_back(const DicRow &row) {
+    std::size_t n = 0;
+    for (const std::string &f : row) {
+        n += f.size() + 1;
+    }
+    std::string packed;
+    packed.reserve(n);
+    for (const std::string &f : row) {
+        packed.append(f.data(), strnlen(f.data(), f.size()));
+        packed += '\0';
+    }
+    rows_.push_back(std::move(packed));
+}
+
+std::string_view DicList::field(std::size_t i, std::size_t k) const {
+    std::string_view row = rows_[i];
+    for (; k > 0; --k) {
+        row.remove_prefix(row.find('\0') + 1);
+    }
+    return row.substr(0, row.find('\0'));
+}
+
+DicRow DicList::operator[](std::size_t i) const {
+    DicRow row;
+    std::string_view rest = rows_[i];
+    for (std::string &f : row) {
+        std::size_t end = rest.find('\0');
+        f.assign(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+    return row;
+}
+
 std::string_view slot_text(const SettingSlot &slot) {
     return {slot.value.data(), strnlen(slot.value.data(), slot.value.size())};
 }

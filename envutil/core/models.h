@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,10 +90,64 @@ struct GakusyuModel {
 // One dictionary: the eight fields of a setdic line, in order.
 using DicRow = std::array<std::string, 8>;
 
+// The dictionary rows, packed: a row is its eight fields in one string,
+// each ended by a NUL (no field holds one: the readers stop at a NUL), so
+// that a row costs about what its line does and not eight strings.
+class DicList {
+public:
+    class const_iterator {
+    public:
+        using value_type = DicRow;
+        using difference_type = std::ptrdiff_t;
+        const_iterator() = default;
+        const_iterator(const DicList *l, std::size_t i) : l_(l), i_(i) {}
+        DicRow operator*() const { return (*l_)[i_]; }
+        const_iterator &operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
+
+    private:
+        const DicList *l_ = nullptr;
+        std::size_t i_ = 0;
+    };
+
+    DicList() = default;
+    DicList(std::initializer_list<DicRow> rows) {
+        for (const DicRow &row : rows) {
+            push_back(row);
+        }
+    }
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    void clear() { rows_.clear(); }
+    void reserve(std::size_t n) { rows_.reserve(n); }
+    void push_back(const DicRow &row);
+    // Field k of row i without unpacking the row.
+    std::string_view field(std::size_t i, std::size_t k) const;
+    DicRow operator[](std::size_t i) const;
+    DicRow back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    operator std::vector<DicRow>() const {
+        return std::vector<DicRow>(begin(), end());
+    }
+    bool operator==(const DicList &) const = default;
+
+private:
+    std::vector<std::string> rows_;
+};
+
 struct JishoPageModel {
     // The rows in file order. Once the page is built, the rows of its list
     // are the current ones and its pull copies them back here.
-    std::vector<DicRow> list;
+    DicList list;
     std::string fuzokugo; // the attached-word file
     std::string create_mode = "create_without_confirm";
 };
@@ -136,6 +191,9 @@ struct RomajiModel {
     // back with it.
     std::string accepted_base_text;
     std::string accepted_source;
+    // A table imported without a style marker, which Apply writes though
+    // the style in force is not a customisation.
+    bool table_imported = false;
     std::string selected_romaji; // of the row Change or Delete acts on
     std::string selected_kana;
 

@@ -101,18 +101,48 @@ int binding_function(std::string_view text) {
 }
 
 // The shown form of one key; the key as written when the table has no
-// form for it, nothing when there is no table.
+// form for it, or when there is no table at all: a binding that cannot be
+// shown stays, to be written back as it was.
 std::string shown_key(std::string_view word) {
     std::string in(word), out;
     if (cvt_key_binding(out, in, kTextBuf, 1) > 0) {
         return out;
     }
-    return in;
+    return keymap() == nullptr ? std::string(word) : in;
 }
 
-// Each key in its written form followed by a blank; a key the table cannot
-// write is left out, one written already (another name of its code) too.
-std::string written_keys(const std::string &binding) {
+// Each function's binding as its key file or orbim gave it: the shown
+// form beside the text it came from. A binding the user did not touch must
+// write the codes it was read with; its shown form may write others (127
+// shows as "DEL", which writes 8), and without the key-name table it
+// writes none.
+ReadBindings read_as;
+
+// The shown form of a binding's words.
+std::string shown_binding(const std::string_view *words, std::size_t count) {
+    std::string binding;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string s = shown_key(words[i]);
+        if (!s.empty()) {
+            binding += (binding.empty() ? "" : " ") + s;
+        }
+    }
+    return binding;
+}
+
+// What function f's binding was read as, now that keylist shows it.
+void remember_read(int f, const std::string_view *words, std::size_t count) {
+    read_as[f].shown = keylist[f];
+    read_as[f].written.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        read_as[f].written += std::string(words[i]) + " ";
+    }
+}
+
+// The keys of a binding in their written form by the table, each followed
+// by a blank; a key the table cannot write is left out, one written already
+// (another name of its code) too.
+std::string table_keys(const std::string &binding) {
     std::string out;
     std::vector<std::string> done;
     for (std::string_view key : split_keys(binding)) {
@@ -122,6 +152,29 @@ std::string written_keys(const std::string &binding) {
             out += w + " ";
             done.push_back(std::move(w));
         }
+    }
+    return out;
+}
+
+// The codes that written keys bind, each once (-1 for a key of no code).
+std::vector<int> codes_of(std::string_view keys) {
+    std::vector<int> codes;
+    for (std::string_view key : split_keys(keys)) {
+        codes.push_back(key_code_of(key));
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+// The keys of function f in their written form: by the table, but a binding
+// the user left whose table form would give other codes than it was read
+// with goes back as it was read.
+std::string written_keys(int f, const std::string &binding) {
+    std::string out = table_keys(binding);
+    if (binding == read_as[f].shown && !read_as[f].written.empty() &&
+        codes_of(out) != codes_of(read_as[f].written)) {
+        return read_as[f].written;
     }
     return out;
 }
@@ -187,6 +240,7 @@ std::string fepkey_detect_style(KeyModel &m, std::string_view bytes) {
 void fepkey_parse_bindings(KeyModel *m, std::string_view bytes) {
     for (int i = 0; i < kFuncCount; ++i) {
         keylist[i].clear();
+        read_as[i] = {};
     }
     EnvPieceReader rd(bytes);
     std::string_view text, raw;
@@ -208,16 +262,24 @@ void fepkey_parse_bindings(KeyModel *m, std::string_view bytes) {
                     static_cast<int>(w[0].size()), w[0].data());
             continue;
         }
-        std::string binding;
-        for (std::size_t i = 1; i < w.count; ++i) {
-            std::string s = shown_key(w[i]);
-            if (!s.empty()) {
-                binding += (binding.empty() ? "" : " ") + s;
-            }
-        }
+        std::string binding = shown_binding(&w[1], w.count - 1);
         keycode_merge(binding, kTextBuf);
         keylist[f] = cut(std::move(binding));
+        remember_read(f, &w[1], w.count - 1);
     }
+}
+
+bool fepkey_binds_anything(std::string_view bytes) {
+    EnvPieceReader rd(bytes);
+    std::string_view text, raw;
+    bool at_start = true;
+    while (rd.next(text, raw)) {
+        if (at_start && binding_function(text) >= 0) {
+            return true;
+        }
+        at_start = rd.line_ended();
+    }
+    return false;
 }
 
 std::string fepkey_custom_merge(std::string_view source,
@@ -255,7 +317,7 @@ std::string fepkey_custom_merge(std::string_view source,
             } else if (int f = func_index(w[0]);
                        f >= 0 && (!keylist[f].empty() || shadowed[f])) {
                 out += std::string(funclist[f].keyword) + "\t\t\t" +
-                       written_keys(keylist[f]) + "\n";
+                       written_keys(f, keylist[f]) + "\n";
                 written[f] = true;
                 shadowed[f] = false;
             }
@@ -299,9 +361,9 @@ int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name) {
 }
 
 int x_fk_custom_readfile(EnvUtilRecord *r, const char *dir, const char *name,
-                         int detect) {
+                         int detect, bool own_file) {
     std::string n = name;
-    if (homedir_path == dir || defetc_path == dir) {
+    if (own_file && (homedir_path == dir || defetc_path == dir)) {
         n = n.substr(0, n.find('.'));
     }
     std::string path = std::string(dir) + n;
@@ -353,13 +415,14 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
 }
 
 KeyTableState key_table_state(const KeyModel &m) {
-    return {keylist, current_fepkey_path, m.bindings_from_orbim};
+    return {keylist, current_fepkey_path, m.bindings_from_orbim, read_as};
 }
 
 void restore_key_table(const KeyTableState &state, KeyModel &m) {
     keylist = state.keys;
     current_fepkey_path = state.path;
     m.bindings_from_orbim = state.from_orbim;
+    read_as = state.read_as;
 }
 
 int keyset(const std::vector<std::string> &lines, int count) {
@@ -369,20 +432,16 @@ int keyset(const std::vector<std::string> &lines, int count) {
     for (std::string &b : keylist) {
         b.clear();
     }
+    read_as = {};
     for (std::size_t i = 0; i < n; ++i) {
         EnvTokens<11> w = env_split<11>(lines[i]);
         int f = w.count > 0 ? func_index(w[0]) : -1;
         if (f < 0) {
             continue;
         }
-        std::string binding;
-        for (std::size_t k = 1; k < w.count; ++k) {
-            std::string s = shown_key(w[k]);
-            if (!s.empty()) {
-                binding += s + " ";
-            }
-        }
-        keylist[f] = cut(std::move(binding));
+        std::string binding = shown_binding(&w[1], w.count - 1);
+        keylist[f] = cut(binding.empty() ? binding : binding + " ");
+        remember_read(f, &w[1], w.count - 1);
     }
     return 0;
 }

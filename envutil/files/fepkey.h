@@ -61,10 +61,13 @@ extern int select_style;
 // when it cannot be opened or is a directory.
 int x_fk_openfile(EnvUtilRecord *r, const char *dir, const char *name);
 // Fills keylist from a key file; with detect also detects its style and
-// takes its label as the base-style text. In the user's directory and the
-// system defaults, the name counts up to its first ".". 0 or -1.
+// takes its label as the base-style text. With own_file (the customise
+// dialog looking for the customisation in force), a name in the user's
+// directory or the system defaults counts up to its first ".": there the
+// customisation is fepkey whatever style it came from. Every other reader
+// reads the file it names. 0 or -1.
 int x_fk_custom_readfile(EnvUtilRecord *r, const char *dir, const char *name,
-                         int detect);
+                         int detect, bool own_file = false);
 // Writes dir + name as a copy of the chosen ready-made style's file.
 int x_fi_fk_savefile(EnvUtilRecord *r, const char *dir, const char *name);
 // Writes dir + name as the user customisation of keylist over the key file
@@ -75,12 +78,20 @@ int x_fi_fk_custom_savefile(EnvUtilRecord *r, const char *dir,
 // other the first. The page shows it when the model is next shown.
 void fepkey_radio_button_set_active(KeyModel &m, int id);
 
+// What each function's binding was read as: its shown form beside the
+// text of the file or of orbim it came from.
+struct ReadBinding {
+    std::string shown, written;
+};
+using ReadBindings = std::array<ReadBinding, kFuncCount>;
+
 // The binding table with the key file it came from, for a dialog that is
 // left without OK to give back as it was.
 struct KeyTableState {
     KeyBindings keys;
     std::string path;
     bool from_orbim;
+    ReadBindings read_as;
 };
 KeyTableState key_table_state(const KeyModel &m);
 void restore_key_table(const KeyTableState &state, KeyModel &m);
@@ -127,6 +138,9 @@ KeyEndMessage key_end_message(const KeyModel &m);
 // lines set the model; the label of the style found is returned, or "".
 std::string fepkey_detect_style(KeyModel &m, std::string_view bytes);
 void fepkey_parse_bindings(KeyModel *m, std::string_view bytes);
+// Whether a key file has a line that binds a function orbim knows (or
+// unbinds it).
+bool fepkey_binds_anything(std::string_view bytes);
 std::string fepkey_custom_merge(std::string_view source, const char *base_file);
 
 } // namespace kuv::env

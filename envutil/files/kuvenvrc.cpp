@@ -289,7 +289,7 @@ std::string fuzokugo_line(const std::string &path) {
 class DicRows {
 public:
     // pins: the rows kept lines give, in the order of the file.
-    DicRows(const std::vector<DicRow> &list, const std::vector<DicRow> &pins)
+    DicRows(const DicList &list, const std::vector<DicRow> &pins)
         : list_(list), seg_(list.size(), kPinned), after_(pins.size(), -1) {
         std::vector<bool> taken(pins.size(), false);
         std::size_t next = 0;
@@ -341,7 +341,7 @@ private:
         }
     }
 
-    const std::vector<DicRow> &list_;
+    const DicList &list_;
     std::vector<int> seg_;   // per row: its segment, kPinned for a pin
     std::vector<int> after_; // per pin: the segment after it, or -1
     std::size_t pins_seen_ = 0;
@@ -573,6 +573,14 @@ void kuvenvrc_parse(EnvUtilRecord *r, std::string_view bytes) {
     gakusyu_set_initial(*r->gakusyu);
     r->jisho->fuzokugo.clear();
     r->jisho->list.clear();
+    // Room for every dictionary at once: growing the list would hold it
+    // twice for a while.
+    std::size_t dics = 0;
+    for (std::size_t at = 0; (at = bytes.find("setdic", at)) != bytes.npos;
+         at += 6) {
+        ++dics;
+    }
+    r->jisho->list.reserve(dics);
     r->jisho->create_mode = "create_without_confirm";
     parse_lines(r, bytes, kOther);
 }

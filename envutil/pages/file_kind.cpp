@@ -1,6 +1,9 @@
 #include "envutil/pages/file_kind.h"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
@@ -12,6 +15,7 @@
 #include "envutil/files/feprc.h"
 #include "envutil/files/kanamap.h"
 #include "envutil/files/kuvenvrc.h"
+#include "envutil/files/line_reader.h"
 #include "envutil/files/romaji_styles.h"
 #include "envutil/pages/page.h"
 #include "envutil/pages/table.h"
@@ -28,6 +32,11 @@ constexpr int kPathEntryMax = 127;
 // A key file's bindings become the key page's, its style line chooses the
 // style, and the customize dialog's saved copy is what was read.
 int read_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
+    std::string bytes;
+    if (read_whole_file(std::string(dir) + name, bytes) == ReadResult::ok &&
+        !fepkey_binds_anything(bytes)) {
+        return kNothingOfItsKind;
+    }
     if (x_fk_custom_readfile(r, dir, name, 1) != 0) {
         return -1;
     }
@@ -54,10 +63,23 @@ int write_fepkey(EnvUtilRecord *r, const char *dir, const char *name) {
 // A romaji-kana table becomes the romaji page's table and the customise
 // dialog's saved copy; a customisation marker in it chooses that style.
 int read_kanamap(EnvUtilRecord *r, const char *dir, const char *name) {
+    RkTable table = rkhyo;
+    std::string tch = rk_tch_line, source = current_kanamap_path;
+    RomajiModel model = *r->romaji;
     if (x_fihs_openfile(r, dir, name, kRkCustom, 1) != 0) {
         return -1;
     }
+    if (rkhyo.empty()) {
+        rkhyo = std::move(table);
+        rk_tch_line = std::move(tch);
+        current_kanamap_path = std::move(source);
+        *r->romaji = std::move(model);
+        return kNothingOfItsKind;
+    }
     rk_accept_imported_table(r);
+    // Without a marker the style stays as it was; Apply still writes the
+    // table, under the plain name.
+    r->romaji->table_imported = romaji_style_choice(r) != 0;
     return 0;
 }
 
@@ -87,17 +109,11 @@ std::string entry_text(GtkWidget *entry) {
     return utf8_to_euc_lossy(gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
-std::string cut_path(std::string path) {
-    if (path.size() > kPathBufSize - 1) {
-        path.resize(kPathBufSize - 1);
-    }
-    return path;
-}
-
 void browse_clicked(GtkWidget *button, gpointer page_data) {
     auto *data = static_cast<FileKindPageData *>(page_data);
     file_selection_plain(entry_text(data->path_entry).c_str(),
-                         gtk_widget_get_toplevel(button), 0);
+                         gtk_widget_get_toplevel(button), 0,
+                         data->browse_existing);
     if (filesel_accepted == 1) {
         envutil_entry_set_text(data->path_entry, filesel_path.c_str());
     }
@@ -112,6 +128,7 @@ FileKindPageData &file_kind_view(EnvUtilRecord *r, PageIndex page) {
 void make_file_kind_page(EnvUtilRecord *r, PageIndex page, const char *action,
                          GCallback on_action) {
     FileKindPageData &data = make_page_view<FileKindPageData>(r, page);
+    data.browse_existing = page == kPageImport;
     GtkWidget *frame = envutil_add_page(r, page_row(page).tab);
     GtkWidget *grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 30);
@@ -158,16 +175,26 @@ bool make_kind_path(const FileKindPageData &data, std::string &dir,
         PrintError(envutil_msg(kMsgNoFileName));
         return false;
     }
-    std::string path;
-    if (text[0] == '/') {
-        path = cut_path(text);
-    } else {
-        char cwd[kPathBufSize];
-        if (getcwd(cwd, sizeof cwd) == nullptr) {
+    std::string path = text;
+    if (text[0] != '/') {
+        // However long the working directory is: a cut one would name
+        // another file.
+        std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), free);
+        if (cwd == nullptr) {
             return false; // no working directory to take it in
         }
-        path = cut_path(std::string(cwd) + "/" + text);
-        envutil_entry_set_text(data.path_entry, path.c_str());
+        path = std::string(cwd.get()) + "/" + text;
+        // The absolute form where the entry holds it whole; else the
+        // user's text stays, to be resolved again on the next press.
+        if (g_utf8_strlen(euc_to_utf8_lossy(path).c_str(), -1) <=
+            kPathEntryMax) {
+            envutil_entry_set_text(data.path_entry, path.c_str());
+        }
+    }
+    // Never a cut path: it would read or write another file.
+    if (path.size() > kPathBufSize - 1) {
+        PrintError(envutil_msg(kMsgPathTooLong));
+        return false;
     }
     if (get_file_path_name(path, dir, kPathBufSize, name, kPathBufSize) != 0) {
         return false;

@@ -19,12 +19,17 @@ namespace kuv::env {
 struct FileKindPageData : RecordView {
     GtkWidget *kind_combo = nullptr;
     GtkWidget *path_entry = nullptr;
+    // Its 参照 takes only a file that exists (the import page's).
+    bool browse_existing = false;
 };
 
 // One kind of settings file the pages move: its name in the combo, its
-// reader and writer (each 0 on success), the files an import of it changes
+// reader and writer (each 0 on success; a reader gives kNothingOfItsKind
+// for a file in which it found nothing of its kind, and changes nothing
+// then), the files an import of it changes
 // (an entry of change_flag_table), what it fills (Fill) and whether its
 // writer wants the widgets in the models first.
+inline constexpr int kNothingOfItsKind = -2;
 struct FileKind {
     const char *name;
     int (*read)(EnvUtilRecord *r, const char *dir, const char *name);

@@ -2,6 +2,8 @@
 // the pages. Only the pages change; Apply or OK then writes the system files.
 #include "envutil/pages/import_page.h"
 
+#include <errno.h>
+
 #include <memory>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
 #include "envutil/core/record.h"
+#include "envutil/files/line_reader.h"
 #include "envutil/pages/file_kind.h"
 #include "envutil/pages/table.h"
 #include "envutil/ui/dialogs.h"
@@ -17,6 +20,21 @@
 namespace kuv::env {
 
 namespace {
+
+// A reader that failed; when the file itself could not be read (a FIFO, a
+// device, too large, no permission), the reason goes below the message, as
+// Apply gives it, so that the user knows what to fix. A directory's path
+// says it already.
+void read_failed(const std::string &path) {
+    std::string bytes;
+    ReadResult why = read_whole_file(path, bytes);
+    if (why == ReadResult::ok || why == ReadResult::directory) {
+        PrintError(envutil_msg(kMsgReadFailed));
+        return;
+    }
+    std::string detail = path + ": " + read_failure_text(why, errno);
+    envutil_message_dialog_detail(envutil_msg(kMsgReadFailed), detail.c_str());
+}
 
 void import_clicked(GtkWidget *button, gpointer record) {
     auto *r = static_cast<EnvUtilRecord *>(record);
@@ -34,8 +52,12 @@ void import_clicked(GtkWidget *button, gpointer record) {
         PrintError(envutil_msg(kMsgNoKind));
         return;
     }
-    if (kind->read(r, dir.c_str(), name.c_str()) != 0) {
-        PrintError(envutil_msg(kMsgReadFailed));
+    if (int rc = kind->read(r, dir.c_str(), name.c_str()); rc != 0) {
+        if (rc == kNothingOfItsKind) {
+            PrintError(envutil_msg(kMsgNothingOfItsKind));
+        } else {
+            read_failed(dir + name);
+        }
         return;
     }
     // The pages show it, which marks what changed through their own

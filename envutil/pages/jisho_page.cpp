@@ -228,9 +228,9 @@ void browse_clicked(GtkWidget *button, gpointer entry) {
     GtkWidget *parent = gtk_widget_get_toplevel(button);
     std::string start = browse_start(kind, entry_text(GTK_WIDGET(entry)));
     if (kind == Browse::passwd) {
-        file_selection_plain(start.c_str(), parent, 0);
+        file_selection_plain(start.c_str(), parent, 0, true);
     } else {
-        file_selection_with_dirs(start.c_str(), parent);
+        file_selection_with_dirs(start.c_str(), parent, true);
     }
     if (filesel_accepted != 1) {
         return;

@@ -360,6 +360,7 @@ void fill_bindings(EnvUtilRecord *r) {
     KeyModel &m = *r->key;
     const KeyStyle *style = nullptr;
     const std::string *dir = nullptr;
+    bool own_file = false;
     if (m.style_id >= 1 && m.style_id <= 4) {
         style = &fepkeylist[m.style_id];
         dir = cl_search_rc_file_not_savedir(style->file, kRcFepkey);
@@ -371,13 +372,14 @@ void fill_bindings(EnvUtilRecord *r) {
         }
         if (style != nullptr) {
             dir = cl_search_rc_file(style->file, kRcFepkey);
+            own_file = true;
         }
     }
     if (style == nullptr) {
         return;
     }
     if (dir != nullptr) {
-        x_fk_custom_readfile(r, dir->c_str(), style->file, 0);
+        x_fk_custom_readfile(r, dir->c_str(), style->file, 0, own_file);
     }
     m.base_text = style->label;
 }
@@ -389,6 +391,11 @@ void key_customize_dialog(GtkWidget *, gpointer record) {
     KeyView &v = key_view(r);
     v.at_open = key_table_state(*r->key);
     fill_bindings(r);
+    // Without the key-name table no key can be shown or checked; the
+    // bindings read stay as they were and are written back so.
+    if (keymap() == nullptr) {
+        PrintError(envutil_msg(kMsgNoKeyTable));
+    }
 
     GtkWidget *dialog = page_dialog_new(r, "Key Customize");
     key_view(r).key_custom_dialog = dialog;

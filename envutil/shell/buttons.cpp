@@ -167,8 +167,9 @@ int envutil_apply(EnvUtilRecord *r) {
     // The table only for a customisation: written under a ready-made
     // style's name it would make that style a customisation again, just
     // after the mode file's writer removed the copy for that reason.
+    const bool imported = r->romaji->table_imported;
     if (((save_file_flag & kSaveKanamap) != 0 || t.test_rkstyle == 1) &&
-        romaji_style_choice(r) == 0) {
+        (romaji_style_choice(r) == 0 || imported)) {
         if (sys) {
             std::string unused;
             if (split(defetc_path + "rk/" + "KANAMAP", dir, unused) != 0) {
@@ -179,13 +180,14 @@ int envutil_apply(EnvUtilRecord *r) {
         }
         // A base style that no row of the style table has still needs a
         // file: the table then goes under the plain name.
-        const char *table = rk_table_of_base_label(r);
+        const char *table = imported ? nullptr : rk_table_of_base_label(r);
         name = table != nullptr ? table : "KANAMAP";
         rk_custom_table_ready(r);
         if (written(x_fihs_savefile(r, dir.c_str(), name.c_str(), nullptr)) !=
             0) {
             return -1;
         }
+        r->romaji->table_imported = false;
     }
 
     // Hand the changes to orbim before feprc, as Try would.

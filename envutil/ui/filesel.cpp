@@ -115,13 +115,28 @@ void file_operations_off(GtkWidget *dialog) {
     }
 }
 
-void accept(GtkWidget *dialog, bool dir_only) {
+struct Mode {
+    bool dir_only;
+    bool existing;
+};
+
+void accept(GtkWidget *dialog, Mode mode) {
     kuv::gtk::GStr name(
         gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    // With no file chosen the chooser names nothing, a folder, or a file
+    // that is not there: taking it would put a path that does not exist in
+    // place of the entry's text.
+    if (mode.existing &&
+        (!name || g_file_test(name.get(), G_FILE_TEST_EXISTS) == FALSE ||
+         g_file_test(name.get(), G_FILE_TEST_IS_DIR) != FALSE)) {
+        dialog_close_clicked(nullptr, dialog);
+        return;
+    }
     if (!name) {
         return; // nothing on the local file system: the dialog stays
     }
     std::string path = name.get();
+    const bool dir_only = mode.dir_only;
     if (dir_only && path.back() != '/') {
         path += '/';
     }
@@ -131,16 +146,17 @@ void accept(GtkWidget *dialog, bool dir_only) {
     gtk_widget_destroy(dialog);
 }
 
-void on_response(GtkDialog *dialog, gint response, gpointer dir_only) {
+void on_response(GtkDialog *dialog, gint response, gpointer mode) {
     if (response == GTK_RESPONSE_ACCEPT) {
-        accept(GTK_WIDGET(dialog), dir_only != nullptr);
+        accept(GTK_WIDGET(dialog), *static_cast<const Mode *>(mode));
     } else if (response == GTK_RESPONSE_CANCEL) {
         dialog_close_clicked(nullptr, dialog);
     }
     // A close by the window manager goes through envutil_delete_event.
 }
 
-void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
+void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only,
+         bool existing) {
     if (start == nullptr || parent == nullptr) {
         return;
     }
@@ -162,8 +178,10 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
     make_dialog_window(dialog, parent);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(envutil_delete_event),
                      nullptr);
+    // The dialog ends before run returns.
+    const Mode mode{dir_only, existing};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response),
-                     dir_only ? GINT_TO_POINTER(1) : nullptr);
+                     const_cast<Mode *>(&mode));
 
     gint x = 0;
     gint y = 0;
@@ -200,12 +218,14 @@ void run(const char *start, GtkWidget *parent, bool with_dirs, bool dir_only) {
 
 } // namespace
 
-void file_selection_with_dirs(const char *start, GtkWidget *parent) {
-    run(start, parent, true, false);
+void file_selection_with_dirs(const char *start, GtkWidget *parent,
+                              bool existing) {
+    run(start, parent, true, false, existing);
 }
 
-void file_selection_plain(const char *start, GtkWidget *parent, int dir_only) {
-    run(start, parent, false, dir_only != 0);
+void file_selection_plain(const char *start, GtkWidget *parent, int dir_only,
+                          bool existing) {
+    run(start, parent, false, dir_only != 0, existing);
 }
 
 std::string server_dic_dir() {

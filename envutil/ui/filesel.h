@@ -19,7 +19,10 @@
 // in system mode).
 //
 // A file need not exist to be chosen: the user may type a new name (whether
-// the file can be used is the caller's to check). Texts are bytes as the
+// the file can be used is the caller's to check). With existing, only a
+// file that exists is accepted: OK with no file chosen, on a directory or on
+// a name that does not exist closes the dialog as Cancel does, so that the
+// caller's entry is left as it was. Texts are bytes as the
 // file system has them, which inside the programs is EUC-JP: the start text
 // as an entry gives it, filesel_path as a file name to open or to show.
 
@@ -42,11 +45,13 @@ extern std::string filesel_path;
 // (ending in "/", or one that exists); "" is the working directory. Without
 // start or parent nothing happens and the result stays as the last dialog
 // left it.
-void file_selection_with_dirs(const char *start, GtkWidget *parent);
+void file_selection_with_dirs(const char *start, GtkWidget *parent,
+                              bool existing = false);
 
 // The dialog without them; with dir_only not 0 only a directory can be
 // chosen.
-void file_selection_plain(const char *start, GtkWidget *parent, int dir_only);
+void file_selection_plain(const char *start, GtkWidget *parent, int dir_only,
+                          bool existing = false);
 
 // The conversion server's dictionary directory, "/usr/local/lib/kuv7/dic/"
 // (below KUV7_ROOT when that is set).

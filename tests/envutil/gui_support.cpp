@@ -174,6 +174,26 @@ void accept_file(GtkWidget *chooser, const std::string &path) {
         "the chooser at " + path);
 }
 
+void accept_new_name(GtkWidget *chooser, const std::string &dir,
+                     const std::string &name) {
+    GtkFileChooser *fc = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_current_folder(fc, dir.c_str());
+    gtk_file_chooser_set_current_name(fc, name.c_str());
+    const std::string path = dir + "/" + name;
+    when(
+        [fc, path] {
+            gchar *now = gtk_file_chooser_get_filename(fc);
+            bool same = now != nullptr && path == now;
+            g_free(now);
+            return same;
+        },
+        [chooser] {
+            gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(
+                GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+        },
+        "the chooser at " + path);
+}
+
 Answers::Answers(const char *title, const char *button)
     : title_(title), button_(button) {
     id_ = g_timeout_add(5, tick, this);

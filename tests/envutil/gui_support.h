@@ -81,6 +81,9 @@ bool eventually(const std::function<bool()> &ready);
 // In a file chooser dialog: selects path, waits until the chooser reports it
 // (it loads folders in the background) and presses its OK button.
 void accept_file(GtkWidget *chooser, const std::string &path);
+// The same for a name typed into a saving chooser, which need not exist.
+void accept_new_name(GtkWidget *chooser, const std::string &dir,
+                     const std::string &name);
 
 // The base of the tests that build the utility's window in process: a root
 // of their own with the user's home in it, the globals as start-up finds

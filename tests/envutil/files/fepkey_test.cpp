@@ -132,8 +132,7 @@ TEST_F(FepkeyTest, ReadingBindings) {
                 "jikouho 1 2 3 4 5 6 7 8 9 10 11\n"
                 "no_such_function ^A\n");
     CaptureStderr();
-    ASSERT_EQ(x_fk_custom_readfile(&r, homedir_path.c_str(), "fepkey.atok8", 1),
-              0);
+    ASSERT_EQ(x_fk_custom_readfile(&r, homedir_path.c_str(), "fepkey", 1), 0);
     EXPECT_EQ(GetCapturedStderr(), "orbim doesn't know no_such_function\n");
     EXPECT_EQ(current_fepkey_path, homedir_path + "fepkey");
     EXPECT_EQ(keylist[fn("henkan")], "^M Return Henkan_Mode Bogus");
@@ -154,10 +153,74 @@ TEST_F(FepkeyTest, ReadingBindings) {
     EXPECT_EQ(x_fk_custom_readfile(&r, deflib_path.c_str(), "nofile", 0), -1);
 }
 
-TEST_F(FepkeyTest, WithoutATableEveryKeyIsDropped) {
+// Only the customise dialog, looking for the customisation in force, takes
+// fepkey for a style's name in the user's directory or the system defaults;
+// an import or a ready-made style reads the file it names.
+TEST_F(FepkeyTest, AReaderReadsTheFileItNames) {
+    install(homedir_path, "fepkey", "kill ^K\n");
+    install(homedir_path, "fepkey.bak", "kill ^B\n");
+    install(defetc_path, "fepkey", "kill ^E\n");
+    install(defetc_path, "fepkey.atok8", "kill ^A\n");
+    struct Case {
+        const std::string &dir;
+        const char *name;
+        bool own;
+        const char *file, *kill;
+    } cases[] = {
+        {homedir_path, "fepkey.bak", false, "fepkey.bak", "^B"},
+        {defetc_path, "fepkey.atok8", false, "fepkey.atok8", "^A"},
+        {defetc_path, "fepkey.old", false, nullptr, ""},
+        {homedir_path, "fepkey.atok8", true, "fepkey", "^K"},
+        {defetc_path, "fepkey.atok8", true, "fepkey", "^E"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.own ? " (own)" : ""));
+        fepkey_parse_bindings(nullptr, "");
+        EXPECT_EQ(x_fk_custom_readfile(&r, c.dir.c_str(), c.name, 1, c.own),
+                  c.file ? 0 : -1);
+        EXPECT_EQ(current_fepkey_path, c.dir + (c.file ? c.file : c.name));
+        EXPECT_EQ(keylist[fn("kill")], c.kill);
+    }
+}
+
+// Bindings that cannot be shown stay as they were read and are written
+// back so.
+TEST_F(FepkeyTest, WithoutATableBindingsStayAsRead) {
     keymap_forget_for_testing(); // and no keysym_map under the root
-    fepkey_parse_bindings(nullptr, "henkan ^M Return\n");
-    EXPECT_EQ(keylist[fn("henkan")], "");
+    const std::string source = "henkan ^A Henkan_Mode\nkakutei ^M\n";
+    fepkey_parse_bindings(nullptr, source);
+    EXPECT_EQ(keylist[fn("henkan")], "^A Henkan_Mode");
+    EXPECT_EQ(keylist[fn("kakutei")], "^M");
+    EXPECT_EQ(fepkey_custom_merge(source, "fepkey.kuv7"),
+              "henkan\t\t\t^A Henkan_Mode \nkakutei\t\t\t^M \n");
+}
+
+// A binding the user did not touch keeps its codes: where its shown form
+// would write another (127 shows as DEL, which writes 8) it is written as
+// it was read; one changed or added is written by the table.
+TEST_F(FepkeyTest, UntouchedBindingsAreWrittenAsRead) {
+    const std::string source =
+        "rubout 0x7f\nkill 127 ^K\nhenkan 0x0d\nkakutei KP_Enter\n";
+    fepkey_parse_bindings(nullptr, source);
+    ASSERT_EQ(keylist[fn("rubout")], "DEL");
+    ASSERT_EQ(keylist[fn("kill")], "DEL ^K");
+    keylist[fn("henkan")] += " Henkan_Mode";
+    keylist[fn("quit")] = "DEL";
+    EXPECT_EQ(fepkey_custom_merge(source, "fepkey.kuv7"),
+              "rubout\t\t\t0x7f \nkill\t\t\t127 ^K \n"
+              "henkan\t\t\t^M 0xD 0x80 \nkakutei\t\t\t0xD \n"
+              "quit DEL\n");
+}
+
+// A dialog left without OK gives back what the bindings were read as too.
+TEST_F(FepkeyTest, ARestoredTableKeepsWhatItWasReadAs) {
+    const std::string source = "rubout 0x7f\n";
+    fepkey_parse_bindings(nullptr, source);
+    KeyTableState state = key_table_state(m);
+    fepkey_parse_bindings(nullptr, "rubout DEL\n");
+    restore_key_table(state, m);
+    EXPECT_EQ(fepkey_custom_merge(source, "fepkey.kuv7"),
+              "rubout\t\t\t0x7f \n");
 }
 
 TEST_F(FepkeyTest, CustomisationRewrite) {

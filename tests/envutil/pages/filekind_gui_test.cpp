@@ -1,9 +1,12 @@
 // The import and export pages of system mode, driven through their widgets.
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "common/base/euc_utf8.h"
 #include "envutil/core/locations.h"
@@ -119,6 +122,33 @@ TEST_F(FileKindPages, ARelativeNameIsTakenInTheWorkingDirectory) {
     EXPECT_EQ(entry(file_kind_view(r, kPageImport)), work + "/absent.rc");
 }
 
+// A relative name whose absolute form the entry cannot hold stays as typed
+// and is taken whole on every press; a path too long to use is refused.
+TEST_F(FileKindPages, ALongPathIsNeverCut) {
+    FileKindPageData &page = file_kind_view(r, kPageExport);
+    const std::string name = std::string(120, 'n') + ".rc";
+    EXPECT_EQ(act(page, "kuvenvrc", name), msg(67));
+    EXPECT_EQ(entry(page), name);
+    // The second press acts on what the entry shows now.
+    EXPECT_EQ(act(page, "kuvenvrc", entry(page)), msg(67));
+    EXPECT_EQ(entry(page), name);
+    EXPECT_TRUE(kuvtest::file_exists(work + "/" + name));
+    auto files = std::filesystem::directory_iterator(work);
+    EXPECT_EQ(std::distance(begin(files), end(files)), 2) << "keep and it";
+
+    // A working directory below which no name fits.
+    std::string deep = work;
+    for (int i = 0; i < 9; ++i) {
+        deep += "/" + std::string(120, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    EXPECT_EQ(act(page, "kuvenvrc", "x.rc"), msg(kMsgPathTooLong));
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "kuvenvrc", "x.rc"),
+              msg(kMsgPathTooLong));
+    EXPECT_FALSE(kuvtest::file_exists(deep + "/x.rc"));
+}
+
 TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
     kuvtest::write_file(work + "/plain", "not a directory\n");
     kuvtest::write_file(work + "/k.rc", "giji_number KANSUUJI\n");
@@ -152,6 +182,16 @@ TEST_F(FileKindPages, BadPathsKindsAndFilesAreSaidAndTouchNothing) {
     }
     EXPECT_FALSE(kuvtest::file_exists(work + "/out.rc"));
     EXPECT_FALSE(kuvtest::file_exists(defetc_path + "kuvenvrc"));
+}
+
+// A file that cannot be read says why below the message, as Apply does.
+TEST_F(FileKindPages, AnImportThatCannotReadSaysWhy) {
+    std::string fifo = work + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string message = msg(59)[0];
+    EXPECT_EQ(act(file_kind_view(r, kPageImport), "kuvenvrc", fifo),
+              Texts{message + fifo + ": not a regular file"});
+    EXPECT_EQ(save_file_flag, 0);
 }
 
 TEST_F(FileKindPages, AnImportFillsThePagesAndApplyWritesTheSystemFiles) {
@@ -285,6 +325,45 @@ TEST_F(FileKindPages, ARomajiTableComesInAsTheRomajiPagesAndGoesOutAgain) {
     EXPECT_EQ(save_file_flag, flags);
 }
 
+// A table with no style marker leaves the style as it was; Apply writes it
+// all the same, under the plain name.
+TEST_F(FileKindPages, ARomajiTableWithoutAMarkerIsWrittenByApply) {
+    ASSERT_NE(r->romaji->style_id, kRkCustom);
+    kuvtest::write_file(work + "/plain.map", *utf8_to_euc("KA か\nKI き\n"));
+    EXPECT_EQ(
+        act(file_kind_view(r, kPageImport), "KANAMAP", work + "/plain.map"),
+        Texts{});
+    EXPECT_NE(r->romaji->style_id, kRkCustom);
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string out = kuvtest::read_file(defetc_path + "rk/KANAMAP");
+    EXPECT_NE(out.find(*utf8_to_euc("KA\tか\nKI\tき\n")), std::string::npos)
+        << out;
+}
+
+// A file in which the reader finds nothing of the kind chosen is no
+// success: it says so and changes nothing.
+TEST_F(FileKindPages, AnImportThatFindsNothingOfItsKindSaysSo) {
+    kuvtest::write_file(work + "/k.rc", ";; kuvenvrc\nromkana_table\n");
+    kuvtest::write_file(work + "/keys", "; only a comment\nno_such_fn ^A\n");
+    const RkTable table = rkhyo;
+    const KeyBindings keys = keylist;
+    const RomajiModel romaji = *r->romaji;
+    struct Case {
+        const char *kind;
+        std::string path;
+    } cases[] = {{"KANAMAP", work + "/k.rc"}, {"fepkey", work + "/keys"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(act(file_kind_view(r, kPageImport), c.kind, c.path),
+                  msg(kMsgNothingOfItsKind));
+        EXPECT_EQ(save_file_flag, 0);
+        EXPECT_EQ(rkhyo, table);
+        EXPECT_EQ(keylist, keys);
+        EXPECT_EQ(r->romaji->style_id, romaji.style_id);
+        EXPECT_EQ(r->romaji->base_text, romaji.base_text);
+    }
+}
+
 TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
     GtkWidget *frame = gtk_widget_get_ancestor(
         file_kind_view(r, kPageImport).path_entry, GTK_TYPE_FRAME);
@@ -307,6 +386,23 @@ TEST_F(FileKindPages, BrowsingPutsTheChosenPathIntoTheEntry) {
     });
     gtk_button_clicked(GTK_BUTTON(browse));
     EXPECT_EQ(entry(file_kind_view(r, kPageImport)), work + "/pick.rc");
+}
+
+// The import page's chooser takes only a file that exists; the export
+// page's takes a new name.
+TEST_F(FileKindPages, BrowsingForAnImportTakesOnlyAFileThatExists) {
+    for (PageIndex p : {kPageImport, kPageExport}) {
+        FileKindPageData &page = file_kind_view(r, p);
+        GtkWidget *frame =
+            gtk_widget_get_ancestor(page.path_entry, GTK_TYPE_FRAME);
+        gtk_entry_set_text(GTK_ENTRY(page.path_entry), "start");
+        kuvgui::when_shown(
+            "KuvSysEnv_Client File Selection",
+            [&](GtkWidget *w) { kuvgui::accept_new_name(w, work, "new.rc"); });
+        gtk_button_clicked(GTK_BUTTON(button_labelled(frame, "参照")));
+        EXPECT_EQ(entry(page), p == kPageImport ? "start" : work + "/new.rc");
+        EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
+    }
 }
 
 } // namespace

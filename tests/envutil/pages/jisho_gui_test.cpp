@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/euc_utf8.h"
+#include "common/base/kuv_root.h"
 #include "common/gtk/gtkkuventry.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
@@ -490,6 +491,35 @@ TEST_F(Jisho, AttachedWordFileCancelAndAccept) {
     EXPECT_EQ(save_file_flag, kSaveKuvenvrc);
     pull_pages(r);
     EXPECT_EQ(j().fuzokugo, root / "tmp/x.fzk");
+}
+
+// OK with no file chosen, or on a name that does not exist, leaves the
+// entry as it was: the chooser would name a file that is not there.
+TEST_F(Jisho, AChooserOkOnNoFileLeavesTheEntry) {
+    GtkWidget *browse = browse_of(v().fuzokugo_entry);
+    // The library tree without its dictionary directory.
+    ASSERT_FALSE(kuvtest::file_exists(server_dic_dir()));
+    kuvtest::write_file(kuv_lib_tree() + "/keep", "");
+    kuvtest::write_file(root / "tmp/keep", "");
+    // OK once the chooser has settled on a folder.
+    kuvgui::when_shown(kChooser, [this](GtkWidget *w) {
+        EXPECT_TRUE(kuvgui::eventually([w] {
+            gchar *d = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+            g_free(d);
+            return d != nullptr;
+        }));
+        click(gtk_dialog_get_widget_for_response(GTK_DIALOG(w),
+                                                 GTK_RESPONSE_ACCEPT));
+    });
+    click(browse);
+    kuvgui::when_shown(kChooser, [this](GtkWidget *w) {
+        kuvgui::accept_new_name(w, root / "tmp", "absent.fzk");
+    });
+    click(browse);
+    EXPECT_EQ(filesel_accepted, 0);
+    EXPECT_EQ(text_of(v().fuzokugo_entry), "sys/kihon.fzk");
+    EXPECT_TRUE(gtk_widget_get_sensitive(main_window(r).window));
+    EXPECT_EQ(save_file_flag, 0);
 }
 
 TEST_F(Jisho, ChooserTitlePlacementDirectoryButtonsInSystemMode) {

@@ -10,6 +10,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "common/base/euc_utf8.h"
+#include "common/base/kuv_root.h"
 #include "envutil/core/locations.h"
 #include "envutil/core/messages.h"
 #include "envutil/core/models.h"
@@ -192,6 +193,26 @@ protected:
         EXPECT_EQ(v().function_list, nullptr);
     }
 };
+
+// Without the key-name table the dialog says so once as it opens, and
+// confirming it and applying keeps the user's bindings as they were.
+TEST_F(KeyPage, WithoutTheKeyTableTheBindingsStay) {
+    ASSERT_EQ(std::remove((kuv_lib_tree() + "/keysym_map").c_str()), 0);
+    keymap_forget_for_testing();
+    const std::string keys = "henkan ^A Henkan_Mode\nkakutei ^M\n";
+    open(";Style fepkey.kuv7 " + euc("＋変更") + "\n" + keys);
+    std::vector<std::string> said;
+    answer_messages(&said);
+    customize("ＯＫ", [&](GtkWidget *) {
+        EXPECT_EQ(row_keys(fn("henkan")), "^A Henkan_Mode");
+    });
+    EXPECT_EQ(said, std::vector<std::string>{envutil_msg(kMsgNoKeyTable)});
+    ASSERT_EQ(envutil_apply(r), 0);
+    std::string out = home("fepkey");
+    EXPECT_NE(out.find("\nhenkan\t\t\t^A Henkan_Mode \n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nkakutei\t\t\t^M \n"), std::string::npos) << out;
+}
 
 TEST_F(KeyPage, ShowsTheStyleOfTheKeyFileRead) {
     open(";Style fepkey.msime " + euc("＋変更") + "\nhenkan ^M\n");
