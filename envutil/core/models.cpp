@@ -7,7 +7,9 @@
 
 namespace kuv::env {
 
-void DicList::push_back(const DicRow &row) {
+namespace {
+
+std::string pack(const DicRow &row) {
     std::size_t n = 0;
     for (const std::string &f : row) {
         n += f.size() + 1;
@@ -18,7 +20,21 @@ void DicList::push_back(const DicRow &row) {
         packed.append(f.data(), strnlen(f.data(), f.size()));
         packed += '\0';
     }
-    rows_.push_back(std::move(packed));
+    return packed;
+}
+
+} // namespace
+
+void DicList::push_back(const DicRow &row) {
+    rows_.push_back(pack(row));
+}
+
+void DicList::set(std::size_t i, const DicRow &row) {
+    rows_[i] = pack(row);
+}
+
+void DicList::erase(std::size_t i) {
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 std::string_view DicList::field(std::size_t i, std::size_t k) const {

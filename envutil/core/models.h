@@ -129,6 +129,9 @@ public:
     void clear() { rows_.clear(); }
     void reserve(std::size_t n) { rows_.reserve(n); }
     void push_back(const DicRow &row);
+    // Row i becomes row; row i goes (i below size()).
+    void set(std::size_t i, const DicRow &row);
+    void erase(std::size_t i);
     // Field k of row i without unpacking the row.
     std::string_view field(std::size_t i, std::size_t k) const;
     DicRow operator[](std::size_t i) const;

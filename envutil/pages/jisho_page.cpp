@@ -100,8 +100,8 @@ void fit_columns(JishoView &v) {
         gtk_widget_get_preferred_width(gtk_tree_view_column_get_button(col),
                                        nullptr, &width);
         std::set<std::string_view> texts;
-        for (const DicRow &row : v.rows) {
-            texts.insert(row[static_cast<size_t>(c)]);
+        for (size_t i = 0; i < v.rows.size(); ++i) {
+            texts.insert(v.rows.field(i, static_cast<size_t>(c)));
         }
         GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(col));
         auto *cell = GTK_CELL_RENDERER(cells->data);
@@ -280,7 +280,7 @@ bool has_blank(const DicRow &row) {
 // Another row (than skip) of the list already holds this dictionary file.
 bool in_list(const JishoView &v, const std::string &file, int skip) {
     for (size_t n = 0; n < v.rows.size(); ++n) {
-        if (static_cast<int>(n) != skip && v.rows[n][0] == file) {
+        if (static_cast<int>(n) != skip && v.rows.field(n, 0) == file) {
             return true;
         }
     }
@@ -326,7 +326,7 @@ void dic_ok(GtkWidget *button, gpointer data) {
                gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &it,
                                              nullptr, d->changing)) {
         store_put(store, &it, row, false);
-        v.rows[static_cast<size_t>(d->changing)] = row;
+        v.rows.set(static_cast<size_t>(d->changing), row);
     }
     fit_columns(v);
     dialog_close_clicked(button, v.dlg_window);
@@ -456,7 +456,7 @@ void delete_clicked(GtkWidget *button, gpointer record) {
     size_t at = static_cast<size_t>(gtk_tree_path_get_indices(path.get())[0]);
     gtk_list_store_remove(GTK_LIST_STORE(model), &it);
     if (at < v.rows.size()) {
-        v.rows.erase(v.rows.begin() + static_cast<std::ptrdiff_t>(at));
+        v.rows.erase(at);
     }
     fit_columns(v);
     nothing_chosen(v);

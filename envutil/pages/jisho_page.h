@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -19,7 +18,7 @@ struct JishoView : RecordView {
     GtkWidget *list_view = nullptr;
     // The list's rows as the file has them, in the list's order; its store
     // holds the text it shows of them.
-    std::vector<DicRow> rows;
+    DicList rows;
     GtkWidget *fuzokugo_entry = nullptr;
     // The text the entry was given: a file name it cannot show goes back
     // as it was read unless the user edits it.
