@@ -42,11 +42,20 @@ ReadResult read_whole_file(const std::string &path, std::string &out) {
     if (static_cast<std::uintmax_t>(st.st_size) > kWholeFileMax) {
         return give_up(ReadResult::too_large);
     }
+    // Straight into the string, one byte beyond the size it had: a read
+    // that fills that too finds the file grown and goes on in steps.
     std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    std::size_t got = 0;
+    data.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        ssize_t n = read(fd.get(), buf, sizeof buf);
+        if (got == data.size()) {
+            // It may grow while we read it.
+            if (data.size() > kWholeFileMax) {
+                return give_up(ReadResult::too_large);
+            }
+            data.resize(std::min(data.size() + 65536, kWholeFileMax + 1));
+        }
+        ssize_t n = read(fd.get(), data.data() + got, data.size() - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -56,12 +65,12 @@ ReadResult read_whole_file(const std::string &path, std::string &out) {
         if (n == 0) {
             break;
         }
-        // It may grow while we read it.
-        if (data.size() + static_cast<std::size_t>(n) > kWholeFileMax) {
+        got += static_cast<std::size_t>(n);
+        if (got > kWholeFileMax) {
             return give_up(ReadResult::too_large);
         }
-        data.append(buf, static_cast<std::size_t>(n));
     }
+    data.resize(got);
     out = std::move(data);
     return ReadResult::ok;
 }

@@ -45,6 +45,17 @@ std::string_view DicList::field(std::size_t i, std::size_t k) const {
     return row.substr(0, row.find('\0'));
 }
 
+std::array<std::string_view, 8> DicList::fields(std::size_t i) const {
+    std::array<std::string_view, 8> out;
+    std::string_view rest = rows_[i];
+    for (std::string_view &f : out) {
+        std::size_t end = rest.find('\0');
+        f = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+    }
+    return out;
+}
+
 DicRow DicList::operator[](std::size_t i) const {
     DicRow row;
     std::string_view rest = rows_[i];

@@ -134,6 +134,8 @@ public:
     void erase(std::size_t i);
     // Field k of row i without unpacking the row.
     std::string_view field(std::size_t i, std::size_t k) const;
+    // Every field of row i, the same way.
+    std::array<std::string_view, 8> fields(std::size_t i) const;
     DicRow operator[](std::size_t i) const;
     DicRow back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return {this, 0}; }

@@ -258,13 +258,18 @@ std::string join(std::initializer_list<std::string_view> parts, char sep) {
     return out;
 }
 
-std::string dic_line(const DicRow &row) {
-    std::string s = "setdic\t" + row[0] + "\t" + row[1];
-    for (std::size_t i = 2; i < 8; ++i) {
-        s += ' ';
-        s += row[i];
+// Row i of the list as its setdic line, into line (its room kept from one
+// row to the next).
+void dic_line(const DicList &list, std::size_t i, std::string &line) {
+    std::array<std::string_view, 8> f = list.fields(i);
+    line.assign("setdic\t");
+    line.append(f[0]);
+    line += '\t';
+    line.append(f[1]);
+    for (std::size_t k = 2; k < 8; ++k) {
+        line += ' ';
+        line.append(f[k]);
     }
-    return s;
 }
 
 // The attached-word line: the keyword, two tabs and the path, or one blank
@@ -335,13 +340,15 @@ private:
         for (; next_ <= last; ++next_) {
             for (std::size_t i = 0; i < list_.size(); ++i) {
                 if (seg_[i] == next_) {
-                    out.line(dic_line(list_[i]));
+                    dic_line(list_, i, line_);
+                    out.line(line_);
                 }
             }
         }
     }
 
     const DicList &list_;
+    std::string line_;
     std::vector<int> seg_;   // per row: its segment, kPinned for a pin
     std::vector<int> after_; // per pin: the segment after it, or -1
     std::size_t pins_seen_ = 0;

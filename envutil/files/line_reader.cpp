@@ -124,7 +124,7 @@ bool EnvLineReader::next_plain(std::string_view &text, std::string_view &raw) {
         return false;
     }
     std::size_t end = lf != nullptr ? len - 1 : len;
-    if (std::memchr(at, '\0', end) != nullptr) {
+    if (has_nul_ && std::memchr(at, '\0', end) != nullptr) {
         return false;
     }
     if (lf != nullptr && end > 0 && at[end - 1] == '\r') {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,9 @@ struct EnvLine {
 
 class EnvLineReader {
 public:
-    explicit EnvLineReader(std::string_view file) : file_(file) {}
+    explicit EnvLineReader(std::string_view file)
+        : file_(file),
+          has_nul_(std::memchr(file.data(), '\0', file.size()) != nullptr) {}
     // The next line, empty ones included; false at the end of the file.
     bool next(EnvLine &line);
     // The next line when it is one piece that is the whole physical line,
@@ -47,6 +50,7 @@ private:
     std::string_view piece();
     std::string_view file_;
     std::size_t pos_ = 0;
+    bool has_nul_; // a line without a NUL need not be looked at for one
 };
 
 // The line end that raw ends with: "\r\n", "\n" or none.
@@ -230,20 +234,37 @@ bool copy_through(std::string_view source, CopyOut &out, Key key, Own own,
     // the end of the source.
     std::string_view plain_text, plain_raw;
     bool all_plain = true;
+    // Plain lines copied one after another go out in one piece.
+    const char *run = nullptr;
+    std::size_t run_size = 0;
+    auto flush = [&] {
+        if (run_size > 0) {
+            out.copy(std::string_view(run, run_size));
+        }
+        run_size = 0;
+    };
     for (;;) {
         if (rd.next_plain(plain_text, plain_raw)) {
             bool header = is_old_header(plain_text);
             int k = header ? -1 : key(plain_text);
             copied = !header && k < 0;
             if (copied) {
-                out.copy(plain_raw);
-            } else if (!header) {
+                if (run_size == 0 || run + run_size != plain_raw.data()) {
+                    flush();
+                    run = plain_raw.data();
+                }
+                run_size += plain_raw.size();
+                continue;
+            }
+            flush();
+            if (!header) {
                 out.set_line_end(line_end(plain_raw));
                 own(k, plain_text, plain_text);
                 out.set_line_end("\n");
             }
             continue;
         }
+        flush();
         if (!rd.next(ln)) {
             break;
         }
