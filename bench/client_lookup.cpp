@@ -321,36 +321,20 @@ void BM_ManyClients(benchmark::State &state) {
     close(fd);
 }
 
-BENCHMARK(BM_FullLookup)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_PingPongFloor)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_LongListsStandin)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_LongListsStandinWork)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_LongListsReplayed)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_LongListsExchangeFloor)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+// Nine runs of each, summed up, in wall-clock microseconds.
+void nine_timed_runs(benchmark::internal::Benchmark *b) {
+    b->Repetitions(9)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+}
+
+BENCHMARK(BM_FullLookup)->Apply(nine_timed_runs);
+BENCHMARK(BM_PingPongFloor)->Apply(nine_timed_runs);
+BENCHMARK(BM_LongListsStandin)->Apply(nine_timed_runs);
+BENCHMARK(BM_LongListsStandinWork)->Apply(nine_timed_runs);
+BENCHMARK(BM_LongListsReplayed)->Apply(nine_timed_runs);
+BENCHMARK(BM_LongListsExchangeFloor)->Apply(nine_timed_runs);
 BENCHMARK(BM_LongListsOverFloor)
     ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond)

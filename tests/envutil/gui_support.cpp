@@ -157,9 +157,10 @@ void when_shown(const char *title, std::function<void(GtkWidget *)> fn) {
          "a window " + t);
 }
 
-void accept_file(GtkWidget *chooser, const std::string &path) {
+// Presses the chooser's ＯＫ once it shows path: it takes a name set a moment
+// later than asked.
+static void accept_once_at(GtkWidget *chooser, const std::string &path) {
     GtkFileChooser *fc = GTK_FILE_CHOOSER(chooser);
-    gtk_file_chooser_set_filename(fc, path.c_str());
     when(
         [fc, path] {
             gchar *now = gtk_file_chooser_get_filename(fc);
@@ -174,24 +175,19 @@ void accept_file(GtkWidget *chooser, const std::string &path) {
         "the chooser at " + path);
 }
 
+void accept_file(GtkWidget *chooser, const std::string &path) {
+    GtkFileChooser *fc = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_filename(fc, path.c_str());
+    accept_once_at(chooser, path);
+}
+
 void accept_new_name(GtkWidget *chooser, const std::string &dir,
                      const std::string &name) {
     GtkFileChooser *fc = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_current_folder(fc, dir.c_str());
     gtk_file_chooser_set_current_name(fc, name.c_str());
     const std::string path = dir + "/" + name;
-    when(
-        [fc, path] {
-            gchar *now = gtk_file_chooser_get_filename(fc);
-            bool same = now != nullptr && path == now;
-            g_free(now);
-            return same;
-        },
-        [chooser] {
-            gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(
-                GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
-        },
-        "the chooser at " + path);
+    accept_once_at(chooser, path);
 }
 
 Answers::Answers(const char *title, const char *button)
